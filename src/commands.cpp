@@ -1,0 +1,129 @@
+#include "commands.h"
+
+#include <future>
+#include <utility>
+
+#include "defaults.h"
+#include "text.h"
+
+namespace nolt {
+
+namespace {
+
+const Json* find_arg(const Json& object, std::string_view key) {
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+bool has_type(const Json& value, ArgType type) {
+    return type == ArgType::String ? value.is_string() : value.is_boolean();
+}
+
+std::string_view type_name(ArgType type) {
+    return type == ArgType::String ? "a string" : "a boolean";
+}
+
+// Checks the call's arguments against the command's row; the message names
+// the command and the offending key.
+std::optional<std::string> check_args(const CommandSpec& spec, const Json& args) {
+    if (!args.is_object()) {
+        return "invalid args for command " + std::string(spec.name) + ": expected a JSON object";
+    }
+    for (const ArgSpec& arg : spec.args) {
+        const Json* value = find_arg(args, arg.key);
+        if (value == nullptr) {
+            if (!arg.required) continue;
+            return "invalid args `" + std::string(arg.key) + "` for command `" +
+                   std::string(spec.name) + "`: command " + std::string(spec.name) +
+                   " missing required key " + std::string(arg.key);
+        }
+        if (!has_type(*value, arg.type)) {
+            return "invalid args `" + std::string(arg.key) + "` for command `" +
+                   std::string(spec.name) + "`: expected " + std::string(type_name(arg.type)) +
+                   ", got " + value->type_name();
+        }
+    }
+    return std::nullopt;
+}
+
+const CommandSpec* find_command(std::string_view name) {
+    for (const CommandSpec& spec : command_table()) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
+CallResult to_call_result(CommandOutput output) {
+    if (output) return std::move(*output);
+    return std::unexpected(CallError{CallErrorKind::CommandFailed, std::move(output.error())});
+}
+
+}  // namespace
+
+std::string CommandArgs::string(std::string_view key) const {
+    return object_.at(key).get<std::string>();
+}
+
+std::optional<std::string> CommandArgs::optional_string(std::string_view key) const {
+    const Json* value = find_arg(object_, key);
+    if (value == nullptr) return std::nullopt;
+    return value->get<std::string>();
+}
+
+bool CommandArgs::boolean(std::string_view key) const {
+    return object_.at(key).get<bool>();
+}
+
+CommandHandler::CommandHandler(Executor async_executor) : executor_(std::move(async_executor)) {}
+
+void CommandHandler::call(std::string_view name, const Json& args, Reply reply) const {
+    const CommandSpec* spec = find_command(name);
+    if (spec == nullptr) {
+        reply(std::unexpected(CallError{CallErrorKind::UnknownCommand,
+                                        "command " + std::string(name) + " not found"}));
+        return;
+    }
+    if (auto problem = check_args(*spec, args)) {
+        reply(std::unexpected(CallError{CallErrorKind::InvalidArguments, std::move(*problem)}));
+        return;
+    }
+    if (spec->mode == CommandMode::Sync) {
+        reply(to_call_result(spec->body(CommandArgs(args))));
+        return;
+    }
+    // The task owns a copy of the arguments: the caller's object may be gone by the time it runs.
+    executor_([spec, args_copy = args, reply = std::move(reply)] {
+        reply(to_call_result(spec->body(CommandArgs(args_copy))));
+    });
+}
+
+CallResult CommandHandler::call_and_wait(std::string_view name, const Json& args) const {
+    auto promise = std::make_shared<std::promise<CallResult>>();
+    auto future = promise->get_future();
+    call(name, args, [promise](CallResult result) { promise->set_value(std::move(result)); });
+    return future.get();
+}
+
+std::optional<CommandMode> CommandHandler::mode_of(std::string_view name) const {
+    const CommandSpec* spec = find_command(name);
+    if (spec == nullptr) return std::nullopt;
+    return spec->mode;
+}
+
+std::optional<std::string> browser_config() {
+    const auto value = env_text("VORN_GATEWAY_URL");
+    if (!value) return std::nullopt;
+    const std::string_view trimmed = trim(*value);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(trimmed);
+}
+
+std::string default_registry_host() {
+    std::string_view base = kDefaultRegistryBase;
+    if (const auto scheme = base.find("://"); scheme != std::string_view::npos) {
+        base.remove_prefix(scheme + 3);
+    }
+    return std::string(base.substr(0, base.find_first_of("/?#")));
+}
+
+}  // namespace nolt

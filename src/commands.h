@@ -1,0 +1,92 @@
+#pragma once
+
+// The command handler: every call from the interface (or nolt-cli) enters
+// here by name with one JSON object of arguments. Arguments are checked
+// against the command's table row before any command code runs; commands
+// answer a JSON value or one error text and never throw.
+#include <expected>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "json.h"
+
+namespace nolt {
+
+enum class CommandMode { Sync, Async };
+
+enum class ArgType { String, Boolean };
+
+struct ArgSpec {
+    std::string_view key;
+    ArgType type;
+    bool required;
+};
+
+// Arguments of one call, already checked against the command's ArgSpecs:
+// required keys are present with the right type, optional ones are either
+// of the right type or absent (null and missing read the same).
+class CommandArgs {
+public:
+    explicit CommandArgs(const Json& object) : object_(object) {}
+    std::string string(std::string_view key) const;
+    std::optional<std::string> optional_string(std::string_view key) const;
+    bool boolean(std::string_view key) const;
+
+private:
+    const Json& object_;
+};
+
+using CommandOutput = std::expected<Json, std::string>;
+using CommandBody = std::function<CommandOutput(const CommandArgs&)>;
+
+struct CommandSpec {
+    std::string_view name;
+    CommandMode mode;
+    std::vector<ArgSpec> args;
+    CommandBody body;
+};
+
+// Why a call produced no result: the bridge refused it before the command
+// ran, or the command itself failed with its message.
+enum class CallErrorKind { UnknownCommand, InvalidArguments, CommandFailed };
+
+struct CallError {
+    CallErrorKind kind;
+    std::string message;
+};
+
+using CallResult = std::expected<Json, CallError>;
+using Reply = std::function<void(CallResult)>;
+// Runs a task somewhere else (the worker pool); the handler never blocks on it.
+using Executor = std::function<void(std::function<void()>)>;
+
+// The full command table of the browser.
+std::span<const CommandSpec> command_table();
+
+class CommandHandler {
+public:
+    explicit CommandHandler(Executor async_executor);
+
+    // Synchronous commands reply before call() returns; asynchronous ones
+    // reply later from a task run by the executor. Refusals reply at once.
+    void call(std::string_view name, const Json& args, Reply reply) const;
+
+    // Convenience for callers without an event loop (CLI, tests): waits for the reply.
+    CallResult call_and_wait(std::string_view name, const Json& args) const;
+
+    std::optional<CommandMode> mode_of(std::string_view name) const;
+
+private:
+    Executor executor_;
+};
+
+// The gateway base URL from VORN_GATEWAY_URL, trimmed, or nothing.
+std::optional<std::string> browser_config();
+
+// Host of the built-in default registry site, as named in refusals.
+std::string default_registry_host();
+
+}  // namespace nolt

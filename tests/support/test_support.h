@@ -1,0 +1,52 @@
+#pragma once
+
+// Helpers shared by the test suites: scoped environment changes and a
+// throw-away HOME directory.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace nolt::testing {
+
+// Sets (or unsets, with nullopt) an environment variable for the scope's lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// A fresh empty directory under the system temp dir, removed at scope end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A temporary directory installed as HOME (and XDG_DATA_HOME unset) for the scope.
+class TempHome {
+public:
+    TempHome();
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    ScopedEnv home_;
+    ScopedEnv xdg_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& content);
+
+}  // namespace nolt::testing
