@@ -1,0 +1,152 @@
+#include "commands.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "test_support.h"
+#include "worker_pool.h"
+
+namespace nolt {
+namespace {
+
+using testing::ScopedEnv;
+
+CommandHandler inline_handler() {
+    return CommandHandler([](std::function<void()> task) { task(); });
+}
+
+const std::string kRegisterRefusal =
+    "You cannot register your own terms. Terms are granted by the public nolt registry "
+    "(registry.vorn.network/registry).";
+const std::string kUnregisterRefusal =
+    "Terms are network-owned — they cannot be unregistered from this machine.";
+
+struct CallCase {
+    std::string name;
+    std::string command;
+    Json args;
+    CallErrorKind kind;
+    std::string message;  // expected exactly for command failures, as a fragment otherwise
+};
+
+class CommandCallTest : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(CommandCallTest, RejectsOrFailsAsSpecified) {
+    const CallCase& c = GetParam();
+    const CallResult result = inline_handler().call_and_wait(c.command, c.args);
+    ASSERT_FALSE(result.has_value()) << result->dump();
+    EXPECT_EQ(result.error().kind, c.kind);
+    if (c.kind == CallErrorKind::CommandFailed) {
+        EXPECT_EQ(result.error().message, c.message);
+    } else {
+        EXPECT_NE(result.error().message.find(c.message), std::string::npos) << result.error().message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandCallTest,
+    ::testing::Values(
+        CallCase{"RegisterWithTermOnly", "register_term", {{"term", "garage"}},
+                 CallErrorKind::CommandFailed, kRegisterRefusal},
+        CallCase{"RegisterWithAllArgs", "register_term",
+                 {{"term", "nolt"}, {"handler", "shop"}, {"description", "d"}, {"origin", "o"}},
+                 CallErrorKind::CommandFailed, kRegisterRefusal},
+        CallCase{"RegisterNullOptionalIsAbsent", "register_term", {{"term", "x"}, {"handler", nullptr}},
+                 CallErrorKind::CommandFailed, kRegisterRefusal},
+        CallCase{"RegisterUnknownKeysIgnored", "register_term", {{"term", "x"}, {"extra", 5}},
+                 CallErrorKind::CommandFailed, kRegisterRefusal},
+        CallCase{"RegisterWithoutTerm", "register_term", Json::object(),
+                 CallErrorKind::InvalidArguments, "register_term"},
+        CallCase{"RegisterMistypedOptional", "register_term", {{"term", "x"}, {"handler", 3}},
+                 CallErrorKind::InvalidArguments, "handler"},
+        CallCase{"RegisterNullRequired", "register_term", {{"term", nullptr}},
+                 CallErrorKind::InvalidArguments, "term"},
+        CallCase{"Unregister", "unregister_term", {{"term", "shop"}}, CallErrorKind::CommandFailed,
+                 kUnregisterRefusal},
+        CallCase{"UnregisterMistyped", "unregister_term", {{"term", true}},
+                 CallErrorKind::InvalidArguments, "unregister_term"},
+        CallCase{"ArgsNotAnObject", "unregister_term", Json::array({"shop"}),
+                 CallErrorKind::InvalidArguments, "unregister_term"},
+        CallCase{"UnknownCommand", "Unregister_term", {{"term", "x"}}, CallErrorKind::UnknownCommand,
+                 "Unregister_term"},
+        CallCase{"ConfigIsNotACommand", "browser_config", Json::object(),
+                 CallErrorKind::UnknownCommand, "browser_config"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CommandHandler, UnregisterRefusalIsSeventyTwoCharacters) {
+    std::size_t chars = 0;
+    for (unsigned char ch : kUnregisterRefusal) chars += (ch & 0xC0) != 0x80;
+    EXPECT_EQ(chars, 72u);
+}
+
+TEST(CommandHandler, AsyncRepliesArriveFromTheExecutorInAnyOrder) {
+    // An executor that holds tasks back lets the test run them in reverse order.
+    std::vector<std::function<void()>> held;
+    const CommandHandler handler([&held](std::function<void()> task) { held.push_back(std::move(task)); });
+    const auto async_command = [&]() -> std::optional<std::string> {
+        for (const CommandSpec& spec : command_table()) {
+            if (spec.mode == CommandMode::Async && spec.args.empty()) return std::string(spec.name);
+        }
+        return std::nullopt;
+    }();
+    if (!async_command) GTEST_SKIP() << "no argument-free asynchronous command in the table yet";
+
+    std::vector<int> order;
+    handler.call(*async_command, Json::object(), [&](CallResult) { order.push_back(1); });
+    handler.call(*async_command, Json::object(), [&](CallResult) { order.push_back(2); });
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_TRUE(order.empty()) << "asynchronous commands must not reply before their task runs";
+    held[1]();
+    held[0]();
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+}
+
+TEST(CommandHandler, SyncCommandsReplyBeforeCallReturns) {
+    bool replied = false;
+    const CommandHandler handler([](std::function<void()>) { FAIL() << "sync command reached the executor"; });
+    handler.call("unregister_term", {{"term", "x"}}, [&](CallResult) { replied = true; });
+    EXPECT_TRUE(replied);
+}
+
+TEST(CommandHandler, EveryCommandHasAUniqueName) {
+    std::set<std::string_view> names;
+    for (const CommandSpec& spec : command_table()) {
+        EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
+    }
+}
+
+struct GatewayCase {
+    std::optional<std::string> env;
+    std::optional<std::string> expected;
+};
+
+TEST(BrowserConfig, ReadsTrimmedGatewayFromEnvironment) {
+    const std::vector<GatewayCase> cases = {
+        {std::nullopt, std::nullopt},
+        {"", std::nullopt},
+        {" \t\u3000 ", std::nullopt},
+        {"  https://gw.test/  ", "https://gw.test/"},
+        {"\u00a0https://GW.test///\u2028", "https://GW.test///"},
+        {"not a url", "not a url"},
+        {"\xff\xfe", std::nullopt},
+    };
+    for (const GatewayCase& c : cases) {
+        ScopedEnv env("VORN_GATEWAY_URL", c.env);
+        EXPECT_EQ(browser_config(), c.expected) << (c.env ? *c.env : "<unset>");
+    }
+}
+
+TEST(WorkerPool, RunsEveryPostedTaskBeforeDestruction) {
+    std::atomic<int> done = 0;
+    {
+        WorkerPool pool(3);
+        for (int i = 0; i < 100; ++i) pool.post([&done] { ++done; });
+    }
+    EXPECT_EQ(done.load(), 100);
+}
+
+}  // namespace
+}  // namespace nolt
