@@ -1,0 +1,109 @@
+#include "term_registry.h"
+
+namespace nolt {
+
+namespace {
+
+constexpr std::string_view kBuiltinTerm = "nolt";
+
+bool is_unreserved(unsigned char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+           ch == '-' || ch == '.' || ch == '_' || ch == '~';
+}
+
+// Spaces become "%20" rather than "+" so the address reads the same to any
+// URL parser; every byte of a non-ASCII character is escaped on its own.
+void append_encoded(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        const auto ch = static_cast<unsigned char>(c);
+        if (ch == ' ') {
+            out.append("%20");
+        } else if (is_unreserved(ch)) {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[ch >> 4]);
+            out.push_back(kHex[ch & 0x0F]);
+        }
+    }
+}
+
+Json optional_text(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json(nullptr);
+}
+
+}  // namespace
+
+std::string_view to_string(TermHandler handler) {
+    switch (handler) {
+        case TermHandler::Nolt: return "nolt";
+        case TermHandler::Shop: return "shop";
+        case TermHandler::Prompt: return "prompt";
+        case TermHandler::Navigate: return "navigate";
+    }
+    return "prompt";
+}
+
+std::optional<TermHandler> term_handler_from_string(std::string_view text) {
+    if (text == "nolt") return TermHandler::Nolt;
+    if (text == "shop") return TermHandler::Shop;
+    if (text == "prompt") return TermHandler::Prompt;
+    if (text == "navigate") return TermHandler::Navigate;
+    return std::nullopt;
+}
+
+TermRegistry build_registry(const std::vector<std::string>& compute_names) {
+    TermRegistry registry;
+    registry.emplace(std::string(kBuiltinTerm),
+                     TermRecord{std::string(kBuiltinTerm), TermHandler::Nolt,
+                                "Search the public nolt registry", "builtin", std::nullopt});
+    for (const auto& name : compute_names) {
+        std::string term = normalize_term(name);
+        if (term.empty() || registry.contains(term)) continue;
+        TermRecord record{term, TermHandler::Prompt, "Registered on the public nolt", "nolt", std::nullopt};
+        registry.emplace(std::move(term), std::move(record));
+    }
+    return registry;
+}
+
+std::optional<TermLookup> lookup(std::string_view input, const TermRegistry& registry) {
+    std::optional<ParsedTerm> parsed = parse_term_input(input);
+    if (!parsed) return std::nullopt;
+    TermLookup result{std::move(*parsed), std::nullopt, false};
+    if (const auto it = registry.find(result.parsed.term); it != registry.end()) {
+        result.record = it->second;
+        result.registered = true;
+    }
+    return result;
+}
+
+std::string display_url(std::string_view term, std::string_view query) {
+    std::string url = "vorn://";
+    url.append(term).append(".vorn/");
+    if (!query.empty()) {
+        url.append("?q=");
+        append_encoded(url, query);
+    }
+    return url;
+}
+
+Json to_json(const TermRecord& record) {
+    Json j = Json::object();
+    j["term"] = record.term;
+    j["handler"] = std::string(to_string(record.handler));
+    j["description"] = optional_text(record.description);
+    j["source"] = record.source;
+    j["origin"] = optional_text(record.origin);
+    return j;
+}
+
+Json to_json(const TermLookup& lookup) {
+    Json j = Json::object();
+    j["parsed"] = to_json(lookup.parsed);
+    j["record"] = lookup.record ? to_json(*lookup.record) : Json(nullptr);
+    j["registered"] = lookup.registered;
+    return j;
+}
+
+}  // namespace nolt
