@@ -1,0 +1,61 @@
+#pragma once
+
+// The local name map: the user's own labels, each pointing to an origin
+// text, kept in "names.toml" under ~/.vorn/browser as
+//
+//   [names]
+//   garage = "node-7"
+//   "my shop" = "vorn://shop.vorn/"
+//
+// The file is read afresh on every call; nothing is cached.
+//
+// Protecting what is already there:
+// - A names file that exists but cannot be read, is not UTF-8, is not valid
+//   TOML, has a `names` key that is not a table, or holds an origin that is
+//   not a string, reads as the empty map for navigation. `set_name` refuses
+//   to write over such a file: it fails with a text naming the file and the
+//   reason, and leaves the file exactly as it is, so entries the user can
+//   still repair by hand are never replaced by a map that lost them.
+// - The file is replaced atomically: the new document goes into a fresh
+//   temporary file beside it, is flushed to disk and renamed over the old
+//   one, so a crash or a full disk never leaves a half-written map.
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "json.h"
+
+namespace nolt {
+
+// Label (trimmed, ASCII lower-case) -> origin, in ascending byte order.
+using NameMap = std::map<std::string, std::string>;
+
+// $HOME/.vorn/browser; ./.vorn/browser when no home directory is known.
+std::filesystem::path browser_dir();
+
+// browser_dir()/names.toml.
+std::filesystem::path names_file();
+
+// Reads a names document. Fails with the reason when it is not valid TOML,
+// `names` is not a table or an origin is not a string. A document without
+// `names` is an empty map; keys other than `names` are ignored.
+std::expected<NameMap, std::string> parse_names(std::string_view document);
+
+// The TOML document `set_name` writes for `names`.
+std::string format_names(const NameMap& names);
+
+// The current map; empty when the file is missing or unusable. Creates nothing.
+NameMap load_names();
+
+// Adds or replaces one entry and writes the map back. The label is trimmed
+// of Unicode white space and lower-cased (ASCII only); a blank label fails
+// with "empty label". The origin is trimmed and may be empty. Other failures
+// are the system's description of the error, or the refusal described above.
+std::expected<NameMap, std::string> set_name(std::string_view label, std::string_view origin);
+
+// [[label, origin], ...] in map order.
+Json names_to_json(const NameMap& names);
+
+}  // namespace nolt

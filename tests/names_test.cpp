@@ -1,0 +1,313 @@
+#include "names.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nolt::NameMap;
+using nolt::testing::read_file;
+using nolt::testing::TempHome;
+using nolt::testing::write_file;
+
+fs::path names_path(const TempHome& home) {
+    return home.path() / ".vorn" / "browser" / "names.toml";
+}
+
+std::vector<std::string> files_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Caps the size of files this process may write, so a write fails with
+// EFBIG even for root, which ignores permission bits.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_handler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_handler_)(int);
+};
+
+TEST(BrowserDir, FollowsHome) {
+    TempHome home;
+    EXPECT_EQ(nolt::browser_dir(), home.path() / ".vorn" / "browser");
+    EXPECT_EQ(nolt::names_file(), names_path(home));
+}
+
+struct SetNameCase {
+    std::string label;
+    std::string origin;
+    std::optional<std::pair<std::string, std::string>> stored;  // nullopt: "empty label"
+};
+
+TEST(SetName, TrimsAndLowerCasesLabels) {
+    const std::vector<SetNameCase> cases = {
+        {"  Garage ", "  node-7  ", {{"garage", "node-7"}}},
+        {"MY Shop", "vorn://shop.vorn/", {{"my shop", "vorn://shop.vorn/"}}},
+        {"\u00A0\u2003\u00DCber\u3000", "\u2028x\u2029", {{"\u00DCber", "x"}}},  // only ASCII folds
+        {"a.b", "", {{"a.b", ""}}},
+        {"tab", "  \t\n ", {{"tab", ""}}},
+        {"   ", "node-7", std::nullopt},
+        {"", "node-7", std::nullopt},
+        {"\u3000\u00A0\t\n", "node-7", std::nullopt},
+    };
+    for (const SetNameCase& c : cases) {
+        SCOPED_TRACE("label [" + c.label + "]");
+        TempHome home;
+        const auto result = nolt::set_name(c.label, c.origin);
+        if (!c.stored) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error(), "empty label");
+            EXPECT_FALSE(fs::exists(home.path() / ".vorn"));
+            continue;
+        }
+        ASSERT_TRUE(result) << result.error();
+        const NameMap expected = {*c.stored};
+        EXPECT_EQ(*result, expected);
+        EXPECT_EQ(nolt::load_names(), expected);
+    }
+}
+
+TEST(SetName, BlankLabelLeavesExistingFileUntouched) {
+    TempHome home;
+    ASSERT_TRUE(nolt::set_name("garage", "node-7"));
+    const std::string before = read_file(names_path(home));
+    const auto result = nolt::set_name("   ", "other");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "empty label");
+    EXPECT_EQ(read_file(names_path(home)), before);
+}
+
+TEST(SetName, FirstWriteCreatesDirectoriesAndFile) {
+    TempHome home;
+    EXPECT_EQ(nolt::names_to_json(nolt::load_names()), nolt::Json::array());
+    EXPECT_FALSE(fs::exists(home.path() / ".vorn")) << "reading must create nothing";
+
+    ASSERT_TRUE(nolt::set_name("garage", "node-7"));
+    EXPECT_TRUE(fs::is_directory(home.path() / ".vorn" / "browser"));
+    EXPECT_TRUE(fs::is_regular_file(names_path(home)));
+}
+
+TEST(SetName, WritesStandardTomlInByteOrder) {
+    TempHome home;
+    ASSERT_TRUE(nolt::set_name("my shop", "vorn://shop.vorn/"));
+    ASSERT_TRUE(nolt::set_name("garage", "node-7"));
+    EXPECT_EQ(read_file(names_path(home)),
+              "[names]\n"
+              "garage = \"node-7\"\n"
+              "\"my shop\" = \"vorn://shop.vorn/\"\n");
+}
+
+TEST(SetName, ReplacesAnExistingLabel) {
+    TempHome home;
+    ASSERT_TRUE(nolt::set_name("garage", "node-7"));
+    ASSERT_TRUE(nolt::set_name("shop", "node-9"));
+    const auto result = nolt::set_name(" GARAGE", "node-8");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, (NameMap{{"garage", "node-8"}, {"shop", "node-9"}}));
+    EXPECT_EQ(nolt::load_names(), *result);
+}
+
+TEST(SetName, AwkwardTextRoundTrips) {
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"quote\"d", "back\\slash"},
+        {"line\nbreak", "tab\there"},
+        {"[names]", "x = \"y\""},
+        {"#comment", "'single'"},
+        {"\u00E9t\u00E9", "\u00FC\u00F1\u00EF\u00E7\u00F8d\u00EB \U0001F600"},
+        {std::string("nul\0byte", 8), std::string("ctl\x01\x7f", 5)},
+    };
+    TempHome home;
+    NameMap expected;
+    for (const auto& [label, origin] : entries) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(nolt::set_name(label, origin));
+        expected[label] = origin;
+        EXPECT_EQ(nolt::load_names(), expected);
+    }
+}
+
+TEST(SetName, RefusesTextThatIsNotUtf8) {
+    TempHome home;
+    EXPECT_FALSE(nolt::set_name("bad\xff", "node"));
+    EXPECT_FALSE(nolt::set_name("good", "bad\xc3"));
+    EXPECT_FALSE(fs::exists(names_path(home)));
+}
+
+TEST(NamesToJson, PairsInByteOrder) {
+    TempHome home;
+    for (const char* label : {"z", "\u00E9", "a", "1"}) ASSERT_TRUE(nolt::set_name(label, label));
+    const nolt::Json expected =
+        nolt::Json::parse(R"([["1","1"],["a","a"],["z","z"],["é","é"]])");
+    EXPECT_EQ(nolt::names_to_json(nolt::load_names()), expected);
+}
+
+struct DocumentCase {
+    std::string name;
+    std::string document;
+    std::optional<NameMap> map;  // nullopt: the document is unusable
+};
+
+std::vector<DocumentCase> document_cases() {
+    return {
+        {"empty file", "", NameMap{}},
+        {"no names table", "garage = 1\n", NameMap{}},
+        {"entries", "[names]\ngarage = \"node-7\"\n'my shop' = 'vorn://shop.vorn/'\n",
+         NameMap{{"garage", "node-7"}, {"my shop", "vorn://shop.vorn/"}}},
+        {"inline table", "names = { a = \"1\", b = \"2\" }\n", NameMap{{"a", "1"}, {"b", "2"}}},
+        {"hand-written upper case kept", "[names]\nGarage = \"x\"\n", NameMap{{"Garage", "x"}}},
+        {"other keys ignored", "title = \"x\"\n[other]\nk = 1\n[names]\na = \"b\"\n",
+         NameMap{{"a", "b"}}},
+        {"empty names table", "[names]\n", NameMap{}},
+        {"syntax error", "[names\ngarage = \"x\"\n", std::nullopt},
+        {"names not a table", "names = \"garage\"\n", std::nullopt},
+        {"names an array", "names = [\"a\"]\n", std::nullopt},
+        {"origin a number", "[names]\ngarage = \"x\"\nshop = 7\n", std::nullopt},
+        {"origin a table", "[names.sub]\nx = \"y\"\n", std::nullopt},
+        {"not utf-8", "[names]\ngarage = \"\xff\"\n", std::nullopt},
+        {"duplicate key", "[names]\na = \"1\"\na = \"2\"\n", std::nullopt},
+    };
+}
+
+TEST(ParseNames, ReadsOnlyWellFormedMaps) {
+    for (const DocumentCase& c : document_cases()) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = nolt::parse_names(c.document);
+        if (c.map) {
+            ASSERT_TRUE(parsed) << parsed.error();
+            EXPECT_EQ(*parsed, *c.map);
+        } else {
+            ASSERT_FALSE(parsed);
+            EXPECT_FALSE(parsed.error().empty());
+        }
+    }
+}
+
+TEST(LoadNames, UnusableFilesReadAsEmpty) {
+    for (const DocumentCase& c : document_cases()) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        write_file(names_path(home), c.document);
+        EXPECT_EQ(nolt::load_names(), c.map.value_or(NameMap{}));
+    }
+}
+
+TEST(SetName, NeverOverwritesAFileItCannotRead) {
+    for (const DocumentCase& c : document_cases()) {
+        if (c.map) continue;
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        write_file(names_path(home), c.document);
+        const auto result = nolt::set_name("garage", "node-7");
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().find(names_path(home).string()), std::string::npos)
+            << result.error();
+        EXPECT_EQ(read_file(names_path(home)), c.document);
+        EXPECT_EQ(files_in(names_path(home).parent_path()), std::vector<std::string>{"names.toml"});
+    }
+}
+
+TEST(SetName, AddsToFilesWithoutANamesTable) {
+    TempHome home;
+    write_file(names_path(home), "garage = 1\n");
+    const auto result = nolt::set_name("shop", "node-9");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, (NameMap{{"shop", "node-9"}}));
+}
+
+TEST(SetName, RefusesWhenTheFileCannotBeRead) {
+    TempHome home;
+    fs::create_directories(names_path(home) / "inside");  // a directory where the file belongs
+    EXPECT_EQ(nolt::load_names(), NameMap{});
+    const auto result = nolt::set_name("garage", "node-7");
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().find(names_path(home).string()), std::string::npos);
+    EXPECT_NE(result.error().find(std::strerror(EISDIR)), std::string::npos) << result.error();
+    EXPECT_TRUE(fs::is_directory(names_path(home) / "inside"));
+}
+
+TEST(SetName, ReportsTheSystemErrorWhenTheDirectoryCannotBeMade) {
+    struct Case {
+        std::string name;
+        fs::path blocker;  // a regular file placed where a directory is needed
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {".vorn is a file", ".vorn", ENOTDIR},
+        {"browser is a file", ".vorn/browser", EEXIST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        write_file(home.path() / c.blocker, "keep me");
+        const auto result = nolt::set_name("garage", "node-7");
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), std::strerror(c.error));
+        EXPECT_EQ(read_file(home.path() / c.blocker), "keep me");
+    }
+}
+
+TEST(SetName, FailedWriteKeepsTheOldMapAndNoTemporaryFile) {
+    TempHome home;
+    ASSERT_TRUE(nolt::set_name("garage", "node-7"));
+    const std::string before = read_file(names_path(home));
+    std::expected<NameMap, std::string> result;
+    {
+        FileSizeLimit limit(before.size() + 8);
+        result = nolt::set_name("shop", std::string(200, 'x'));
+    }
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), std::strerror(EFBIG));
+    EXPECT_EQ(read_file(names_path(home)), before);
+    EXPECT_EQ(files_in(names_path(home).parent_path()), std::vector<std::string>{"names.toml"});
+}
+
+TEST(SetName, ReplacesWithoutLeavingTemporaryFiles) {
+    TempHome home;
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(nolt::set_name("n" + std::to_string(i), "o"));
+    EXPECT_EQ(files_in(names_path(home).parent_path()), std::vector<std::string>{"names.toml"});
+    EXPECT_EQ(nolt::load_names().size(), 5u);
+}
+
+TEST(SetName, KeepsTheFileModeAndSymbolicLinks) {
+    TempHome home;
+    const fs::path real = home.path() / "dotfiles" / "names.toml";
+    write_file(real, "[names]\ngarage = \"node-7\"\n");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(names_path(home).parent_path());
+    fs::create_symlink(real, names_path(home));
+
+    ASSERT_TRUE(nolt::set_name("shop", "node-9"));
+    EXPECT_TRUE(fs::is_symlink(names_path(home)));
+    EXPECT_EQ(nolt::parse_names(read_file(real)),
+              (NameMap{{"garage", "node-7"}, {"shop", "node-9"}}));
+    struct stat info {};
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+}  // namespace
