@@ -110,13 +110,21 @@ std::string to_valid_utf8(std::string_view bytes) {
 }
 
 std::optional<ParsedTerm> parse_arrow(std::string_view t, std::size_t at, std::size_t length) {
-    const FillerStrip left = strip_leading_fillers(t.substr(0, at));
+    const std::string_view left = t.substr(0, at);
+    FillerStrip fillers = strip_leading_fillers(left);
     // The rest is joined with plain spaces, so its first word ends at the first " ".
-    const std::string_view rest = left.rest;
-    const std::string term = normalize_term(rest.substr(0, rest.find(' ')));
-    if (!is_valid_term(term)) return std::nullopt;
-    return ParsedTerm{std::string(t), term, clean_query(t.substr(at + length)), TermForm::Arrow,
-                      left.stripped};
+    const std::string_view rest = fillers.rest;
+    std::string term = normalize_term(rest.substr(0, rest.find(' ')));
+    if (!is_valid_term(term)) {
+        // A term that is itself a filler word ("a => b -> c", "hey -> x")
+        // is still the term: nothing before the arrow counts as filler then.
+        const std::vector<std::string> words = tokenize(left);
+        term = words.empty() ? std::string() : normalize_term(words.front());
+        if (!is_valid_term(term)) return std::nullopt;
+        fillers.stripped.clear();
+    }
+    return ParsedTerm{std::string(t), std::move(term), clean_query(t.substr(at + length)), TermForm::Arrow,
+                      std::move(fillers.stripped)};
 }
 
 // The first "q" or "prompt" parameter of a query string, decoded and cleaned.

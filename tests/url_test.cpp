@@ -66,6 +66,8 @@ const std::vector<Accepted> kAccepted = {
     {"http://shop.test#?x", UrlScheme::Http, "", "shop.test", "/", nullopt, "?x", "http://shop.test/#?x"},
 };
 
+void PrintTo(const Accepted& c, std::ostream* os) { *os << '"' << c.input << '"'; }
+
 class NormalizeAccepts : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(NormalizeAccepts, BuildsTheWholeRecord) {
@@ -126,6 +128,8 @@ const std::vector<Refused> kRefused = {
     // The first "://" anywhere decides what the scheme is.
     {"garage.vorn/?u=https://x", "unsupported scheme: garage.vorn/?u=https"},
 };
+
+void PrintTo(const Refused& c, std::ostream* os) { *os << '"' << c.input << '"'; }
 
 class NormalizeRefuses : public ::testing::TestWithParam<Refused> {};
 
