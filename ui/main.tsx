@@ -1,15 +1,21 @@
 import { render } from 'preact';
 import './theme/theme.css';
-import { ResultView } from './pages/ResultView';
+import { AppRoot } from './chrome/AppRoot';
+import { applyTheme, browserThemeEnv, readTheme } from './theme/theme';
+import { ThemeProvider } from './theme/ThemeProvider';
+
+// The inline script already set the attribute for the first paint; reading
+// again here also stores the choice, so the system preference only decides
+// on the very first start.
+const env = browserThemeEnv();
+applyTheme(readTheme(env), document.documentElement, env);
 
 const root = document.getElementById('root');
 if (root) {
   render(
-    <ResultView
-      hit={{ kind: 'builtin', page: 'home', label: 'home' }}
-      tab={{ id: 'tab-0-1', title: 'Home', displayUrl: 'vorn://home.vorn/', input: 'home', hit: null, loading: false, history: ['home'], historyIndex: 0 }}
-      onNavigate={() => undefined}
-    />,
+    <ThemeProvider>
+      <AppRoot />
+    </ThemeProvider>,
     root,
   );
 }

@@ -1,0 +1,97 @@
+// One wrapper per backend command the interface uses. Each tries the shell's
+// command first and treats any rejection (no shell, command error, transport
+// failure) as the signal to use its own fallback, so callers never need to
+// know whether they run inside the NOLT window or in a plain browser.
+
+import { invoke } from './shell';
+import { registryGet } from './http';
+import { buildBrowserTermMap, resolveInBrowser } from './resolver';
+import type {
+  BrowserStatus,
+  ComputesResponse,
+  NavigateResult,
+  RealmMarks,
+  RegistrySnapshot,
+  TermRecord,
+} from './types';
+
+async function attempt<T>(command: string, args?: Record<string, unknown>): Promise<{ ok: true; value: T } | { ok: false }> {
+  try {
+    return { ok: true, value: await invoke<T>(command, args ?? {}) };
+  } catch {
+    return { ok: false };
+  }
+}
+
+export async function listComputes(availableOnly = false): Promise<ComputesResponse | null> {
+  const r = await attempt<ComputesResponse>('list_computes', { availableOnly });
+  if (r.ok) return r.value;
+  return registryGet<ComputesResponse>(availableOnly ? '/api/registry/computes?available=1' : '/api/registry/computes');
+}
+
+/** The names of the local name map; empty outside the shell. */
+export async function listNames(): Promise<string[]> {
+  const r = await attempt<unknown>('list_names');
+  if (!r.ok || !Array.isArray(r.value)) return [];
+  const names: string[] = [];
+  for (const pair of r.value) {
+    if (Array.isArray(pair) && typeof pair[0] === 'string') names.push(pair[0]);
+  }
+  return names;
+}
+
+function computeNames(response: ComputesResponse | null): string[] {
+  const list = Array.isArray(response?.computes) ? response!.computes! : [];
+  return list.map((c) => c?.name).filter((n): n is string => typeof n === 'string');
+}
+
+/** The browser-only term map, fetched anew from its sources. */
+export async function browserTermMap(): Promise<Map<string, TermRecord>> {
+  const [names, computes] = await Promise.all([listNames(), listComputes(false)]);
+  return buildBrowserTermMap(names, computeNames(computes));
+}
+
+export async function listTerms(): Promise<TermRecord[]> {
+  const r = await attempt<TermRecord[]>('list_terms');
+  if (r.ok && Array.isArray(r.value)) return r.value;
+  return [...(await browserTermMap()).values()];
+}
+
+export async function browserStatus(): Promise<BrowserStatus | null> {
+  const r = await attempt<BrowserStatus>('browser_status');
+  return r.ok ? r.value : null;
+}
+
+export async function registrySnapshot(): Promise<RegistrySnapshot | null> {
+  const r = await attempt<RegistrySnapshot>('registry_snapshot');
+  if (r.ok) return r.value;
+  const snapshot = await registryGet<RegistrySnapshot>('/api/registry');
+  if (snapshot === null || typeof snapshot !== 'object') return null;
+  if (!Array.isArray(snapshot.computes) || snapshot.computes.length === 0) {
+    const computes = await listComputes(false);
+    if (computes !== null) {
+      snapshot.computes = Array.isArray(computes.computes) ? computes.computes : [];
+      snapshot.computeStats = computes.stats ?? null;
+    }
+  }
+  return snapshot;
+}
+
+export async function realmBadges(realm: string): Promise<RealmMarks | null> {
+  const r = await attempt<RealmMarks>('realm_badges', { realm });
+  if (r.ok) return r.value;
+  const entity = await registryGet<{ badges?: RealmMarks }>(`/api/registry/entity?realm=${encodeURIComponent(realm)}`);
+  return entity?.badges ?? null;
+}
+
+/**
+ * Resolves typed text for a tab. Falls back to resolving in the page; only a
+ * failure of that fallback itself rejects.
+ */
+export async function navigate(input: string): Promise<NavigateResult> {
+  const r = await attempt<NavigateResult>('navigate', { input });
+  if (r.ok) return r.value;
+  const [names, computes] = await Promise.all([listNames(), listComputes(false)]);
+  const list = Array.isArray(computes?.computes) ? computes!.computes! : [];
+  return resolveInBrowser(input, { computes: list, terms: buildBrowserTermMap(names, computeNames(computes)) });
+}

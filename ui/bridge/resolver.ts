@@ -1,0 +1,188 @@
+// Address rules used when the backend cannot be asked (an ordinary browser,
+// or a failed `navigate`). Deliberately simpler than the backend: no
+// gateway, no local pages, and local names count as registered terms.
+
+import type {
+  BuiltinPage,
+  NavigateResult,
+  PublicCompute,
+  ResolveHit,
+  TermRecord,
+  VornUrl,
+} from './types';
+import { asciiLower, display_url, normalize_term, parse_term_input, trim } from './termText';
+
+export const BUILTIN_TERM: TermRecord = {
+  term: 'nolt',
+  handler: 'nolt',
+  description: 'Search the public nolt registry',
+  source: 'builtin',
+  origin: null,
+};
+
+const BUILTIN_LABELS: Record<string, BuiltinPage> = {
+  home: 'home', start: 'home', newtab: 'home',
+  vorn: 'site', www: 'site', site: 'site',
+  registry: 'registry', peers: 'registry', computes: 'registry',
+  status: 'status', about: 'status',
+  help: 'help', docs: 'help',
+  settings: 'settings', config: 'settings', prefs: 'settings',
+  error: 'error',
+};
+
+export function from_label(label: string): BuiltinPage | null {
+  return Object.prototype.hasOwnProperty.call(BUILTIN_LABELS, label) ? BUILTIN_LABELS[label]! : null;
+}
+
+/**
+ * The browser-only term map, keyed by normalised term. Earlier entries win:
+ * the built-in term, then local names, then compute names.
+ */
+export function buildBrowserTermMap(localNames: readonly string[], computeNames: readonly string[]): Map<string, TermRecord> {
+  const map = new Map<string, TermRecord>();
+  map.set(BUILTIN_TERM.term, { ...BUILTIN_TERM });
+  const add = (name: string, description: string, source: string) => {
+    const key = normalize_term(name);
+    if (key.length === 0 || map.has(key)) return;
+    map.set(key, { term: key, handler: 'prompt', description, source, origin: null });
+  };
+  for (const name of localNames) add(name, 'Local name map', 'local');
+  for (const name of computeNames) add(name, 'Registered on the public nolt', 'nolt');
+  return map;
+}
+
+/** Picks among computes of the same name: available and public first. */
+export function find_compute_for_label(computes: readonly PublicCompute[], label: string): PublicCompute | null {
+  const key = asciiLower(trim(label));
+  if (key.length === 0) return null;
+  const candidates = computes.filter((c) => typeof c.name === 'string' && asciiLower(c.name) === key);
+  if (candidates.length === 0) return null;
+  return (
+    candidates.find((c) => c.status === 'available' && c.visibility === 'public') ??
+    candidates.find((c) => c.status === 'available') ??
+    candidates.find((c) => c.visibility === 'public') ??
+    candidates[0]!
+  );
+}
+
+function webAddress(t: string): VornUrl {
+  const scheme = asciiLower(t).startsWith('https://') ? 'https' : 'http';
+  try {
+    const u = new URL(t);
+    return {
+      scheme: u.protocol === 'https:' ? 'https' : 'http',
+      label: '',
+      host: u.host,
+      path: u.pathname || '/',
+      query: u.search.length > 1 ? u.search.slice(1) : null,
+      fragment: u.hash.length > 1 ? u.hash.slice(1) : null,
+      display: u.href,
+    };
+  } catch {
+    return { scheme, label: '', host: '', path: '/', query: null, fragment: null, display: t };
+  }
+}
+
+export interface BrowserResolveData {
+  computes: readonly PublicCompute[];
+  terms: ReadonlyMap<string, TermRecord>;
+}
+
+export function resolveInBrowser(input: string, data: BrowserResolveData): NavigateResult {
+  const t = trim(input);
+  const lower = asciiLower(t);
+
+  if (lower.startsWith('http://') || lower.startsWith('https://')) {
+    const url = webAddress(t);
+    return { input, url, hit: { kind: 'legacy', url: url.display }, error: null };
+  }
+
+  const rest = lower.startsWith('vorn://') ? t.slice(7) : lower.startsWith('vorn:') ? t.slice(5) : t;
+  const cut = rest.search(/[/?#]/);
+  let name = trim(cut < 0 ? rest : rest.slice(0, cut));
+  if (name.endsWith('.')) name = name.slice(0, -1);
+  name = asciiLower(name);
+  const beforeSuffix = name;
+  if (name.endsWith('.vorn')) name = name.slice(0, -5);
+  if (name.length === 0 || name.includes('.')) {
+    const message = `invalid VORN name: ${beforeSuffix}`;
+    return { input, url: null, hit: { kind: 'error', message }, error: message };
+  }
+  const tail = cut < 0 ? '' : rest.slice(cut);
+  const pathEnd = tail.search(/[?#]/);
+  const pathText = pathEnd < 0 ? tail : tail.slice(0, pathEnd);
+  const path = pathText.startsWith('/') ? pathText : '/';
+  const address = (label: string): VornUrl => ({
+    scheme: 'vorn',
+    label,
+    host: `${label}.vorn`,
+    path,
+    query: null,
+    fragment: null,
+    display: `vorn://${label}.vorn${path}`,
+  });
+
+  const parsed = parse_term_input(input);
+  if (parsed) {
+    const record = data.terms.get(parsed.term) ?? null;
+    const takesTermPath =
+      (record !== null || parsed.form === 'arrow' || parsed.form === 'colon' || (parsed.form === 'speech' && parsed.query.length > 0)) &&
+      (record === null || record.handler !== 'navigate' || parsed.query.length > 0);
+    if (takesTermPath) {
+      const T = parsed.term;
+      const Q = parsed.query;
+      if (record !== null && Q.length === 0 && record.handler !== 'nolt') {
+        const page = from_label(T);
+        if (page) return { input, url: address(T), hit: { kind: 'builtin', page, label: T }, error: null };
+      }
+      if (record === null) {
+        return {
+          input,
+          url: { ...address(T), path: '/', display: `vorn://${T}.vorn/` },
+          hit: { kind: 'term_unregistered', label: T, query: Q, message: `\u00ab${T}\u00bb is not on the network term registry` },
+          error: `term \u00ab${T}\u00bb is not registered`,
+        };
+      }
+      return {
+        input,
+        url: { ...address(T), query: Q.length > 0 ? `q=${Q}` : null, display: display_url(T, Q) },
+        hit: {
+          kind: 'term',
+          label: T,
+          query: Q,
+          handler: record.handler,
+          source: record.source,
+          description: record.description ?? null,
+          needsPrompt: Q.length === 0,
+        },
+        error: null,
+      };
+    }
+  }
+
+  const url = address(name);
+  return { input, url, hit: resolveLabel(name, data.computes), error: null };
+}
+
+function resolveLabel(label: string, computes: readonly PublicCompute[]): ResolveHit {
+  const page = from_label(label);
+  if (page) return { kind: 'builtin', page, label };
+  const c = find_compute_for_label(computes, label);
+  if (c) {
+    return {
+      kind: 'nolt',
+      label,
+      computeId: c.id,
+      name: c.name,
+      nodeId: c.nodeId,
+      image: c.image,
+      visibility: c.visibility,
+      status: c.status,
+      freeSlots: c.freeSlots ?? 0,
+      replicas: c.replicas ?? 1,
+      class: c.class,
+      backend: c.backend ?? 'docker',
+    };
+  }
+  return { kind: 'not_found', label, message: `Compute \u00ab${label}\u00bb not found on the nolt \u2014 try registry.vorn` };
+}

@@ -1,0 +1,147 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { browserStatus, navigate, registrySnapshot } from '../bridge/commands';
+import { listenDeepLinks } from '../bridge/deepLinks';
+import type { BrowserStatus } from '../bridge/types';
+import { applyNavigationFailure, applyNavigationResult, historyStep } from '../omnibox/navigation';
+import type { HistoryMove, NavigateOptions } from '../omnibox/navigation';
+import { ResultView } from '../pages/ResultView';
+import { footerFigures, UNKNOWN_FIGURES } from './footer';
+import type { FooterFigures } from './footer';
+import { NavBar } from './NavBar';
+import { StatusFooter } from './StatusFooter';
+import { TabStrip } from './TabStrip';
+import {
+  activeTab,
+  addHomeTab,
+  closeTab as closeTabIn,
+  freshHomeTab,
+  MAX_TABS,
+  moveTab as moveTabIn,
+  nextTabId,
+  planOpenLink,
+  selectTab as selectTabIn,
+  shortcutFor,
+  updateTab,
+} from './tabs';
+import type { TabsState } from './tabs';
+
+export function AppRoot() {
+  const [state, setState] = useState<TabsState>(() => {
+    const first = freshHomeTab(nextTabId());
+    return { tabs: [first], activeId: first.id };
+  });
+  const [status, setStatus] = useState<BrowserStatus | null>(null);
+  const [figures, setFigures] = useState<FooterFigures>(UNKNOWN_FIGURES);
+
+  // Every change is computed from the latest state, held here synchronously,
+  // so handlers that outlive a render never act on a stale tab list.
+  const current = useRef(state);
+  const commit = (change: (s: TabsState) => TabsState) => {
+    const next = change(current.current);
+    if (next === current.current) return;
+    current.current = next;
+    setState(next);
+  };
+
+  const navigateTab = async (input: string, options: NavigateOptions = {}): Promise<void> => {
+    const tabId = options.tabId ?? activeTab(current.current).id;
+    commit((s) => updateTab(s, tabId, (t) => ({ ...t, loading: true })));
+    try {
+      const result = await navigate(input);
+      commit((s) => updateTab(s, tabId, (t) => applyNavigationResult(t, input, result, options)));
+    } catch {
+      commit((s) => updateTab(s, tabId, applyNavigationFailure));
+    }
+  };
+
+  const newTab = () => {
+    const id = nextTabId();
+    const next = addHomeTab(current.current, id);
+    if (next === null) {
+      console.warn(`[NOLT] tab limit (${MAX_TABS}) reached`);
+      return;
+    }
+    commit(() => next);
+    void navigateTab('home', { tabId: id, pushHistory: false });
+  };
+
+  const closeTab = (id: string) => {
+    const { state: next, reset } = closeTabIn(current.current, id);
+    commit(() => next);
+    if (reset !== null) void navigateTab('home', { tabId: reset, pushHistory: false });
+  };
+
+  const selectTab = (id: string) => commit((s) => selectTabIn(s, id));
+  const moveTab = (from: number, to: number) => commit((s) => moveTabIn(s, from, to));
+
+  const openLink = (link: string) => {
+    const plan = planOpenLink(current.current, link, () => nextTabId());
+    if (plan.kind === 'ignore') return;
+    commit(() => plan.state);
+    void navigateTab(plan.link, { tabId: plan.tabId, pushHistory: plan.pushHistory });
+  };
+
+  const stepHistory = (move: HistoryMove) => {
+    const step = historyStep(activeTab(current.current), move);
+    if (step) void navigateTab(step.input, step.options);
+  };
+
+  useEffect(() => {
+    let alive = true;
+    browserStatus()
+      .then((s) => alive && setStatus(s))
+      .catch(() => undefined);
+    registrySnapshot()
+      .then((snapshot) => alive && setFigures(footerFigures(snapshot)))
+      .catch(() => undefined);
+    void navigateTab('home', { tabId: current.current.tabs[0]!.id, pushHistory: false });
+    const stopDeepLinks = listenDeepLinks(openLink);
+
+    const onKey = (e: KeyboardEvent) => {
+      const action = shortcutFor(e, current.current);
+      if (action === null) return;
+      e.preventDefault();
+      if (action.kind === 'new') newTab();
+      else if (action.kind === 'close') closeTab(action.id);
+      else if (action.kind === 'reload') stepHistory('reload');
+      else selectTab(action.id);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => {
+      alive = false;
+      stopDeepLinks();
+      window.removeEventListener('keydown', onKey);
+    };
+  }, []);
+
+  const tab = activeTab(state);
+  return (
+    <div class="flex h-full flex-col overflow-hidden">
+      <TabStrip
+        tabs={state.tabs}
+        activeId={tab.id}
+        onSelect={selectTab}
+        onClose={closeTab}
+        onMove={moveTab}
+        onNew={newTab}
+      />
+      <NavBar
+        tab={tab}
+        onBack={() => stepHistory('back')}
+        onForward={() => stepHistory('forward')}
+        onReload={() => stepHistory('reload')}
+        onHome={() => void navigateTab('home')}
+        onNavigate={(input) => void navigateTab(input)}
+      />
+      <main class="relative min-h-0 flex-1 overflow-auto" data-page-area>
+        <ResultView
+          key={tab.id}
+          hit={tab.hit}
+          tab={tab}
+          onNavigate={(input) => void navigateTab(input, { tabId: tab.id })}
+        />
+      </main>
+      <StatusFooter hit={tab.hit} figures={figures} status={status} />
+    </div>
+  );
+}

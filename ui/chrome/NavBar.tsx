@@ -1,0 +1,50 @@
+import { DRAG_REGION_ATTR } from '../bridge/shell';
+import { Omnibox } from '../omnibox/Omnibox';
+import { ThemeToggle } from '../theme/ThemeToggle';
+import { WalletButton } from '../wallet/WalletButton';
+import { ChromeButton } from './ChromeButton';
+import { BackIcon, ForwardIcon, HomeIcon, ReloadIcon } from './icons';
+import type { TabState } from './tabState';
+import { chromeDoubleClick, chromePointerDown } from './windowDrag';
+
+export interface NavBarProps {
+  tab: TabState;
+  onBack: () => void;
+  onForward: () => void;
+  onReload: () => void;
+  onHome: () => void;
+  onNavigate: (input: string) => void;
+}
+
+export function NavBar({ tab, onBack, onForward, onReload, onHome, onNavigate }: NavBarProps) {
+  const dragRegion = { [DRAG_REGION_ATTR]: '' };
+  return (
+    <header
+      {...dragRegion}
+      class="titlebar-drag relative z-20 flex h-[var(--chrome-h)] shrink-0 items-center gap-2 border-b border-border bg-chrome px-3 backdrop-blur-[8px]"
+      onPointerDown={(e) => chromePointerDown(e)}
+      onDblClick={(e) => chromeDoubleClick(e)}
+    >
+      <nav class="flex shrink-0 items-center" aria-label="History">
+        <ChromeButton label="Back" disabled={tab.historyIndex <= 0} onClick={onBack}>
+          <BackIcon />
+        </ChromeButton>
+        <ChromeButton label="Forward" disabled={tab.historyIndex >= tab.history.length - 1} onClick={onForward}>
+          <ForwardIcon />
+        </ChromeButton>
+        <ChromeButton label="Reload" onClick={onReload}>
+          <ReloadIcon />
+        </ChromeButton>
+        <ChromeButton label="Home" onClick={onHome}>
+          <HomeIcon />
+        </ChromeButton>
+      </nav>
+      <Omnibox displayUrl={tab.displayUrl} loading={tab.loading} onNavigate={onNavigate} />
+      <div data-no-drag class="titlebar-no-drag flex shrink-0 items-center gap-[6px]">
+        <WalletButton />
+        <ThemeToggle />
+        <span class="mono hidden text-[0.6rem] uppercase tracking-[0.2em] text-dim sm:inline">NOLT</span>
+      </div>
+    </header>
+  );
+}

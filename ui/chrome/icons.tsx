@@ -1,0 +1,50 @@
+// Line icons of the chrome, drawn at 14 px in the current text colour.
+const common = {
+  width: 14,
+  height: 14,
+  viewBox: '0 0 24 24',
+  fill: 'none',
+  stroke: 'currentColor',
+  'stroke-width': 2,
+  'stroke-linecap': 'round',
+  'stroke-linejoin': 'round',
+  'aria-hidden': 'true',
+} as const;
+
+export const BackIcon = () => (
+  <svg {...common}>
+    <path d="M15 5l-7 7 7 7" />
+  </svg>
+);
+
+export const ForwardIcon = () => (
+  <svg {...common}>
+    <path d="M9 5l7 7-7 7" />
+  </svg>
+);
+
+export const ReloadIcon = () => (
+  <svg {...common}>
+    <path d="M20 12a8 8 0 1 1-2.34-5.66" />
+    <path d="M20 4v5h-5" />
+  </svg>
+);
+
+export const HomeIcon = () => (
+  <svg {...common}>
+    <path d="M4 11l8-7 8 7" />
+    <path d="M6 9.5V20h12V9.5" />
+  </svg>
+);
+
+export const PlusIcon = () => (
+  <svg {...common} width={12} height={12}>
+    <path d="M12 5v14M5 12h14" />
+  </svg>
+);
+
+export const CrossIcon = () => (
+  <svg {...common} width={8} height={8} stroke-width={3}>
+    <path d="M5 5l14 14M19 5L5 19" />
+  </svg>
+);

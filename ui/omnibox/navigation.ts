@@ -1,0 +1,55 @@
+import type { NavigateResult } from '../bridge/types';
+import type { TabState } from '../chrome/tabState';
+import { tabTitle } from '../chrome/tabs';
+
+export interface NavigateOptions {
+  tabId?: string;
+  pushHistory?: boolean;
+  historyIndex?: number;
+}
+
+/** The tab after its navigation of `input` answered with `result`. */
+export function applyNavigationResult(tab: TabState, input: string, result: NavigateResult, options: NavigateOptions): TabState {
+  let history = tab.history;
+  let historyIndex = tab.historyIndex;
+  if (options.historyIndex !== undefined) {
+    historyIndex = options.historyIndex;
+  } else if (options.pushHistory ?? true) {
+    history = [...tab.history.slice(0, tab.historyIndex + 1), input];
+    historyIndex = history.length - 1;
+  }
+  const hit = result.hit ?? null;
+  return {
+    ...tab,
+    loading: false,
+    displayUrl: result.url?.display ?? input,
+    input,
+    hit,
+    title: tabTitle(hit, input),
+    history,
+    historyIndex,
+  };
+}
+
+/** A navigation that failed beyond every fallback: history and address stay. */
+export function applyNavigationFailure(tab: TabState): TabState {
+  return { ...tab, loading: false, hit: { kind: 'error', message: 'Navigation failed' }, title: 'Error' };
+}
+
+export type HistoryMove = 'back' | 'forward' | 'reload';
+
+/** The input and options for Back, Forward or Reload, or null when the move is not possible. */
+export function historyStep(tab: TabState, move: HistoryMove): { input: string; options: NavigateOptions } | null {
+  const i = tab.historyIndex;
+  if (move === 'back') {
+    if (i <= 0) return null;
+    return { input: tab.history[i - 1]!, options: { tabId: tab.id, pushHistory: false, historyIndex: i - 1 } };
+  }
+  if (move === 'forward') {
+    if (i >= tab.history.length - 1) return null;
+    return { input: tab.history[i + 1]!, options: { tabId: tab.id, pushHistory: false, historyIndex: i + 1 } };
+  }
+  const current = tab.history[i];
+  if (current === undefined) return null;
+  return { input: current, options: { tabId: tab.id, pushHistory: false } };
+}
