@@ -1,0 +1,31 @@
+#pragma once
+
+// A realm's security marks on the registry, reduced to two booleans.
+#include <chrono>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "json.h"
+
+namespace nolt {
+
+inline constexpr std::chrono::seconds kBadgesTimeout{8};
+
+struct RealmMarks {
+    std::string realm;
+    bool key = false;
+    bool verified = false;
+};
+
+Json to_json(const RealmMarks& marks);
+
+// The realm is trimmed and lower-cased (full Unicode); under 2 bytes it is
+// "invalid realm" without a request. A non-2xx answer is not an error: it
+// gives the realm with both marks false.
+std::expected<RealmMarks, std::string> fetch_badges(std::string_view realm);
+
+// Percent-encodes every byte except ASCII letters, digits and - _ . ! ~ * ' ( ).
+std::string encode_query_value(std::string_view value);
+
+}  // namespace nolt
