@@ -1,14 +1,29 @@
 import type { ResolveHit } from '../bridge/types';
+import type { FooterFigures } from '../chrome/footer';
 import type { TabState } from '../chrome/tabState';
+import { ComputePage } from './ComputePage';
+import { HelpPage } from './HelpPage';
+import { HomePage } from './HomePage';
+import { NoticePage } from './NoticePage';
+import { pageFor } from './pageChoice';
+import { RegistryPage } from './RegistryPage';
+import { SettingsPage } from './SettingsPage';
+import { GatewayView, LegacyView, LocalView } from './ShortViews';
+import { SitePage } from './SitePage';
+import { StatusPage } from './StatusPage';
+import { TermNotRegisteredPage } from './TermNotRegisteredPage';
+import { TermPage } from './TermPage';
 
 /**
  * Draws the page of the active tab from its resolve hit.
  *
- * Props (kept stable for the app root, which is the only caller):
+ * Props:
  * - `hit`: the hit to draw; null while a fresh tab has not resolved yet.
  * - `tab`: the tab being shown (its input, displayUrl, loading flag, history).
  * - `onNavigate(input)`: navigates this tab as if `input` had been submitted
  *   in the address field (new history entry). Links and buttons on pages use it.
+ * - `figures`: phase, peer and compute counts the app root keeps for its
+ *   footer; the status page shows them.
  *
  * The page area around it scrolls; the view itself should just flow.
  */
@@ -16,41 +31,64 @@ export interface ResultViewProps {
   hit: ResolveHit | null;
   tab: TabState;
   onNavigate: (input: string) => void;
+  figures?: FooterFigures | null;
 }
 
-export function ResultView({ hit, tab, onNavigate }: ResultViewProps) {
-  if (hit === null) {
-    return (
-      <div class="p-8 mono text-xs text-dim" data-page="none">
-        {tab.loading ? '…' : 'idle'}
-      </div>
-    );
+// Each navigation answers with a fresh hit object, so its identity tells a
+// new visit from a re-render: pages that fetch on display are rebuilt per visit.
+const visits = new WeakMap<object, number>();
+let visitCounter = 0;
+function visitOf(hit: ResolveHit | null): number {
+  if (typeof hit !== 'object' || hit === null) return 0;
+  let n = visits.get(hit);
+  if (n === undefined) {
+    n = ++visitCounter;
+    visits.set(hit, n);
   }
-  return (
-    <section class="mx-auto max-w-2xl p-8" data-page={hit.kind}>
-      <p class="mono text-[0.65rem] uppercase tracking-widest text-dim">{hit.kind}</p>
-      <h1 class="mt-2 text-2xl font-thin">{placeholderTitle(hit)}</h1>
-      {'message' in hit && <p class="mt-3 text-sm text-muted">{hit.message}</p>}
-      <div class="mt-6 flex flex-wrap gap-2">
-        {['home', 'registry', 'status', 'help', 'settings'].map((page) => (
-          <button type="button" class="btn" key={page} onClick={() => onNavigate(page)}>
-            {page}
-          </button>
-        ))}
-      </div>
-    </section>
-  );
+  return n;
 }
 
-function placeholderTitle(hit: ResolveHit): string {
-  switch (hit.kind) {
-    case 'builtin':
-      return hit.page;
+export function ResultView({ hit, tab, onNavigate, figures = null }: ResultViewProps) {
+  const page = pageFor(hit);
+  const visit = `${tab.id}:${visitOf(hit)}`;
+  switch (page) {
+    case 'site':
+      return <SitePage key={visit} />;
+    case 'registry':
+      return <RegistryPage key={visit} onNavigate={onNavigate} />;
+    case 'status':
+      return <StatusPage key={visit} figures={figures} />;
+    case 'help':
+      return <HelpPage key={visit} onNavigate={onNavigate} />;
+    case 'settings':
+      return <SettingsPage key={visit} />;
+    case 'builtin-error':
+      return <NoticePage key={visit} message="Something went wrong." onNavigate={onNavigate} />;
+    case 'local':
+      return hit?.kind === 'local' ? <LocalView key={visit} label={hit.label} onNavigate={onNavigate} /> : null;
+    case 'compute':
+      return hit?.kind === 'nolt' ? <ComputePage key={visit} hit={hit} onNavigate={onNavigate} /> : null;
+    case 'term':
+      // Kept mounted across term hits of a tab: the search shows its last
+      // matches while the next snapshot loads.
+      return hit?.kind === 'term' ? <TermPage key={`${tab.id}:term`} hit={hit} onNavigate={onNavigate} /> : null;
+    case 'term-unregistered':
+      return hit?.kind === 'term_unregistered' ? (
+        <TermNotRegisteredPage key={visit} label={hit.label} query={hit.query} message={hit.message} onNavigate={onNavigate} />
+      ) : null;
+    case 'gateway':
+      return hit?.kind === 'gateway' ? <GatewayView key={visit} label={hit.label} /> : null;
     case 'legacy':
-      return hit.url;
+      return <LegacyView key={visit} onNavigate={onNavigate} />;
+    case 'not-found':
+      return hit?.kind === 'not_found' ? (
+        <NoticePage key={visit} title="Compute not found" message={hit.message} label={hit.label} onNavigate={onNavigate} />
+      ) : null;
     case 'error':
-      return 'Error';
+      return hit?.kind === 'error' ? (
+        <NoticePage key={visit} title="Invalid address" message={hit.message} onNavigate={onNavigate} />
+      ) : null;
     default:
-      return hit.label;
+      return <HomePage key={visit} onNavigate={onNavigate} />;
   }
 }

@@ -1,0 +1,38 @@
+import { Caption, CenteredPage } from './elements';
+
+export type Navigate = (input: string) => void;
+
+export function NoticePage({
+  title,
+  message,
+  label,
+  onNavigate,
+}: {
+  title?: string;
+  message: string;
+  label?: string | null;
+  onNavigate: Navigate;
+}) {
+  return (
+    <CenteredPage
+      page="notice"
+      class="max-w-[28rem]"
+      backdrop={<div aria-hidden="true" class="lattice absolute inset-0 opacity-60" />}
+    >
+      <Caption>{label ? `vorn://${label}.vorn` : 'vorn://'}</Caption>
+      <h1 class="mt-4 text-3xl font-thin tracking-wide text-foreground">{title || 'Not found'}</h1>
+      <p class="mt-4 leading-relaxed text-foreground/55">{message}</p>
+      <div class="mt-8 flex flex-wrap justify-center gap-3">
+        <button type="button" class="btn btn-primary" onClick={() => onNavigate('home')}>
+          Home
+        </button>
+        <button type="button" class="btn" onClick={() => onNavigate('registry')}>
+          Registry
+        </button>
+        <button type="button" class="btn" onClick={() => onNavigate('help')}>
+          Help
+        </button>
+      </div>
+    </CenteredPage>
+  );
+}
