@@ -1,0 +1,229 @@
+// run(): the executable's whole life. It registers the single-instance,
+// URL-opener and deep-link facilities (in that order), sets the start-up
+// hook and the command handler, builds the fixed configuration on a thread
+// with an 8 MiB stack, and hands the main thread to the GTK event loop.
+#include <pthread.h>
+
+#include <cstring>
+#include <iostream>
+
+#include "lib.h"
+#include "shell.h"
+#include "text.h"
+
+namespace nolt {
+
+namespace {
+
+using shell::Shell;
+
+constexpr unsigned kWorkerThreads = 4;
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+
+class WindowDeepLinks final : public DeepLinkTarget {
+public:
+    explicit WindowDeepLinks(Shell& shell) : shell_(shell) {}
+    void emit_open(const DeepLinkEvent& event) override {
+        shell::emit_event(shell_, std::string(kDeepLinkEvent), to_json(event));
+    }
+    void bring_forward() override {
+        shell::on_main_thread([this] { shell::bring_window_forward(shell_); });
+    }
+
+private:
+    Shell& shell_;
+};
+
+// What run() asks of the shell, gathered in the order it is asked.
+struct Builder {
+    bool single_instance = false;
+    bool url_opener = false;
+    bool deep_links = false;
+    bool startup_hook = false;
+    bool command_handler = false;
+};
+
+// The standard text form of a launch address: the scheme in lower case,
+// the rest as given.
+std::string standard_form(std::string_view link) {
+    const std::string_view trimmed = trim(link);
+    const auto colon = trimmed.find(':');
+    return ascii_lower(trimmed.substr(0, colon)) + std::string(trimmed.substr(colon));
+}
+
+bool env_flag(const char* name) {
+    const char* value = g_getenv(name);
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+// Start-up hook: runs once the main window exists. Later addresses from the
+// system arrive as second launches (the .desktop file's %U), so there is no
+// separate subscription to make here.
+void startup_hook(Shell& shell, WindowDeepLinks& links) {
+    if (!shell.launch_links.empty()) emit_deep_links(links, shell.launch_links);
+}
+
+struct RunState {
+    Shell& shell;
+    WindowDeepLinks& links;
+    Builder& builder;
+};
+
+int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
+    auto& state = *static_cast<RunState*>(data);
+    int argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+    const std::vector<std::string> args(argv, argv + argc);
+    g_strfreev(argv);
+    const std::vector<std::string> kept = second_launch_links(args);
+    if (g_application_command_line_get_is_remote(command_line)) {
+        // A second launch: hand its vorn: arguments to the page; the working
+        // directory plays no part.
+        if (!kept.empty()) emit_deep_links(state.links, kept);
+        return 0;
+    }
+    if (state.shell.window != nullptr) return 0;
+    for (const std::string& link : kept) state.shell.launch_links.push_back(standard_form(link));
+    shell::create_main_window(state.shell);
+    if (state.builder.startup_hook) startup_hook(state.shell, state.links);
+    return 0;
+}
+
+GtkWidget* automation_view(WebKitAutomationSession*, gpointer data) {
+    return GTK_WIDGET(static_cast<Shell*>(data)->view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    Shell& shell = *static_cast<Shell*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(shell.config.identity.product_name).c_str());
+    webkit_application_info_set_version(info, 0, 2, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), &shell);
+}
+
+// The configuration is compiled in; "building" it checks that the
+// generated data is whole before anything is shown.
+std::expected<void, std::string> build_context(const shell::AppConfig& config) {
+    if (shell::find_asset(config.assets, config.window.url) == nullptr) {
+        return std::unexpected("the embedded front end has no " + std::string(config.window.url));
+    }
+    if (config.content_security_policy.empty()) return std::unexpected(std::string("empty content-security policy"));
+    return {};
+}
+
+int build_context_on_big_stack(const shell::AppConfig& config) {
+    struct Job {
+        const shell::AppConfig* config;
+        std::expected<void, std::string> result;
+    } job{&config, {}};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kContextStack);
+    pthread_t thread;
+    const int rc = pthread_create(
+        &thread, &attr,
+        [](void* data) -> void* {
+            auto* j = static_cast<Job*>(data);
+            j->result = build_context(*j->config);
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        std::cerr << "unable to create thread with 8MiB stack: " << std::strerror(rc) << '\n';
+        return 101;
+    }
+    pthread_join(thread, nullptr);
+    if (!job.result) {
+        std::cerr << "failed to build the generated context: " << job.result.error() << '\n';
+        return 101;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    Shell shell{shell::app_config()};
+    shell.automation = env_flag("NOLT_AUTOMATION");
+    WindowDeepLinks links(shell);
+    Builder builder;
+
+    // 1. Facilities, in order: single instance, URL opener, deep links.
+    // Under automation the WebDriver owns the process, so the single
+    // instance is off unless a test asks for it.
+    builder.single_instance = !shell.automation || env_flag("NOLT_SINGLE_INSTANCE");
+    builder.url_opener = true;  // the page's host script and the navigation policy
+    builder.deep_links = true;  // the .desktop file's vorn scheme, launch addresses
+    // 2. Start-up hook and command handler.
+    builder.startup_hook = true;
+    shell.pool = std::make_unique<WorkerPool>(kWorkerThreads);
+    shell.commands = std::make_unique<CommandHandler>([&shell](std::function<void()> task) {
+        shell.pool->post(std::move(task));
+    });
+    builder.command_handler = true;
+
+    // 3. The configuration context.
+    if (const int status = build_context_on_big_stack(shell.config); status != 0) return status;
+
+    // 4. The application, then the event loop.
+    if (!gtk_init_check()) {
+        std::cerr << "error while running NOLT browser: cannot open a display\n";
+        return 1;
+    }
+    GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
+    if (builder.single_instance) {
+        // Without a session bus there is nobody to hand over to: start as the first instance.
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (bus == nullptr) {
+            builder.single_instance = false;
+        } else {
+            g_object_unref(bus);
+        }
+    }
+    if (!builder.single_instance) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+    shell.app = gtk_application_new(std::string(shell.config.identity.identifier).c_str(), flags);
+
+    GSimpleAction* quit = g_simple_action_new("quit", nullptr);
+    g_signal_connect_swapped(quit, "activate", G_CALLBACK(g_application_quit), shell.app);
+    g_action_map_add_action(G_ACTION_MAP(shell.app), G_ACTION(quit));
+    g_object_unref(quit);
+    const char* quit_keys[] = {"<Control>q", nullptr};
+    gtk_application_set_accels_for_action(shell.app, "app.quit", quit_keys);
+
+    if (shell.automation) {
+        WebKitWebContext* context = webkit_web_context_get_default();
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+    }
+
+    RunState state{shell, links, builder};
+    g_signal_connect(shell.app, "command-line", G_CALLBACK(on_command_line), &state);
+
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(shell.app), nullptr, &error)) {
+        // Could not listen for later launches: carry on as an instance of our own.
+        g_clear_error(&error);
+        g_application_set_flags(G_APPLICATION(shell.app),
+                                static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE));
+        if (!g_application_register(G_APPLICATION(shell.app), nullptr, &error)) {
+            std::cerr << "error while running NOLT browser: " << (error ? error->message : "registration failed")
+                      << '\n';
+            g_clear_error(&error);
+            g_object_unref(shell.app);
+            return 1;
+        }
+    }
+    const int status = g_application_run(G_APPLICATION(shell.app), argc, argv);
+    // A closed window ends the loop; in-flight work on the pool has nowhere
+    // to reply to, so the pool is drained before the shell goes away.
+    shell.window = nullptr;
+    shell.view = nullptr;
+    g_object_unref(shell.app);
+    shell.pool.reset();
+    return status;
+}
+
+}  // namespace nolt

@@ -1,0 +1,35 @@
+#include "shell.h"
+
+namespace nolt::shell {
+
+void on_main_thread(std::function<void()> task) {
+    auto* boxed = new std::function<void()>(std::move(task));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void launch_default(const std::string& uri) {
+    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
+}
+
+void emit_event(Shell& shell, std::string event, Json payload) {
+    std::string payload_json = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+    on_main_thread([&shell, event = std::move(event), payload_json = std::move(payload_json)] {
+        if (shell.view == nullptr) return;
+        // Name and payload travel as arguments, never as script text.
+        GVariantBuilder args;
+        g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(event.c_str()));
+        g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+        webkit_web_view_call_async_javascript_function(
+            shell.view, "if (window.__NOLT__) window.__NOLT__.dispatch(name, payload);", -1,
+            g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+}  // namespace nolt::shell

@@ -1,0 +1,106 @@
+// Injected by the NOLT shell into the app's own top-level document before
+// any of its scripts run. It is the only thing that talks to the native
+// side; ui/bridge/shell.ts wraps it for the interface.
+(() => {
+  "use strict";
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.nolt;
+  if (!channel || window.__NOLT__) return;
+
+  const DRAG_REGION_ATTR = "data-nolt-drag-region";
+  const EXTERNAL = /^(https?|mailto|tel):/i;
+  const listeners = new Map();
+
+  // Every reply is the JSON text {"ok": value} or {"error": "message"}.
+  const unwrap = (text) => {
+    const reply = JSON.parse(text);
+    if (Object.prototype.hasOwnProperty.call(reply, "error")) throw reply.error;
+    return reply.ok;
+  };
+  const asMessage = (error) => (typeof error === "string" ? error : String(error && error.message ? error.message : error));
+
+  const transports = {
+    message(command, args) {
+      return channel.postMessage({ command, args: JSON.stringify(args === undefined ? {} : args) }).then(unwrap);
+    },
+    async fetch(command, args) {
+      // text/plain keeps the request "simple", so no CORS preflight precedes it.
+      const response = await fetch("ipc://localhost/" + encodeURIComponent(command), {
+        method: "POST",
+        headers: { "Content-Type": "text/plain" },
+        body: JSON.stringify(args === undefined ? {} : args),
+      });
+      return unwrap(await response.text());
+    },
+  };
+
+  const via = (transport, command, args) => {
+    const send = transports[transport];
+    if (!send) return Promise.reject("unknown transport " + transport);
+    try {
+      return send(command, args).catch((error) => Promise.reject(asMessage(error)));
+    } catch (error) {
+      return Promise.reject(asMessage(error));
+    }
+  };
+
+  const host = {
+    transport: "message",
+    invoke: (command, args) => via("message", command, args),
+    via,
+    on(event, handler) {
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      const entry = (payload) => handler(payload);
+      listeners.get(event).add(entry);
+      return () => {
+        const set = listeners.get(event);
+        if (set) set.delete(entry);
+      };
+    },
+    // Called by the shell with the event name and the payload's JSON text.
+    dispatch(event, payloadJson) {
+      const set = listeners.get(event);
+      if (!set) return;
+      const payload = JSON.parse(payloadJson);
+      for (const listener of [...set]) {
+        try {
+          listener(payload);
+        } catch (error) {
+          console.error(error);
+        }
+      }
+    },
+  };
+  Object.freeze(host);
+  Object.defineProperty(window, "__NOLT__", { value: host, enumerable: false, configurable: false, writable: false });
+
+  const INTERACTIVE = "a, button, input, select, textarea, label, [contenteditable], [role=button]";
+
+  // Window moves start from elements the interface marks; a double-click
+  // there toggles maximise, as on a title bar.
+  document.addEventListener(
+    "mousedown",
+    (event) => {
+      if (event.button !== 0 || !(event.target instanceof Element)) return;
+      const region = event.target.closest("[" + DRAG_REGION_ATTR + "]");
+      if (!region) return;
+      const control = event.target.closest(INTERACTIVE);
+      if (control && region.contains(control)) return;
+      event.preventDefault();
+      const op = event.detail === 2 ? "shell:window.toggle_maximize" : "shell:window.start_dragging";
+      host.invoke(op, {}).catch(() => undefined);
+    },
+    true,
+  );
+
+  // Links meant for a new window, or clicked with Ctrl or Shift, leave the
+  // app for the system's handler when they are http, https, mailto or tel.
+  window.addEventListener("click", (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const link = event.composedPath().find((node) => node instanceof Element && node.localName === "a" && node.href);
+    if (!link || !EXTERNAL.test(link.href)) return;
+    if (link.target !== "_blank" && !event.ctrlKey && !event.shiftKey) return;
+    event.preventDefault();
+    host.invoke("shell:opener.open_url", { url: link.href }).catch(() => undefined);
+  });
+})();

@@ -1,0 +1,74 @@
+#pragma once
+
+// The desktop shell's state and the pieces that share it. One Shell exists
+// for the life of the process; every member is touched on the main thread
+// only, except where a function says it is safe from any thread.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "core/embedded.h"
+#include "json.h"
+#include "worker_pool.h"
+
+namespace nolt::shell {
+
+// The app's own origin: the embedded front end is served from it.
+inline constexpr std::string_view kAppScheme = "nolt";
+inline constexpr std::string_view kAppOrigin = "nolt://localhost";
+// The command bridge's fetch form, allowed by "ipc:" in connect-src.
+inline constexpr std::string_view kIpcScheme = "ipc";
+
+struct PointerPress {
+    GdkDevice* device = nullptr;
+    int button = 0;
+    double x = 0;  // in the window's surface coordinates
+    double y = 0;
+    guint32 time = 0;
+};
+
+struct Shell {
+    const AppConfig& config;
+    GtkApplication* app = nullptr;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    std::unique_ptr<WorkerPool> pool{};
+    std::unique_ptr<CommandHandler> commands{};
+    std::vector<std::string> launch_links{};
+    PointerPress last_press{};
+    bool automation = false;
+};
+
+// Runs `task` on the main thread: at once when called there, else queued.
+void on_main_thread(std::function<void()> task);
+
+// window.cpp
+void create_main_window(Shell& shell);
+
+// schemes.cpp
+void register_schemes(Shell& shell, WebKitWebContext* context);
+
+// bridge.cpp
+using EnvelopeReply = std::function<void(std::string envelope)>;
+void install_bridge(Shell& shell, WebKitUserContentManager* content);
+// Runs one call from the page; `reply` gets {"ok": value} or {"error": text}
+// as JSON text, always on the main thread.
+void dispatch_call(Shell& shell, std::string_view name, std::string_view args_json, EnvelopeReply reply);
+bool is_app_page(const Shell& shell, WebKitWebView* view);
+
+// events.cpp: safe from any thread.
+void emit_event(Shell& shell, std::string event, Json payload);
+
+// ops.cpp
+std::expected<Json, std::string> run_shell_op(Shell& shell, std::string_view op, const Json& args);
+void bring_window_forward(Shell& shell);
+// Hands a URI to the system's default handler; failures are only logged by GIO.
+void launch_default(const std::string& uri);
+
+}  // namespace nolt::shell

@@ -1,0 +1,191 @@
+// The one window, "main": no system title bar (the page reaches the top
+// edge), resize edges kept, and small native close/minimise/maximise
+// buttons floating over the page's reserved top-left corner.
+#include "core/policy.h"
+#include "shell.h"
+
+namespace nolt::shell {
+
+namespace {
+
+constexpr const char* kButtonCss = R"css(
+.nolt-window-buttons button {
+  min-width: 12px; min-height: 12px; padding: 0; margin: 0;
+  border-radius: 50%; border: none; box-shadow: none; background-image: none;
+}
+.nolt-window-buttons button image { -gtk-icon-size: 8px; opacity: 0; }
+.nolt-window-buttons:hover button image { opacity: 0.7; }
+.nolt-window-buttons button.close { background-color: #ff5f57; }
+.nolt-window-buttons button.minimize { background-color: #febc2e; }
+.nolt-window-buttons button.maximize { background-color: #28c840; }
+.nolt-window-buttons button:backdrop { background-color: #c8c8cc; }
+)css";
+
+GtkWidget* window_button(const char* css_class, const char* icon, const char* label, GCallback on_click,
+                         GtkWindow* window) {
+    GtkWidget* button = gtk_button_new_from_icon_name(icon);
+    gtk_widget_add_css_class(button, css_class);
+    gtk_widget_set_tooltip_text(button, label);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
+    gtk_widget_set_focusable(button, FALSE);
+    gtk_widget_set_size_request(button, 12, 12);
+    g_signal_connect_swapped(button, "clicked", on_click, window);
+    return button;
+}
+
+void toggle_maximized(GtkWindow* window) {
+    if (gtk_window_is_maximized(window)) {
+        gtk_window_unmaximize(window);
+    } else {
+        gtk_window_maximize(window);
+    }
+}
+
+GtkWidget* window_buttons(Shell& shell) {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, kButtonCss, -1);
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_widget_set_name(box, "nolt-window-buttons");
+    gtk_widget_add_css_class(box, "nolt-window-buttons");
+    gtk_widget_set_halign(box, GTK_ALIGN_START);
+    gtk_widget_set_valign(box, GTK_ALIGN_START);
+    gtk_widget_set_margin_start(box, shell.config.window.buttons_x);
+    gtk_widget_set_margin_top(box, shell.config.window.buttons_y);
+    gtk_box_append(GTK_BOX(box), window_button("close", "window-close-symbolic", "Close",
+                                               G_CALLBACK(gtk_window_close), shell.window));
+    gtk_box_append(GTK_BOX(box), window_button("minimize", "window-minimize-symbolic", "Minimise",
+                                               G_CALLBACK(gtk_window_minimize), shell.window));
+    gtk_box_append(GTK_BOX(box), window_button("maximize", "window-maximize-symbolic", "Maximise",
+                                               G_CALLBACK(toggle_maximized), shell.window));
+    return box;
+}
+
+// Remembers the last press on the page so that a move the page asks for
+// right after it starts with the real pointer event. The event goes on to
+// the webview untouched.
+gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
+    Shell& shell = *static_cast<Shell*>(data);
+    if (gdk_event_get_event_type(event) != GDK_BUTTON_PRESS) return FALSE;
+    double x = 0;
+    double y = 0;
+    if (!gdk_event_get_position(event, &x, &y)) return FALSE;  // surface coordinates
+    shell.last_press = PointerPress{gdk_event_get_device(event), static_cast<int>(gdk_button_event_get_button(event)),
+                                    x, y, gdk_event_get_time(event)};
+    return FALSE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const guint modifiers = webkit_navigation_action_get_modifiers(action);
+    const bool ctrl_or_shift = (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
+    const bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                         webkit_navigation_action_get_mouse_button(action) == 1 &&
+                         (modifiers & (GDK_META_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) == 0;
+    const NavigationRequest request{uri ? uri : "", type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                                    ctrl_or_shift, clicked};
+    switch (decide_navigation(request, kAppOrigin)) {
+        case Navigation::Allow:
+            webkit_policy_decision_use(decision);
+            break;
+        case Navigation::OpenExternally: {
+            webkit_policy_decision_ignore(decision);
+            launch_default(uri);
+            break;
+        }
+        case Navigation::Refuse:
+            webkit_policy_decision_ignore(decision);
+            break;
+    }
+    return TRUE;
+}
+
+// Under NOLT_BENCH=1: the wall-clock time of the first frame drawn after
+// the page has loaded, for bench/startup.sh.
+void on_after_paint(GdkFrameClock* clock, gpointer) {
+    g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
+    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_after_paint), nullptr);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view));
+    if (clock == nullptr) return;
+    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), nullptr);
+    gtk_widget_queue_draw(GTK_WIDGET(view));
+}
+
+// A page that opens a window gets none: the policy above has already
+// handed its link to the system when that was right.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+WebKitWebView* create_view(Shell& shell) {
+    WebKitWebContext* context = webkit_web_context_get_default();
+    register_schemes(shell, context);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    install_bridge(shell, content);
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, g_getenv("NOLT_DEVTOOLS") != nullptr);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              content, "settings", settings, "is-controlled-by-automation",
+                                              shell.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(content);
+    g_object_unref(settings);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), &shell);
+    if (g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0) {
+        g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    }
+    return view;
+}
+
+}  // namespace
+
+void create_main_window(Shell& shell) {
+    const WindowConfig& config = shell.config.window;
+    shell.window = GTK_WINDOW(gtk_application_window_new(shell.app));
+    gtk_window_set_title(shell.window, std::string(config.title).c_str());
+    // An empty title bar: client-side decorations (and their resize edges)
+    // stay, but nothing is drawn above the page.
+    GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_size_request(titlebar, -1, 0);
+    gtk_window_set_titlebar(shell.window, titlebar);
+    gtk_window_set_default_size(shell.window, config.width, config.height);
+    gtk_window_set_resizable(shell.window, TRUE);
+
+    shell.view = create_view(shell);
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_widget_set_size_request(overlay, config.min_width, config.min_height);
+    gtk_widget_set_hexpand(GTK_WIDGET(shell.view), TRUE);
+    gtk_widget_set_vexpand(GTK_WIDGET(shell.view), TRUE);
+    gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(shell.view));
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), window_buttons(shell));
+    gtk_window_set_child(shell.window, overlay);
+
+    GtkEventController* presses = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
+    g_signal_connect(presses, "event", G_CALLBACK(on_event), &shell);
+    gtk_widget_add_controller(GTK_WIDGET(shell.view), presses);
+
+    g_signal_connect(shell.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                         auto& s = *static_cast<Shell*>(data);
+                         s.window = nullptr;
+                         s.view = nullptr;
+                     }),
+                     &shell);
+
+    const std::string start = std::string(kAppOrigin) + "/" + std::string(config.url);
+    webkit_web_view_load_uri(shell.view, start.c_str());
+    gtk_window_present(shell.window);
+}
+
+}  // namespace nolt::shell
