@@ -38,11 +38,12 @@ std::expected<RealmMarks, std::string> fetch_badges(std::string_view realm) {
     const std::string normalized = unicode_lower(trim(realm));
     if (normalized.size() < 2) return std::unexpected(std::string("invalid realm"));
 
-    // No Accept header: the entity document is read as JSON of any shape.
+    // The entity document is read as JSON of any shape, so no Accept header
+    // goes out ("Accept:" removes the one libcurl would add on its own).
     auto response = http_get(HttpGet{
         .url = registry_base() + "/api/registry/entity?realm=" + encode_query_value(normalized),
         .timeout = kBadgesTimeout,
-        .headers = {},
+        .headers = {"Accept:"},
     });
     if (!response) return std::unexpected(std::move(response.error()));
 
