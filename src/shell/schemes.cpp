@@ -21,6 +21,8 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view mime, 
     webkit_uri_scheme_response_set_status(response, status, nullptr);
     webkit_uri_scheme_response_set_content_type(response, std::string(mime).c_str());
     SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // Given as a header too, or the page's fetch() sees no Content-Type.
+    soup_message_headers_append(soup_headers, "Content-Type", std::string(mime).c_str());
     for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name, value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, soup_headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response);

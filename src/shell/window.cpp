@@ -1,6 +1,8 @@
 // The one window, "main": no system title bar (the page reaches the top
 // edge), resize edges kept, and small native close/minimise/maximise
 // buttons floating over the page's reserved top-left corner.
+#include <algorithm>
+
 #include "core/policy.h"
 #include "shell.h"
 
@@ -148,6 +150,26 @@ WebKitWebView* create_view(Shell& shell) {
     return view;
 }
 
+// The default size counts whatever frame GTK draws itself (the solid
+// border of client-side decorations without a compositor), while the page
+// is promised the full inner size. Once the first layout shows the
+// difference, the window grows by it.
+gboolean settle_inner_size(GtkWidget* content, GdkFrameClock*, gpointer data) {
+    Shell& shell = *static_cast<Shell*>(data);
+    const int width = gtk_widget_get_width(content);
+    const int height = gtk_widget_get_height(content);
+    if (width <= 0 || height <= 0 || shell.window == nullptr) return G_SOURCE_CONTINUE;
+    const int dw = shell.config.window.width - width;
+    const int dh = shell.config.window.height - height;
+    if (dw > 0 || dh > 0) {
+        int default_width = 0;
+        int default_height = 0;
+        gtk_window_get_default_size(shell.window, &default_width, &default_height);
+        gtk_window_set_default_size(shell.window, default_width + std::max(dw, 0), default_height + std::max(dh, 0));
+    }
+    return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 void create_main_window(Shell& shell) {
@@ -157,7 +179,7 @@ void create_main_window(Shell& shell) {
     // An empty title bar: client-side decorations (and their resize edges)
     // stay, but nothing is drawn above the page.
     GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_widget_set_size_request(titlebar, -1, 0);
+    gtk_widget_set_visible(titlebar, FALSE);
     gtk_window_set_titlebar(shell.window, titlebar);
     gtk_window_set_default_size(shell.window, config.width, config.height);
     gtk_window_set_resizable(shell.window, TRUE);
@@ -170,6 +192,7 @@ void create_main_window(Shell& shell) {
     gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(shell.view));
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), window_buttons(shell));
     gtk_window_set_child(shell.window, overlay);
+    gtk_widget_add_tick_callback(overlay, settle_inner_size, &shell, nullptr);
 
     GtkEventController* presses = gtk_event_controller_legacy_new();
     gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);

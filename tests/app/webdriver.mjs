@@ -1,0 +1,135 @@
+// A small W3C WebDriver client over the built-in fetch, and the processes
+// the app tests need: the sample registry, WebKitWebDriver and the app.
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import net from "node:net";
+
+export const APP = process.env.NOLT_APP;
+export const REGISTRY = process.env.NOLT_REGISTRY_BIN;
+
+export async function freePort() {
+  const server = net.createServer();
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
+  const { port } = server.address();
+  server.close();
+  await once(server, "close");
+  return port;
+}
+
+// Resolves with the first line of `child`'s stdout matching `pattern`.
+export function waitForLine(child, pattern, what) {
+  return new Promise((resolve, reject) => {
+    let buffer = "";
+    const onData = (chunk) => {
+      buffer += chunk;
+      const match = buffer.match(pattern);
+      if (match) {
+        child.stdout.off("data", onData);
+        resolve(match);
+      }
+    };
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", onData);
+    child.once("exit", (code) => reject(new Error(`${what} exited with ${code} before it was ready`)));
+  });
+}
+
+export async function startRegistry() {
+  if (!REGISTRY) return null;
+  const child = spawn(REGISTRY, ["--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  const [, url] = await waitForLine(child, /listening on (http:\/\/\S+)/, "nolt-registry");
+  return { child, url };
+}
+
+export class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+
+  async command(method, path, body) {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${json.value?.error}: ${json.value?.message}`);
+    return json.value;
+  }
+
+  execute(script, ...args) {
+    return this.command("POST", "/execute/sync", { script, args });
+  }
+
+  // `script` is the body of an async function; its resolved value is returned
+  // as {ok}, a rejection as {error} (the rejection reason as text).
+  run(script, ...args) {
+    return this.command("POST", "/execute/async", {
+      script: `const done = arguments[arguments.length - 1];
+        (async (...args) => { ${script} })(...Array.from(arguments).slice(0, -1))
+          .then((ok) => done({ ok: ok === undefined ? null : ok }),
+                (error) => done({ error: typeof error === "string" ? error : String(error && error.message || error) }));`,
+      args,
+    });
+  }
+
+  // Calls a command through the page's shell host; {ok} or {error}.
+  invoke(command, args = {}, transport = "message") {
+    return this.run("return window.__NOLT__.via(args[0], args[1], args[2]);", transport, command, args);
+  }
+
+  async delete() {
+    await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" }).catch(() => undefined);
+  }
+}
+
+// Starts WebKitWebDriver, which starts the app with `env`, and opens a session.
+export async function startApp(env) {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: { ...process.env, ...env, NOLT_AUTOMATION: "1" },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const base = `http://127.0.0.1:${port}`;
+  for (let attempt = 0; ; attempt++) {
+    try {
+      const status = await (await fetch(`${base}/status`)).json();
+      if (status.value?.ready) break;
+    } catch {
+      // not listening yet
+    }
+    if (attempt > 200) throw new Error("WebKitWebDriver did not come up");
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  const response = await fetch(`${base}/session`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: APP, args: [] } } },
+    }),
+  });
+  const json = await response.json();
+  if (!response.ok) throw new Error(`new session: ${JSON.stringify(json)}`);
+  return { driver, session: new Session(base, json.value.sessionId) };
+}
+
+// Waits (polling the page) until `predicate` (a script body returning a
+// truth) holds; fails after `limit` tries.
+export async function until(session, predicate, what, limit = 400) {
+  for (let i = 0; i < limit; i++) {
+    if (await session.execute(predicate)) return;
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+  throw new Error(`gave up waiting for ${what}`);
+}
+
+export async function runApp(args, env) {
+  const child = spawn(APP, args, { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] });
+  let stderr = "";
+  child.stderr.setEncoding("utf8");
+  child.stderr.on("data", (chunk) => (stderr += chunk));
+  const [code] = await once(child, "exit");
+  return { code, stderr };
+}
