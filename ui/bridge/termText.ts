@@ -171,9 +171,15 @@ export function parse_term_input(input: string): ParsedTerm | null {
   if (arrow) {
     const left = t.slice(0, arrow.at);
     const right = t.slice(arrow.at + arrow.arrow.length);
-    const { rest, stripped } = strip_leading_fillers(left);
-    const term = normalize_term(firstWord(rest));
-    if (!is_valid_term(term)) return null;
+    let { rest, stripped } = strip_leading_fillers(left);
+    let term = normalize_term(firstWord(rest));
+    if (!is_valid_term(term)) {
+      // A term that is itself a filler word ("a => b", "hey -> x") is still
+      // the term: nothing before the arrow counts as filler then.
+      term = normalize_term(tokenize(left)[0] ?? '');
+      stripped = [];
+      if (!is_valid_term(term)) return null;
+    }
     return { raw: t, term, query: clean_query(right), form: 'arrow', stripped };
   }
 

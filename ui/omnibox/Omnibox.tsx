@@ -4,6 +4,9 @@ import { addressDisplayForm, schemeChip } from './display';
 import { DETECT_DELAY_MS, detectRealm, submissionFor } from './realm';
 import type { RealmMatch } from './realm';
 import { RealmTooltip } from './RealmTooltip';
+import { BUILTIN_TERM } from '../bridge/resolver';
+
+const BUILTIN_ONLY = new Map([[BUILTIN_TERM.term, BUILTIN_TERM]]);
 
 export interface OmniboxProps {
   displayUrl: string;
@@ -88,7 +91,14 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
       }`}
       onSubmit={(e) => {
         e.preventDefault();
-        const target = submissionFor(text, match);
+        // Return pressed inside the detection pause would otherwise submit
+        // against the previous text's match; the cached map answers at once.
+        let current = match;
+        if (timer.current !== null) {
+          cancelDetection();
+          current = detectRealm(textNow.current, termCache.peek() ?? BUILTIN_ONLY);
+        }
+        const target = submissionFor(textNow.current, current);
         if (target === null) return;
         onNavigate(target);
         input.current?.blur();

@@ -1,0 +1,151 @@
+// Shared pieces of the browser tests and the benchmark: the sample registry,
+// a build of the interface pointed at it, a static server for that build, and
+// headless Chromium through playwright-core.
+
+import { spawn, spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const UI = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+export const ROOT = resolve(UI, '..');
+export const CHROMIUM = process.env.NOLT_CHROMIUM ?? '/usr/bin/chromium';
+export const CHROMIUM_ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+export function registryBinary() {
+  const candidates = [
+    process.env.NOLT_REGISTRY_BIN,
+    process.env.NOLT_BUILD_DIR && join(process.env.NOLT_BUILD_DIR, 'nolt-registry'),
+    join(ROOT, 'build', 'nolt-registry'),
+  ].filter(Boolean);
+  const found = candidates.find((p) => existsSync(p));
+  if (!found) throw new Error(`nolt-registry not found (looked at ${candidates.join(', ')}); build the native code first`);
+  return found;
+}
+
+/** Starts the sample registry; `port` 0 picks a free one. Resolves once it listens. */
+export function startRegistry({ port = 0, fault = null } = {}) {
+  const args = ['--host', '127.0.0.1', '--port', String(port), '--data', join(ROOT, 'samples', 'registry.json')];
+  if (fault) args.push('--fault', fault);
+  const child = spawn(registryBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  return new Promise((resolvePromise, reject) => {
+    let out = '';
+    let err = '';
+    const fail = (why) => {
+      child.kill('SIGTERM');
+      reject(new Error(`registry did not start: ${why}\n${err}`));
+    };
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /listening on (http:\/\/[^\s]+)/.exec(out);
+      if (m) {
+        const base = m[1];
+        resolvePromise({
+          base,
+          port: Number(new URL(base).port),
+          stop: () =>
+            new Promise((done) => {
+              if (child.exitCode !== null) return done();
+              child.once('exit', () => done());
+              child.kill('SIGTERM');
+            }),
+        });
+      }
+    });
+    child.stderr.on('data', (chunk) => (err += chunk));
+    child.once('exit', (code) => fail(`exited with ${code}`));
+    child.once('error', (e) => fail(e.message));
+  });
+}
+
+/** Builds the interface into `outDir` with the registry site set to `base`. */
+export function buildUi(outDir, base) {
+  const r = spawnSync(process.execPath, [join(UI, 'node_modules', 'vite', 'bin', 'vite.js'), 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'warn'], {
+    cwd: UI,
+    env: { ...process.env, VITE_NOLT_REGISTRY_BASE: base },
+    encoding: 'utf8',
+  });
+  if (r.status !== 0) throw new Error(`vite build failed:\n${r.stdout}\n${r.stderr}`);
+}
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.ico': 'image/x-icon',
+  '.png': 'image/png',
+};
+
+/** Serves a folder on loopback; unknown paths get index.html, as the shell does. */
+export function serveStatic(dir) {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    let file = normalize(join(dir, path));
+    if (!file.startsWith(dir) || !existsSync(file) || statSync(file).isDirectory()) file = join(dir, 'index.html');
+    res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream', 'cache-control': 'no-store' });
+    res.end(readFileSync(file));
+  });
+  return new Promise((done) => {
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      done({ url: `http://127.0.0.1:${port}/`, stop: () => new Promise((r) => server.close(() => r())) });
+    });
+  });
+}
+
+/**
+ * A fresh headless Chromium with a fresh profile directory, so every test
+ * starts with empty local storage. Resolves to its context and first page.
+ */
+export async function launchBrowser({ viewport = { width: 1180, height: 780 }, colorScheme = 'dark' } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'nolt-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: CHROMIUM_ARGS,
+    viewport,
+    colorScheme,
+  });
+  context.setDefaultTimeout(Number(process.env.NOLT_E2E_TIMEOUT_MS ?? 10_000));
+  const page = context.pages()[0] ?? (await context.newPage());
+  return {
+    context,
+    page,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/** A tiny test runner: sequential, prints one line per test and a closing summary. */
+export async function runTests(tests, { only = process.env.NOLT_E2E_ONLY } = {}) {
+  let passed = 0;
+  let failed = 0;
+  for (const t of tests) {
+    if (only && !t.name.includes(only)) continue;
+    try {
+      await t.fn();
+      passed++;
+      console.log(`ok     ${t.name}`);
+    } catch (error) {
+      failed++;
+      console.log(`FAIL   ${t.name}\n       ${String(error?.stack ?? error).split('\n').slice(0, 6).join('\n       ')}`);
+    }
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  return failed === 0;
+}
