@@ -1,0 +1,170 @@
+// Interface benchmarks, run by hand:  node bench/ui_bench.mjs [--runs N]
+//  1. size of the embedded bundle (JS + CSS), gzip and brotli;
+//  2. navigation start to the home tab painted, against a static page with
+//     the same markup and stylesheet and no script, in the same run;
+//  3. typing 200 characters into the address field: renderer main-thread
+//     time per keystroke, and the backend calls and registry requests caused.
+// Needs the native build (for the sample registry) and ui/node_modules.
+
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, cpSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { brotliCompressSync, gzipSync } from 'node:zlib';
+import { buildUi, launchBrowser, serveStatic, startRegistry, UI } from '../ui/e2e/harness.mjs';
+
+const runsArg = process.argv.indexOf('--runs');
+const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 15;
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const kb = (n) => (n / 1024).toFixed(1) + ' KB';
+
+// 1. Bundle size of the default build.
+buildUi(join(UI, 'dist'), 'https://registry.vorn.network');
+const assets = join(UI, 'dist', 'assets');
+let raw = 0;
+let gz = 0;
+let br = 0;
+const rows = [];
+for (const name of readdirSync(assets).filter((n) => n.endsWith('.js') || n.endsWith('.css'))) {
+  const data = readFileSync(join(assets, name));
+  const g = gzipSync(data, { level: 9 }).length;
+  const b = brotliCompressSync(data).length;
+  raw += data.length;
+  gz += g;
+  br += b;
+  rows.push(`    ${name.padEnd(20)} ${kb(data.length).padStart(9)} raw ${kb(g).padStart(9)} gzip ${kb(b).padStart(9)} brotli`);
+}
+console.log('bundle (JS + CSS)');
+console.log(rows.join('\n'));
+console.log(`    total                ${kb(raw).padStart(9)} raw ${kb(gz).padStart(9)} gzip ${kb(br).padStart(9)} brotli   (target gzip <= 60 KB)`);
+
+// 2 and 3 run against the sample registry.
+const registry = await startRegistry();
+const e2eOut = join(UI, 'dist-e2e');
+buildUi(e2eOut, registry.base);
+const app = await serveStatic(e2eOut);
+
+// The static twin: the markup the app renders, with the stylesheet and no script.
+const twinDir = mkdtempSync(join(tmpdir(), 'nolt-static-'));
+cpSync(e2eOut, twinDir, { recursive: true });
+{
+  const b = await launchBrowser();
+  await b.page.goto(app.url);
+  await b.page.waitForFunction(() => document.querySelector('[data-status-line]')?.textContent === 'builtin · home');
+  const markup = await b.page.evaluate(() => {
+    const doc = document.documentElement.cloneNode(true);
+    doc.querySelectorAll('script').forEach((s) => s.remove());
+    return '<!doctype html>\n' + doc.outerHTML;
+  });
+  await b.close();
+  writeFileSync(join(twinDir, 'index.html'), markup);
+}
+const twin = await serveStatic(twinDir);
+
+/** Time from navigation start to the first frame after the active tab exists. */
+function markTabPainted() {
+  const done = () =>
+    requestAnimationFrame(() => {
+      window.__tabPainted = performance.now();
+    });
+  const found = () => document.querySelector('[role="tab"][aria-selected="true"]');
+  if (found()) return done();
+  const watch = new MutationObserver(() => {
+    if (found()) {
+      watch.disconnect();
+      done();
+    }
+  });
+  document.addEventListener('readystatechange', () => found() && done(), { once: true });
+  watch.observe(document, { childList: true, subtree: true });
+}
+
+async function paintTimes(url) {
+  const times = [];
+  const b = await launchBrowser();
+  await b.page.addInitScript(markTabPainted);
+  for (let i = 0; i < RUNS + 2; i++) {
+    await b.page.goto(url + `?run=${i}`);
+    const t = await b.page.waitForFunction(() => window.__tabPainted, null, { polling: 'raf' });
+    if (i >= 2) times.push(await t.jsonValue());
+  }
+  await b.close();
+  return times;
+}
+
+const appTimes = [];
+const twinTimes = [];
+for (let round = 0; round < 3; round++) {
+  twinTimes.push(...(await paintTimes(twin.url)));
+  appTimes.push(...(await paintTimes(app.url)));
+}
+const appMs = median(appTimes);
+const twinMs = median(twinTimes);
+console.log('\nhome tab painted (median of ' + appTimes.length + ' loads each)');
+console.log(`    app ${appMs.toFixed(1)} ms, static page ${twinMs.toFixed(1)} ms, ratio ${(appMs / twinMs).toFixed(2)}x (target <= 1.5x)`);
+
+// 3. Typing, inside a stand-in shell that counts the commands it is asked.
+function countingShell() {
+  window.__calls = [];
+  const handlers = new Map();
+  window.__NOLT__ = {
+    invoke(command) {
+      window.__calls.push(command);
+      if (command === 'list_terms') {
+        return Promise.resolve([
+          { term: 'garage', handler: 'prompt', description: 'Registered on the public nolt', source: 'nolt', origin: null },
+          { term: 'nolt', handler: 'nolt', description: 'Search the public nolt registry', source: 'builtin', origin: null },
+        ]);
+      }
+      if (command === 'shell:deep_link.get_current') return Promise.resolve(null);
+      if (command.startsWith('shell:event.')) return Promise.resolve(null);
+      return Promise.reject('not in this benchmark');
+    },
+    on(event, handler) {
+      handlers.set(event, handler);
+      return () => handlers.delete(event);
+    },
+  };
+}
+
+const text = 'hey garage, find me a cheap set of winter tires for an old estate car, delivered before friday please -> and also a quote for fitting them at the shop nearest to the station, thanks a lot!!'.padEnd(200, ' x').slice(0, 200);
+for (const mode of ['shell', 'browser']) {
+  const b = await launchBrowser();
+  if (mode === 'shell') await b.page.addInitScript(countingShell);
+  const requests = [];
+  b.page.on('request', (r) => r.url().startsWith(registry.base) && requests.push(new URL(r.url()).pathname));
+  await b.page.goto(app.url);
+  await b.page.waitForFunction(() => document.querySelector('[data-status-line]')?.textContent === 'builtin · home');
+  await b.page.waitForTimeout(300);
+  const input = b.page.getByRole('textbox', { name: 'Address' });
+  await input.click();
+  await b.page.keyboard.press('Control+a');
+  await b.page.keyboard.press('Backspace');
+  await b.page.waitForTimeout(200);
+  const callsBefore = mode === 'shell' ? await b.page.evaluate(() => window.__calls.length) : 0;
+  const requestsBefore = requests.length;
+  const cdp = await b.context.newCDPSession(b.page);
+  await cdp.send('Performance.enable');
+  const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  const before = await metric();
+  for (const ch of text) await b.page.keyboard.type(ch, { delay: 15 });
+  await b.page.waitForTimeout(200);
+  const after = await metric();
+  const perKey = (name) => (((after[name] ?? 0) - (before[name] ?? 0)) * 1000) / text.length;
+  const calls = mode === 'shell' ? (await b.page.evaluate(() => window.__calls)).slice(callsBefore) : [];
+  await b.close();
+  console.log(`\ntyping ${text.length} characters (${mode} mode)`);
+  console.log(
+    `    main thread per keystroke: ${perKey('TaskDuration').toFixed(2)} ms of tasks (script ${perKey('ScriptDuration').toFixed(2)}, style ${perKey('RecalcStyleDuration').toFixed(2)}, layout ${perKey('LayoutDuration').toFixed(2)})`,
+  );
+  if (mode === 'shell') console.log(`    backend calls while typing: ${calls.length} ${JSON.stringify(calls)}`);
+  console.log(`    registry requests while typing: ${requests.length - requestsBefore}`);
+}
+
+await app.stop();
+await twin.stop();
+await registry.stop();
+rmSync(twinDir, { recursive: true, force: true });
