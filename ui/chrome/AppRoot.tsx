@@ -139,6 +139,7 @@ export function AppRoot() {
           hit={tab.hit}
           tab={tab}
           onNavigate={(input) => void navigateTab(input, { tabId: tab.id })}
+          figures={figures}
         />
       </main>
       <StatusFooter hit={tab.hit} figures={figures} status={status} />

@@ -34,7 +34,7 @@ export function ComputePage({ hit, onNavigate }: { hit: NoltHit; onNavigate: Nav
       <Caption>vorn://{hit.label}.vorn · public nolt</Caption>
       <RealmBadges realm={hit.label} class="mt-3" />
       <Title class="mt-4">{hit.name}</Title>
-      <p class="mt-3 max-w-[28rem] text-foreground/55">Found on the public nolt. Capacity only — no host details.</p>
+      <p class="mt-3 max-w-[28rem] text-fg-55">Found on the public nolt. Capacity only — no host details.</p>
       <div class="mt-8 grid w-full max-w-[28rem] grid-cols-2 gap-3 text-left">
         {computeStats(hit).map((s) => (
           <StatTile key={s.label} {...s} />

@@ -27,7 +27,7 @@ export function HomePage({ onNavigate }: { onNavigate: Navigate }) {
     >
       <Caption tracking="tracking-[0.28em]">Access the Vorn</Caption>
       <h1 class="mt-5 text-[clamp(3rem,12vw,5.5rem)] font-thin leading-none tracking-[0.32em]">NOLT</h1>
-      <p class="mt-6 max-w-[28rem] leading-relaxed text-foreground/55">
+      <p class="mt-6 max-w-[28rem] leading-relaxed text-fg-55">
         Type a realm. Default scheme is <span class="mono text-foreground/85">vorn://</span>.
       </p>
       <p class="mono mt-3 text-sm text-muted">

@@ -21,7 +21,7 @@ export function NoticePage({
     >
       <Caption>{label ? `vorn://${label}.vorn` : 'vorn://'}</Caption>
       <h1 class="mt-4 text-3xl font-thin tracking-wide text-foreground">{title || 'Not found'}</h1>
-      <p class="mt-4 leading-relaxed text-foreground/55">{message}</p>
+      <p class="mt-4 leading-relaxed text-fg-55">{message}</p>
       <div class="mt-8 flex flex-wrap justify-center gap-3">
         <button type="button" class="btn btn-primary" onClick={() => onNavigate('home')}>
           Home

@@ -4,7 +4,7 @@ import { DocPage, LinkButton, Strong } from './elements';
 import type { Navigate } from './NoticePage';
 import { OnlineChip } from './OnlineChip';
 import { RealmBadges } from './RealmBadges';
-import { computeCell, kindsText, nodeCell, onlineRows, registryCounts, registryRows } from './registryRows';
+import { computeCell, kindsText, nodeCell, onlineRows, registryCounts, registryRows, rowKeys } from './registryRows';
 import type { RegistryRow, SnapshotWithEntries } from './registryRows';
 import { openRegistrySignup, REGISTRY_HOST } from './site';
 
@@ -28,12 +28,12 @@ function Row({ row, onNavigate }: { row: RegistryRow; onNavigate: Navigate }) {
         </div>
         {row.label && <div class="text-xs text-dim">{row.label}</div>}
       </td>
-      <td class="mono px-4 py-2.5 align-top text-xs text-foreground/55">{kindsText(row)}</td>
+      <td class="mono px-4 py-2.5 align-top text-xs text-fg-55">{kindsText(row)}</td>
       <td class="px-4 py-2.5 align-top">{node === null ? <span class="text-dim">—</span> : <OnlineChip online={node === 'online'} />}</td>
       <td class="px-4 py-2.5 align-top">
         {compute === null ? <span class="text-dim">—</span> : <span class="mono text-xs text-foreground/60">{compute}</span>}
       </td>
-      <td class="px-4 py-2.5 align-top text-foreground/55">{row.class}</td>
+      <td class="px-4 py-2.5 align-top text-fg-55">{row.class}</td>
     </tr>
   );
 }
@@ -60,6 +60,7 @@ function RegistryTable({ rows, onNavigate }: { rows: RegistryRow[]; onNavigate: 
   const [shown, setShown] = useState(ROW_CHUNK);
   useEffect(() => setShown(ROW_CHUNK), [rows]);
   const more = useMemo(() => () => setShown((n) => n + ROW_CHUNK), []);
+  const keys = useMemo(() => rowKeys(rows), [rows]);
   const visible = rows.length > shown ? rows.slice(0, shown) : rows;
   return (
     <div class="mt-4 overflow-x-auto rounded-xl border border-border">
@@ -75,7 +76,7 @@ function RegistryTable({ rows, onNavigate }: { rows: RegistryRow[]; onNavigate: 
         </thead>
         <tbody>
           {visible.map((row, i) => (
-            <Row key={typeof row.name === 'string' ? row.name : i} row={row} onNavigate={onNavigate} />
+            <Row key={keys[i]} row={row} onNavigate={onNavigate} />
           ))}
           {visible.length < rows.length && <MoreRows onMore={more} />}
         </tbody>

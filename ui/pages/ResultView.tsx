@@ -1,3 +1,4 @@
+import './pages.css';
 import type { ResolveHit } from '../bridge/types';
 import type { FooterFigures } from '../chrome/footer';
 import type { TabState } from '../chrome/tabState';

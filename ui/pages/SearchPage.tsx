@@ -20,7 +20,7 @@ export function SearchPage({
 
   return (
     <DocPage page="search" caption="vorn://nolt.vorn" title="Nolt search">
-      <p class="mt-3 text-foreground/55">
+      <p class="mt-3 text-fg-55">
         Query: <span class="mono text-foreground/85">{query}</span>
       </p>
       <div class="mt-6 flex flex-wrap gap-2">

@@ -20,7 +20,7 @@ function ShortView({
     <CenteredPage page={page}>
       {caption}
       <h1 class="mt-4 text-2xl font-thin">{title}</h1>
-      <p class="mt-3 max-w-[28rem] text-foreground/55">{text}</p>
+      <p class="mt-3 max-w-[28rem] text-fg-55">{text}</p>
       {children && <div class="mt-8">{children}</div>}
     </CenteredPage>
   );

@@ -16,7 +16,7 @@ export function TermNotRegisteredPage({
     <CenteredPage page="term-unregistered">
       <p class="mono text-[0.65rem] uppercase tracking-[0.25em] text-danger">term not registered</p>
       <Title class="mt-4">{label}</Title>
-      <p class="mt-4 max-w-[28rem] text-foreground/55">{message}</p>
+      <p class="mt-4 max-w-[28rem] text-fg-55">{message}</p>
       {query && <p class="mono mt-4 max-w-[32rem] text-sm break-words text-dim">query was: {query}</p>}
       <p class="mt-6 max-w-[28rem] text-sm text-muted">
         Register names in Settings or announce a compute on the public nolt. Third parties (e.g. Google) are not

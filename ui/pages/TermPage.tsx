@@ -22,7 +22,7 @@ function CommercePage({ hit, onNavigate }: { hit: TermHit; onNavigate: Navigate 
       <Caption>vorn://{hit.label}.vorn</Caption>
       <RealmBadges realm={hit.label} class="mt-3" />
       <Title class="mt-4">Shop</Title>
-      <p class="mt-3 max-w-[28rem] text-foreground/55">
+      <p class="mt-3 max-w-[28rem] text-fg-55">
         Realm <span class="mono text-foreground/80">{hit.label}</span> is registered for commerce prompts.
       </p>
       <QueryBox query={hit.query} />
@@ -46,7 +46,7 @@ function DeliveredPage({ hit, onNavigate }: { hit: TermHit; onNavigate: Navigate
         {hit.source} · {hit.handler}
       </p>
       <QueryBox query={hit.query} />
-      <p class="mt-6 max-w-[28rem] text-sm text-foreground/55">
+      <p class="mt-6 max-w-[28rem] text-sm text-fg-55">
         Prompt delivered to the <span class="mono text-foreground/80">{hit.label}</span> realm. Content handlers plug in
         here as the nolt grows.
       </p>

@@ -22,7 +22,8 @@ describe('marksFrom', () => {
   it.each<[string, unknown, { verified: boolean; key: boolean }]>([
     ['both marks', { realm: 'a', key: true, verified: true }, { verified: true, key: true }],
     ['verified only', { verified: true }, { verified: true, key: false }],
-    ['truthy values count', { key: 1, verified: 'yes' }, { verified: true, key: true }],
+    ['a pending verification is not a mark', { key: true, verified: 'pending' }, { verified: false, key: true }],
+    ['other truthy values are not marks', { key: 1, verified: 'yes' }, { verified: false, key: false }],
     ['no answer', null, { verified: false, key: false }],
     ['not an object', 'x', { verified: false, key: false }],
   ])('%s', (_why, answer, expected) => {

@@ -16,8 +16,12 @@ export interface Marks {
   key: boolean;
 }
 
-/** Both marks from an answer; the browser-only fallback passes the registry's raw `badges`. */
+/**
+ * Both marks from an answer. The browser-only fallback passes the registry's
+ * raw `badges`, where a mark may be written as "pending" or "yes"; a security
+ * mark is shown only for a plain true, as the backend reads it.
+ */
 export function marksFrom(answer: Partial<RealmMarks> | null | undefined): Marks {
   if (typeof answer !== 'object' || answer === null) return { verified: false, key: false };
-  return { verified: Boolean(answer.verified), key: Boolean(answer.key) };
+  return { verified: answer.verified === true, key: answer.key === true };
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { PublicCompute } from '../bridge/types';
-import { computeCell, kindsText, nodeCell, onlineRows, registryCounts, registryRows } from './registryRows';
+import { computeCell, kindsText, nodeCell, onlineRows, registryCounts, registryRows, rowKeys } from './registryRows';
 import type { RegistryRow, SnapshotWithEntries } from './registryRows';
 
 const c = (name: string, extra: Partial<PublicCompute> = {}): PublicCompute => ({
@@ -118,5 +118,12 @@ describe('row cells', () => {
   ])('%s', (_why, extra, kinds, compute, node) => {
     const r = row(extra);
     expect([kindsText(r), computeCell(r), nodeCell(r)]).toEqual([kinds, compute, node]);
+  });
+});
+
+describe('rowKeys', () => {
+  it('keeps names as keys and tells repeated names apart', () => {
+    const names = ['shop', 'garage', 'shop', 'Garage', 'shop'];
+    expect(rowKeys(names.map((name) => row({ name })))).toEqual(['shop', 'garage', 'shop#2', 'Garage', 'shop#3']);
   });
 });

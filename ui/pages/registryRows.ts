@@ -100,3 +100,17 @@ export function nodeCell(row: RegistryRow): 'online' | 'offline' | null {
   if (!rowKinds(row).includes('node')) return null;
   return row.nodeOnline === true ? 'online' : 'offline';
 }
+
+/**
+ * Keys for the table: the name, with a counter for a name met again (two
+ * operators may publish computes under the same name).
+ */
+export function rowKeys(rows: RegistryRow[]): string[] {
+  const seen = new Map<string, number>();
+  return rows.map((r) => {
+    const name = typeof r.name === 'string' ? r.name : '';
+    const n = (seen.get(name) ?? 0) + 1;
+    seen.set(name, n);
+    return n === 1 ? name : `${name}#${n}`;
+  });
+}

@@ -1,0 +1,480 @@
+// Browser-mode tests of the pages: built-in sites, registry table, search and
+// the result pages, against the sample registry; an accessibility audit and
+// screenshots of every page in both themes.
+//   node e2e/pages.mjs          (NOLT_E2E_ONLY=substring runs a subset)
+
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { buildUi, launchBrowser, ROOT, runTests, serveStatic, startRegistry, UI } from './harness.mjs';
+
+const OUT = join(UI, 'e2e-out', 'dist-pages');
+const SHOTS = join(UI, 'e2e-out', 'pages');
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+const sampleDoc = JSON.parse(readFileSync(join(ROOT, 'samples', 'registry.json'), 'utf8'));
+const sample = sampleDoc.snapshot;
+
+let registry = await startRegistry();
+const registryPort = registry.port;
+const registryHost = new URL(registry.base).host;
+buildUi(OUT, registry.base);
+const site = await serveStatic(OUT);
+
+async function open({ viewport, theme = 'dark' } = {}) {
+  const b = await launchBrowser({ viewport, colorScheme: theme });
+  const errors = [];
+  const popups = [];
+  b.page.on('pageerror', (e) => errors.push(String(e)));
+  b.context.on('page', (p) => popups.push(p));
+  await b.page.addInitScript((t) => localStorage.setItem('nolt.theme', t), theme);
+  await b.page.goto(site.url);
+  await b.page.locator('[data-page-area] [data-page="home"]').waitFor();
+  return {
+    ...b,
+    popups,
+    done: async () => {
+      await b.close();
+      assert.deepEqual(errors, [], 'page errors');
+    },
+  };
+}
+
+const area = (page) => page.locator('[data-page-area]');
+const shown = (page, name) => area(page).locator(`[data-page="${name}"]`);
+
+/** Submits `text` in the address field and waits for the page that answers. */
+async function go(page, text, pageName) {
+  const field = page.getByRole('textbox', { name: 'Address' });
+  await field.click();
+  // The field selects its text on the frame after it gains focus.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type(text);
+  // The field rewrites a recognised request once it has seen the term.
+  await page.waitForTimeout(150);
+  await page.keyboard.press('Enter');
+  await shown(page, pageName).waitFor();
+}
+
+const texts = (locator) => locator.evaluateAll((els) => els.map((e) => e.textContent.trim()));
+
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+
+test('the built-in pages show their texts', async () => {
+  const t = await open();
+  const p = t.page;
+  try {
+    const home = shown(p, 'home');
+    assert.equal(await home.locator('h1').textContent(), 'NOLT');
+    assert.deepEqual(await texts(home.locator('nav button')), [
+      'vorn://home.vornthis page',
+      `vorn://vorn.vorn${registryHost} · Soon...`,
+      'vorn://nolt.vornterm · search the registry',
+      'vorn://registry.vornpublic computes + peers',
+      'vorn://status.vornbrowser + nolt',
+      'vorn://help.vornhow vorn:// works',
+      'vorn://settings.vornappearance · register terms',
+    ]);
+    assert.match(await home.textContent(), /Type a realm\. Default scheme is vorn:\/\/\./);
+    assert.match(await home.textContent(), /On the web: domains\. On NOLT: realms\. Register names to accept prompts\./);
+
+    // A tile navigates like the address field.
+    await home.getByRole('button', { name: /vorn:\/\/help\.vorn/ }).click();
+    const help = shown(p, 'help');
+    await help.waitFor();
+    assert.equal(await help.locator('h1').textContent(), 'How NOLT addresses work');
+    assert.deepEqual(await texts(help.locator('h2')), ['Default scheme', 'Realms', 'Term → registry', 'Built-in sites', 'CLI']);
+    const pres = await texts(help.locator('pre'));
+    assert.equal(
+      pres[0],
+      'x              →  vorn://x.vorn/\nx.vorn         →  vorn://x.vorn/\nvorn://x       →  vorn://x.vorn/\nvorn://x.vorn  →  vorn://x.vorn/',
+    );
+    assert.equal(
+      pres[1],
+      'Nolt -> search the registry for garage\nHey Nolt, find garage\nshop for nike air jordans   # only after "shop" registers',
+    );
+    const links = await help.locator('a').evaluateAll((els) => els.map((a) => [a.href, a.target, a.rel]));
+    assert.equal(links.length, 2);
+    for (const [, target, rel] of links) assert.deepEqual([target, rel], ['_blank', 'noreferrer']);
+    assert.equal(links[1][0], `${registry.base}/`);
+    assert.deepEqual(await texts(help.locator('li button')), ['home', 'registry', 'status', 'settings']);
+
+    // The in-text link of the term section (the list below has one too).
+    await help.getByRole('button', { name: 'settings' }).first().click();
+    const settings = shown(p, 'settings');
+    await settings.waitFor();
+    assert.equal(await settings.locator('h1').textContent(), 'Settings');
+    // The browser-only term map: the built-in term and every compute name.
+    const names = [...new Set(['nolt', ...sample.computes.map((c) => c.name.toLowerCase())])].sort((a, b) => a.localeCompare(b));
+    await settings.locator('ul[aria-label="Network terms"] li').nth(names.length - 1).waitFor();
+    const listed = await settings.locator('ul[aria-label="Network terms"] li .mono').allTextContents();
+    assert.deepEqual(listed, names);
+    const filler = await settings.locator('[data-filler-words]').textContent();
+    for (const w of ['a', 'an', 'me', 'please', 'pls', 'the']) {
+      assert.equal(filler.split(' · ').filter((x) => x === w).length, 2, w);
+    }
+    assert.match(await settings.textContent(), new RegExp(`register at ${registryHost.replace('.', '\\.')}/registry`));
+
+    await go(p, 'status', 'status');
+    const rows = await shown(p, 'status').locator('dl > div').evaluateAll((els) =>
+      els.map((e) => [e.querySelector('dt').textContent, e.querySelector('dd').textContent]),
+    );
+    const peers = new Set([...sample.nodes, ...sample.peers].map((n) => n.id)).size;
+    assert.deepEqual(rows, [
+      ['Product', 'NOLT'],
+      ['Version', '—'],
+      ['Default scheme', 'vorn'],
+      ['Registry', registryHost],
+      ['Nolt phase', sample.phase],
+      ['Peers', String(peers)],
+      ['Computes', String(sample.computeStats?.total ?? sample.computes.length)],
+    ]);
+
+    await go(p, 'vorn', 'site');
+    const siteLink = shown(p, 'site').locator('a');
+    assert.equal(await siteLink.textContent(), registryHost);
+    assert.deepEqual(await siteLink.evaluate((a) => [a.href, a.target, a.rel]), [`${registry.base}/`, '_blank', 'noreferrer']);
+  } finally {
+    await t.done();
+  }
+});
+
+test('the registry page lists the sample rows and filters them', async () => {
+  const t = await open();
+  const p = t.page;
+  try {
+    await go(p, 'registry', 'registry');
+    const page = shown(p, 'registry');
+    await page.locator('table').waitFor();
+    const s = sample.stats;
+    assert.equal(
+      await page.locator('[data-registry-counts]').textContent(),
+      `${s.registered} registered · ${s.registeredNodes} nodes · ${s.registeredComputes} computes`,
+    );
+    const rowData = () =>
+      page.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.querySelectorAll('td')].map((td) => td.innerText.trim())));
+    const all = await rowData();
+    assert.deepEqual(
+      all.map((r) => r[0].split('\n')[0]),
+      sample.computes.map((c) => c.name),
+    );
+    const byId = Object.fromEntries(sample.computes.map((c, i) => [c.id, all[i]]));
+    // No entries in the sample: one compute row per compute, Node column empty.
+    for (const r of all) assert.deepEqual([r[1], r[2]], ['compute', '—']);
+    assert.equal(byId['cmp-001'][3], 'available · 2/3');
+    assert.equal(byId['cmp-008'][3], 'available · 0/1');
+    assert.equal(byId['cmp-013'][3], 'busy');
+    assert.equal(byId['cmp-001'][4], 'cpu');
+    assert.match(byId['cmp-009'][0], /^news\nnews$/);
+
+    const online = sample.computes.filter((c) => c.status === 'available' || c.status === 'busy').map((c) => c.name);
+    const filter = page.getByRole('checkbox', { name: 'Online only' });
+    assert.equal(await filter.isChecked(), false);
+    await filter.focus();
+    await p.keyboard.press('Space');
+    assert.deepEqual((await rowData()).map((r) => r[0].split('\n')[0]), online);
+    await filter.click();
+    assert.equal((await rowData()).length, sample.computes.length);
+
+    // A name in the table navigates to it.
+    await page.getByRole('button', { name: 'weather', exact: true }).click();
+    await shown(p, 'prompt').waitFor();
+    assert.equal(await shown(p, 'prompt').locator('h1').textContent(), 'weather');
+  } finally {
+    await t.done();
+  }
+});
+
+test('realm marks appear for verified and keyed realms', async () => {
+  const t = await open();
+  const p = t.page;
+  try {
+    await go(p, 'registry', 'registry');
+    const page = shown(p, 'registry');
+    await page.locator('table').waitFor();
+    // Rows ask for their marks as they come into view: scroll through the table.
+    for (let y = 0; y < 4000; y += 300) {
+      await area(p).evaluate((el, top) => (el.scrollTop = top), y);
+      await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    }
+    await page.locator('[data-row="pharmacy"] [data-realm-badges="pharmacy"]').waitFor();
+    await page.locator('[data-row="translate"] [data-realm-badges="translate"]').waitFor();
+    await p.waitForLoadState('networkidle');
+    const marks = await page.locator('tbody tr').evaluateAll((trs) =>
+      trs.map((tr) => [
+        tr.dataset.row,
+        [...tr.querySelectorAll('[data-realm-badges] span')].map((s) => s.textContent).join('+'),
+      ]),
+    );
+    const expected = sample.computes.map((c) => {
+      const b = sampleDoc.entities[c.name.toLowerCase()]?.badges ?? {};
+      return [c.name, [b.verified === true && 'Verified', b.key === true && 'Key'].filter(Boolean).join('+')];
+    });
+    assert.deepEqual(marks, expected);
+    // Spot checks that the table above really covers the interesting cases.
+    const byName = Object.fromEntries(marks);
+    assert.equal(byName.garage, 'Verified+Key');
+    assert.equal(byName.shop, 'Verified');
+    assert.equal(byName.pharmacy, 'Key');
+    assert.equal(byName['9lives'], '');
+    assert.equal(
+      await page.locator('[data-realm-badges="garage"]').first().getAttribute('title'),
+      'Security marks for this realm',
+    );
+
+    // The delivered prompt shows the marks of its realm.
+    await go(p, 'garage -> cheap tires', 'delivered');
+    const delivered = shown(p, 'delivered');
+    await delivered.locator('[data-realm-badges="garage"]').waitFor();
+    assert.deepEqual(await delivered.locator('[data-realm-badges] span').allTextContents(), ['Verified', 'Key']);
+    assert.equal(await delivered.locator('h1').textContent(), 'garage');
+    assert.match(await delivered.textContent(), /nolt · prompt/);
+    assert.match(await delivered.textContent(), /cheap tires/);
+  } finally {
+    await t.done();
+  }
+});
+
+test('the nolt prompt form leads to a search with scores', async () => {
+  const t = await open();
+  const p = t.page;
+  try {
+    await go(p, 'nolt', 'prompt');
+    const form = shown(p, 'prompt');
+    const input = form.getByRole('textbox', { name: 'What is your prompt?' });
+    assert.equal(await input.getAttribute('placeholder'), 'search the registry for…');
+    assert.ok(await input.evaluate((el) => el === document.activeElement), 'prompt field has the focus');
+    assert.match(await form.textContent(), /nolt realm found!Search the public nolt registry/);
+    // An empty prompt is not sent.
+    await p.keyboard.press('Enter');
+    await p.waitForTimeout(200);
+    assert.equal(await shown(p, 'prompt').count(), 1);
+
+    await p.keyboard.type('llama3');
+    await p.keyboard.press('Enter');
+    await shown(p, 'search').waitFor();
+    const results = async () => {
+      await shown(p, 'search').locator('[role="status"]').waitFor({ state: 'detached' });
+      return shown(p, 'search').locator('[data-match]').evaluateAll((els) =>
+        els.map((e) => [e.dataset.match, e.querySelector('[data-score]').textContent]),
+      );
+    };
+    // Only in an image (and the backend name of that compute).
+    assert.deepEqual(await results(), [['translate', '100']]);
+    assert.equal(await p.getByRole('textbox', { name: 'Address' }).inputValue(), 'nolt.vorn/?q=llama3');
+
+    // Two words, each found only in other fields of different computes.
+    await go(p, 'nolt -> catalog engine', 'search');
+    assert.deepEqual(await results(), [
+      ['shop', '10'],
+      ['chess', '10'],
+    ]);
+    assert.match(await shown(p, 'search').textContent(), /Query: catalog engine/);
+
+    await go(p, 'nolt -> zebra', 'search');
+    assert.deepEqual(await results(), []);
+    assert.match(await shown(p, 'search').textContent(), /No computes matched «zebra»\./);
+
+    await shown(p, 'search').getByRole('button', { name: 'New prompt' }).click();
+    await shown(p, 'prompt').waitFor();
+  } finally {
+    await t.done();
+  }
+});
+
+test('unregistered terms, unknown realms, bad and web addresses have their pages', async () => {
+  const t = await open();
+  const p = t.page;
+  try {
+    await go(p, 'google -> shoes', 'term-unregistered');
+    let page = shown(p, 'term-unregistered');
+    assert.equal(await page.locator('h1').textContent(), 'google');
+    assert.match(await page.textContent(), /^term not registeredgoogle«google» is not on the network term registryquery was: shoes/);
+    assert.deepEqual(await texts(page.locator('button')), ['Register a term', 'Browse registry', 'Home']);
+
+    await go(p, 'zzz-unknown', 'notice');
+    page = shown(p, 'notice');
+    assert.deepEqual(await texts(page.locator('p, h1')), [
+      'vorn://zzz-unknown.vorn',
+      'Compute not found',
+      'Compute «zzz-unknown» not found on the nolt — try registry.vorn',
+    ]);
+
+    await go(p, 'bad.name', 'notice');
+    await p.waitForFunction(() => document.querySelector('[data-page="notice"] h1')?.textContent === 'Invalid address');
+    assert.deepEqual(await texts(shown(p, 'notice').locator('p, h1')), ['vorn://', 'Invalid address', 'invalid VORN name: bad.name']);
+    await shown(p, 'notice').getByRole('button', { name: 'Registry' }).click();
+    await shown(p, 'registry').waitFor();
+
+    await go(p, 'https://example.test/private-path', 'legacy');
+    page = shown(p, 'legacy');
+    assert.deepEqual(await texts(page.locator('p, h1')), [
+      'Outside the nolt',
+      'Not a realm',
+      'NOLT is for vorn:// realms. Open web pages in your system browser if needed.',
+    ]);
+    assert.doesNotMatch(await area(p).textContent(), /example\.test|private-path/);
+    assert.equal(await page.locator('a').count(), 0);
+    assert.equal(t.popups.length, 0);
+    await page.getByRole('button', { name: 'Back to nolt' }).click();
+    await shown(p, 'home').waitFor();
+  } finally {
+    await t.done();
+  }
+});
+
+test('every control on the pages works from the keyboard', async () => {
+  const t = await open();
+  const p = t.page;
+  try {
+    // Tab from the page area's start reaches every tile, in order.
+    const reached = [];
+    await area(p).evaluate((el) => {
+      el.tabIndex = -1;
+      el.focus();
+    });
+    for (let i = 0; i < 7; i++) {
+      await p.keyboard.press('Tab');
+      reached.push(await p.evaluate(() => document.activeElement.textContent));
+    }
+    assert.deepEqual(
+      reached.map((r) => r.split('.vorn')[0]),
+      ['vorn://home', 'vorn://vorn', 'vorn://nolt', 'vorn://registry', 'vorn://status', 'vorn://help', 'vorn://settings'],
+    );
+    await p.keyboard.press('Enter');
+    await shown(p, 'settings').waitFor();
+    const light = shown(p, 'settings').getByRole('button', { name: 'Light' });
+    await light.focus();
+    await p.keyboard.press('Enter');
+    // The theme is applied once the provider has re-rendered.
+    await p.waitForFunction(() => document.documentElement.dataset.theme === 'light');
+    assert.equal(await light.getAttribute('aria-pressed'), 'true');
+    await p.keyboard.press('Tab');
+    await p.keyboard.press('Space');
+    await p.waitForFunction(() => localStorage.getItem('nolt.theme') === 'dark');
+    assert.equal(await light.getAttribute('aria-pressed'), 'false');
+
+    await go(p, 'translate', 'prompt');
+    await p.keyboard.type('hola mundo');
+    await p.keyboard.press('Enter');
+    await shown(p, 'delivered').waitFor();
+    assert.equal(await p.getByRole('textbox', { name: 'Address' }).inputValue(), 'translate.vorn/?q=hola%20mundo');
+    await shown(p, 'delivered').getByRole('button', { name: 'Registry' }).focus();
+    await p.keyboard.press('Enter');
+    await shown(p, 'registry').waitFor();
+    // The registration link opens the registry site's page in a new window,
+    // without telling it where the reader came from.
+    const popup = p.context().waitForEvent('page');
+    const request = p.context().waitForEvent('request', (r) => r.url().endsWith('/registry'));
+    await shown(p, 'registry').getByRole('button', { name: 'registration' }).focus();
+    await p.keyboard.press('Enter');
+    const [opened, sent] = await Promise.all([popup, request]);
+    assert.notEqual(opened, p);
+    assert.equal(sent.url(), `${registry.base}/registry`);
+    assert.equal(sent.headers()['referer'], undefined);
+  } finally {
+    await t.done();
+  }
+});
+
+test('with the registry down the registry page and the search say so', async () => {
+  await registry.stop();
+  registry = await startRegistry({ port: registryPort, fault: 'status=503' });
+  try {
+    const t = await open();
+    const p = t.page;
+    try {
+      await go(p, 'registry', 'registry');
+      const alert = shown(p, 'registry').getByRole('alert');
+      await alert.waitFor();
+      assert.equal(await alert.textContent(), 'Could not reach public registry');
+      assert.equal(await shown(p, 'registry').locator('table, [data-registry-counts]').count(), 0);
+
+      await go(p, 'nolt -> gpu', 'search');
+      await shown(p, 'search').locator('[role="status"]').waitFor({ state: 'detached' });
+      assert.match(await shown(p, 'search').textContent(), /No computes matched «gpu»\./);
+    } finally {
+      await t.done();
+    }
+  } finally {
+    await registry.stop();
+    registry = await startRegistry({ port: registryPort });
+  }
+});
+
+// Every page reachable in browser mode, with what to wait for before auditing.
+const GALLERY = [
+  ['home', 'home', 'home'],
+  ['site', 'vorn', 'site'],
+  ['help', 'help', 'help'],
+  ['registry', 'registry', 'registry', (page) => page.locator('table').waitFor()],
+  ['status', 'status', 'status'],
+  ['settings', 'settings', 'settings', (page) => page.locator('ul[aria-label="Network terms"]').waitFor()],
+  ['prompt', 'nolt', 'prompt'],
+  ['search', 'nolt -> garage', 'search', (page) => page.locator('[data-match]').first().waitFor()],
+  ['search-empty', 'nolt -> zebra', 'search', (page) => page.locator('[role="status"]').waitFor({ state: 'detached' })],
+  ['delivered', 'garage -> cheap tires', 'delivered', (page) => page.locator('[data-realm-badges="garage"]').waitFor()],
+  ['term-unregistered', 'google -> shoes', 'term-unregistered'],
+  ['not-found', 'zzz-unknown', 'notice'],
+  ['invalid', 'bad.name', 'notice'],
+  ['legacy', 'https://example.test/', 'legacy'],
+];
+
+async function audit(page) {
+  await page.addScriptTag({ path: AXE });
+  return page.evaluate(async () => {
+    const r = await window.axe.run(document.querySelector('[data-page-area]'), { resultTypes: ['violations'] });
+    return r.violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).slice(0, 4).join(', ')}`);
+  });
+}
+
+test('no serious accessibility faults on any page, in either theme', async () => {
+  const faults = [];
+  for (const theme of ['dark', 'light']) {
+    const t = await open({ theme });
+    try {
+      for (const [name, input, pageName, ready] of GALLERY) {
+        await go(t.page, input, pageName);
+        if (ready) await ready(shown(t.page, pageName));
+        for (const f of await audit(t.page)) faults.push(`${theme} ${name}: ${f}`);
+      }
+    } finally {
+      await t.done();
+    }
+  }
+  mkdirSync(SHOTS, { recursive: true });
+  writeFileSync(join(SHOTS, 'axe-faults.txt'), faults.join('\n') + '\n');
+  assert.deepEqual(faults, [], `see ${join(SHOTS, 'axe-faults.txt')}`);
+});
+
+test('screenshots of every page in both themes and sizes', async () => {
+  mkdirSync(SHOTS, { recursive: true });
+  for (const theme of ['dark', 'light']) {
+    for (const viewport of [{ width: 1180, height: 780 }, { width: 720, height: 480 }]) {
+      const t = await open({ theme, viewport });
+      try {
+        for (const [name, input, pageName, ready] of GALLERY) {
+          await go(t.page, input, pageName);
+          if (ready) await ready(shown(t.page, pageName));
+          await t.page.mouse.move(0, viewport.height - 1);
+          await t.page.screenshot({ path: join(SHOTS, `${name}-${theme}-${viewport.width}x${viewport.height}.png`) });
+        }
+      } finally {
+        await t.done();
+      }
+    }
+  }
+});
+
+let ok = false;
+try {
+  ok = await runTests(tests);
+} finally {
+  await site.stop();
+  await registry.stop();
+}
+process.exit(ok ? 0 : 1);
