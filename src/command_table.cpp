@@ -1,32 +1,114 @@
 // The browser's commands: name, how each runs, its arguments and its body.
 #include <vector>
 
+#include "browser_status.h"
 #include "commands.h"
+#include "light_wallet.h"
+#include "names.h"
+#include "navigate.h"
+#include "registry.h"
+#include "url.h"
 
 namespace nolt {
 
 namespace {
 
-CommandOutput register_term(const CommandArgs&) {
+using Args = const CommandArgs&;
+using Platform = const PlatformServices&;
+
+CommandOutput navigate_command(Args args, Platform) {
+    return to_json(navigate(args.string("input")));
+}
+
+CommandOutput set_name_command(Args args, Platform) {
+    auto names = set_name(args.string("label"), args.string("origin"));
+    if (!names) return std::unexpected(names.error());
+    return names_to_json(*names);
+}
+
+CommandOutput list_names_command(Args, Platform) { return names_to_json(load_names()); }
+
+CommandOutput list_terms_command(Args, Platform) {
+    Json out = Json::array();
+    for (const TermRecord& record : list_terms()) out.push_back(to_json(record));
+    return out;
+}
+
+CommandOutput parse_term_command(Args args, Platform) {
+    const auto lookup = parse_term(args.string("input"));
+    return lookup ? to_json(*lookup) : Json(nullptr);
+}
+
+CommandOutput detect_term_command(Args args, Platform) {
+    const auto record = detect_term(args.string("input"));
+    return record ? to_json(*record) : Json(nullptr);
+}
+
+CommandOutput normalize_url_command(Args args, Platform) {
+    auto url = normalize(args.string("input"));
+    if (!url) return std::unexpected(to_string(url.error()));
+    return to_json(*url);
+}
+
+CommandOutput list_computes_command(Args args, Platform) {
+    auto response = fetch_computes(args.boolean("availableOnly"));
+    if (!response) return std::unexpected(response.error());
+    return encode(*response);
+}
+
+CommandOutput registry_snapshot_command(Args, Platform) {
+    auto snapshot = fetch_registry();
+    if (!snapshot) return std::unexpected(snapshot.error());
+    return encode(*snapshot);
+}
+
+CommandOutput register_term_command(Args, Platform) {
     return std::unexpected(
         "You cannot register your own terms. Terms are granted by the public nolt registry (" +
         default_registry_host() + "/registry).");
 }
 
-CommandOutput unregister_term(const CommandArgs&) {
+CommandOutput unregister_term_command(Args, Platform) {
     return std::unexpected(
         std::string("Terms are network-owned — they cannot be unregistered from this machine."));
+}
+
+CommandOutput browser_status_command(Args, Platform) { return browser_status(); }
+
+CommandOutput light_wallet_info_command(Args, Platform) { return light_wallet_info(); }
+CommandOutput light_wallet_load_command(Args, Platform) { return light_wallet_load(); }
+CommandOutput light_wallet_save_command(Args args, Platform) {
+    return light_wallet_save(args.string("json"));
+}
+CommandOutput light_wallet_wipe_command(Args, Platform) { return light_wallet_wipe(); }
+CommandOutput light_wallet_reveal_command(Args, Platform platform) {
+    return light_wallet_reveal(platform.open_folder);
 }
 
 std::vector<CommandSpec> build_table() {
     using enum CommandMode;
     using enum ArgType;
     return {
+        {"navigate", Async, {{"input", String, true}}, navigate_command},
+        {"set_name", Sync, {{"label", String, true}, {"origin", String, true}}, set_name_command},
+        {"list_names", Sync, {}, list_names_command},
+        {"list_terms", Async, {}, list_terms_command},
+        {"parse_term", Async, {{"input", String, true}}, parse_term_command},
+        {"detect_term", Async, {{"input", String, true}}, detect_term_command},
+        {"normalize_url", Sync, {{"input", String, true}}, normalize_url_command},
+        {"list_computes", Async, {{"availableOnly", Boolean, true}}, list_computes_command},
         {"register_term", Sync,
          {{"term", String, true}, {"handler", String, false}, {"description", String, false},
           {"origin", String, false}},
-         register_term},
-        {"unregister_term", Sync, {{"term", String, true}}, unregister_term},
+         register_term_command},
+        {"browser_status", Sync, {}, browser_status_command},
+        {"unregister_term", Sync, {{"term", String, true}}, unregister_term_command},
+        {"registry_snapshot", Async, {}, registry_snapshot_command},
+        {"light_wallet_info", Sync, {}, light_wallet_info_command},
+        {"light_wallet_load", Sync, {}, light_wallet_load_command},
+        {"light_wallet_save", Sync, {{"json", String, true}}, light_wallet_save_command},
+        {"light_wallet_wipe", Sync, {}, light_wallet_wipe_command},
+        {"light_wallet_reveal", Sync, {}, light_wallet_reveal_command},
     };
 }
 

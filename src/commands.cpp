@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "defaults.h"
+#include "folder_opener.h"
 #include "text.h"
 
 namespace nolt {
@@ -74,7 +75,10 @@ bool CommandArgs::boolean(std::string_view key) const {
     return object_.at(key).get<bool>();
 }
 
-CommandHandler::CommandHandler(Executor async_executor) : executor_(std::move(async_executor)) {}
+CommandHandler::CommandHandler(Executor async_executor, PlatformServices platform)
+    : executor_(std::move(async_executor)), platform_(std::move(platform)) {
+    if (!platform_.open_folder) platform_.open_folder = open_folder_in_file_manager;
+}
 
 void CommandHandler::call(std::string_view name, const Json& args, Reply reply) const {
     const CommandSpec* spec = find_command(name);
@@ -88,12 +92,12 @@ void CommandHandler::call(std::string_view name, const Json& args, Reply reply) 
         return;
     }
     if (spec->mode == CommandMode::Sync) {
-        reply(to_call_result(spec->body(CommandArgs(args))));
+        reply(to_call_result(spec->body(CommandArgs(args), platform_)));
         return;
     }
     // The task owns a copy of the arguments: the caller's object may be gone by the time it runs.
-    executor_([spec, args_copy = args, reply = std::move(reply)] {
-        reply(to_call_result(spec->body(CommandArgs(args_copy))));
+    executor_([spec, args_copy = args, platform = platform_, reply = std::move(reply)] {
+        reply(to_call_result(spec->body(CommandArgs(args_copy), platform)));
     });
 }
 

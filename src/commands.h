@@ -40,7 +40,14 @@ private:
 };
 
 using CommandOutput = std::expected<Json, std::string>;
-using CommandBody = std::function<CommandOutput(const CommandArgs&)>;
+
+// What the platform lends to commands that reach outside the process.
+struct PlatformServices {
+    // Shows a folder in the file manager (the wallet's "Open folder…").
+    std::function<std::expected<void, std::string>(const std::string& dir)> open_folder;
+};
+
+using CommandBody = std::function<CommandOutput(const CommandArgs&, const PlatformServices&)>;
 
 struct CommandSpec {
     std::string_view name;
@@ -68,7 +75,8 @@ std::span<const CommandSpec> command_table();
 
 class CommandHandler {
 public:
-    explicit CommandHandler(Executor async_executor);
+    // Without an explicit opener, folders open through the desktop's default opener.
+    explicit CommandHandler(Executor async_executor, PlatformServices platform = {});
 
     // Synchronous commands reply before call() returns; asynchronous ones
     // reply later from a task run by the executor. Refusals reply at once.
@@ -81,6 +89,7 @@ public:
 
 private:
     Executor executor_;
+    PlatformServices platform_;
 };
 
 // The gateway base URL from VORN_GATEWAY_URL, trimmed, or nothing.

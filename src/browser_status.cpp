@@ -1,0 +1,28 @@
+#include "browser_status.h"
+
+#include "commands.h"
+#include "defaults.h"
+#include "names.h"
+#include "registry.h"
+
+namespace nolt {
+
+Json browser_status() {
+    const NameMap names = load_names();
+    const std::optional<std::string> gateway = browser_config();
+    Json status = Json::object();
+    status["version"] = kVersion;
+    status["product"] = "NOLT";
+    status["defaultScheme"] = "vorn";
+    status["registryUrl"] = registry_base();
+    // A path that is not valid UTF-8 is still shown, with its bad bytes replaced.
+    status["namesPath"] = Json::parse(
+        Json(names_file().string()).dump(-1, ' ', false, Json::error_handler_t::replace));
+    status["nameCount"] = names.size();
+    status["gateway"] = gateway ? Json(*gateway) : Json(nullptr);
+    status["termsPath"] = "network-only";
+    status["termCount"] = 1;
+    return status;
+}
+
+}  // namespace nolt
