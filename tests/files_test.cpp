@@ -1,0 +1,155 @@
+#include "files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nolt::ReadFailure;
+using nolt::testing::read_file;
+using nolt::testing::TempDir;
+using nolt::testing::TempHome;
+using nolt::testing::write_file;
+
+TEST(ReadWholeFile, TellsMissingFromUnreadable) {
+    struct Case {
+        std::string name;
+        void (*prepare)(const fs::path& root);
+        fs::path path;
+        std::optional<ReadFailure> failure;  // nullopt: reads "content"
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"regular file", [](const fs::path& r) { write_file(r / "f", "content"); }, "f", std::nullopt, 0},
+        {"nothing there", [](const fs::path&) {}, "f", ReadFailure::Missing, ENOENT},
+        {"parent is a file", [](const fs::path& r) { write_file(r / "p", "x"); }, "p/f",
+         ReadFailure::Missing, ENOTDIR},
+        {"a directory", [](const fs::path& r) { fs::create_directory(r / "f"); }, "f",
+         ReadFailure::Unreadable, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        c.prepare(root.path());
+        const auto read = nolt::read_whole_file(root.path() / c.path);
+        if (!c.failure) {
+            ASSERT_TRUE(read);
+            EXPECT_EQ(*read, "content");
+            continue;
+        }
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().kind, *c.failure);
+        EXPECT_EQ(read.error().message, std::strerror(c.error));
+    }
+}
+
+TEST(ReadWholeFile, KeepsEveryByte) {
+    TempDir root;
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i) bytes.push_back(static_cast<char>(i * 7));
+    write_file(root.path() / "bin", bytes);
+    EXPECT_EQ(nolt::read_whole_file(root.path() / "bin").value(), bytes);
+}
+
+TEST(ReplaceFile, CreatesTheTemporaryWithTheGivenMode) {
+    const std::vector<mode_t> modes = {0600, 0640, 0644};
+    for (const mode_t mode : modes) {
+        SCOPED_TRACE(mode);
+        TempDir root;
+        const fs::path target = root.path() / "doc";
+        write_file(target, "old");
+        fs::permissions(target, fs::perms(0666));
+        const mode_t saved_umask = ::umask(0);
+        const auto replaced = nolt::replace_file(target, "new", mode, root.path() / "doc.tmp");
+        ::umask(saved_umask);
+        ASSERT_TRUE(replaced) << replaced.error().message;
+        EXPECT_EQ(read_file(target), "new");
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_FALSE(fs::exists(root.path() / "doc.tmp"));
+    }
+}
+
+TEST(ReplaceFile, StepsThatFailLeaveTheTargetAlone) {
+    struct Case {
+        std::string name;
+        fs::path blocker;  // a non-empty directory placed here
+        nolt::ReplaceStep step;
+        bool target_kept;
+    };
+    const std::vector<Case> cases = {
+        {"temporary path taken by a folder", "doc.tmp", nolt::ReplaceStep::WriteTemp, true},
+        {"target is a folder", "doc", nolt::ReplaceStep::Rename, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const fs::path target = root.path() / "doc";
+        if (c.target_kept) write_file(target, "old");
+        write_file(root.path() / c.blocker / "inside", "x");
+        const auto replaced = nolt::replace_file(target, "new", 0600, root.path() / "doc.tmp");
+        ASSERT_FALSE(replaced);
+        EXPECT_EQ(replaced.error().step, c.step);
+        EXPECT_EQ(replaced.error().message, std::strerror(EISDIR));
+        if (c.target_kept) {
+            EXPECT_EQ(read_file(target), "old");
+        }
+    }
+}
+
+TEST(TempPathBeside, StaysInTheTargetsDirectoryAndDiffers) {
+    const fs::path target = "/some/dir/names.toml";
+    const fs::path a = nolt::temp_path_beside(target);
+    const fs::path b = nolt::temp_path_beside(target);
+    EXPECT_EQ(a.parent_path(), target.parent_path());
+    EXPECT_EQ(a.filename().string().rfind("names.toml.tmp-", 0), 0u);
+    EXPECT_NE(a, b);
+}
+
+TEST(MakeDirectories, CreatesParentsAndReportsWhatIsInTheWay) {
+    struct Case {
+        std::string name;
+        std::optional<fs::path> file_in_the_way;
+        fs::path dir;
+        std::optional<int> error;
+    };
+    const std::vector<Case> cases = {
+        {"fresh chain", std::nullopt, "a/b/c", std::nullopt},
+        {"already there", std::nullopt, ".", std::nullopt},
+        {"trailing slash", std::nullopt, "a/b/", std::nullopt},
+        {"file as parent", "a", "a/b/c", ENOTDIR},
+        {"file at the end", "a/b", "a/b", EEXIST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        if (c.file_in_the_way) write_file(root.path() / *c.file_in_the_way, "x");
+        const auto made = nolt::make_directories(root.path() / c.dir);
+        if (c.error) {
+            ASSERT_FALSE(made);
+            EXPECT_EQ(made.error(), std::strerror(*c.error));
+        } else {
+            ASSERT_TRUE(made) << made.error();
+            EXPECT_TRUE(fs::is_directory(root.path() / c.dir));
+        }
+    }
+}
+
+TEST(HomeDirectory, PrefersHome) {
+    TempHome home;
+    EXPECT_EQ(nolt::home_directory(), home.path());
+    nolt::testing::ScopedEnv empty("HOME", "");
+    EXPECT_NE(nolt::home_directory(), std::optional<fs::path>(""));
+}
+
+}  // namespace
