@@ -1,6 +1,7 @@
 // The browser's commands: name, how each runs, its arguments and its body.
 #include <vector>
 
+#include "badges.h"
 #include "browser_status.h"
 #include "commands.h"
 #include "light_wallet.h"
@@ -42,6 +43,12 @@ CommandOutput parse_term_command(Args args, Platform) {
 CommandOutput detect_term_command(Args args, Platform) {
     const auto record = detect_term(args.string("input"));
     return record ? to_json(*record) : Json(nullptr);
+}
+
+CommandOutput realm_badges_command(Args args, Platform) {
+    auto marks = fetch_badges(args.string("realm"));
+    if (!marks) return std::unexpected(marks.error());
+    return to_json(*marks);
 }
 
 CommandOutput normalize_url_command(Args args, Platform) {
@@ -95,6 +102,7 @@ std::vector<CommandSpec> build_table() {
         {"list_terms", Async, {}, list_terms_command},
         {"parse_term", Async, {{"input", String, true}}, parse_term_command},
         {"detect_term", Async, {{"input", String, true}}, detect_term_command},
+        {"realm_badges", Async, {{"realm", String, true}}, realm_badges_command},
         {"normalize_url", Sync, {{"input", String, true}}, normalize_url_command},
         {"list_computes", Async, {{"availableOnly", Boolean, true}}, list_computes_command},
         {"register_term", Sync,

@@ -72,6 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
                  CallErrorKind::InvalidArguments, "unregister_term"},
         CallCase{"UnknownCommand", "Unregister_term", {{"term", "x"}}, CallErrorKind::UnknownCommand,
                  "Unregister_term"},
+        CallCase{"ComputesFlagMustBeBoolean", "list_computes", {{"availableOnly", "true"}},
+                 CallErrorKind::InvalidArguments, "availableOnly"},
+        CallCase{"ComputesFlagRequired", "list_computes", Json::object(), CallErrorKind::InvalidArguments,
+                 "availableOnly"},
+        CallCase{"NormalizeBlank", "normalize_url", {{"input", "   "}}, CallErrorKind::CommandFailed,
+                 "empty address"},
+        CallCase{"SetNameNeedsOrigin", "set_name", {{"label", "x"}}, CallErrorKind::InvalidArguments,
+                 "origin"},
         CallCase{"ConfigIsNotACommand", "browser_config", Json::object(),
                  CallErrorKind::UnknownCommand, "browser_config"}),
     [](const auto& info) { return info.param.name; });
@@ -86,17 +94,14 @@ TEST(CommandHandler, AsyncRepliesArriveFromTheExecutorInAnyOrder) {
     // An executor that holds tasks back lets the test run them in reverse order.
     std::vector<std::function<void()>> held;
     const CommandHandler handler([&held](std::function<void()> task) { held.push_back(std::move(task)); });
-    const auto async_command = [&]() -> std::optional<std::string> {
-        for (const CommandSpec& spec : command_table()) {
-            if (spec.mode == CommandMode::Async && spec.args.empty()) return std::string(spec.name);
-        }
-        return std::nullopt;
-    }();
-    if (!async_command) GTEST_SKIP() << "no argument-free asynchronous command in the table yet";
-
+    // No registry listens there, so the term list answers at once with the built-in term.
+    ScopedEnv registry("VORN_REGISTRY_URL", "http://127.0.0.1:9");
     std::vector<int> order;
-    handler.call(*async_command, Json::object(), [&](CallResult) { order.push_back(1); });
-    handler.call(*async_command, Json::object(), [&](CallResult) { order.push_back(2); });
+    handler.call("list_terms", Json::object(), [&](CallResult r) {
+        ASSERT_TRUE(r.has_value());
+        order.push_back(1);
+    });
+    handler.call("list_terms", Json::object(), [&](CallResult) { order.push_back(2); });
     ASSERT_EQ(held.size(), 2u);
     EXPECT_TRUE(order.empty()) << "asynchronous commands must not reply before their task runs";
     held[1]();
@@ -109,6 +114,20 @@ TEST(CommandHandler, SyncCommandsReplyBeforeCallReturns) {
     const CommandHandler handler([](std::function<void()>) { FAIL() << "sync command reached the executor"; });
     handler.call("unregister_term", {{"term", "x"}}, [&](CallResult) { replied = true; });
     EXPECT_TRUE(replied);
+}
+
+TEST(CommandHandler, ModesFollowTheCommandTable) {
+    const CommandHandler handler = inline_handler();
+    for (const std::string name : {"navigate", "list_terms", "parse_term", "detect_term", "realm_badges",
+                                   "list_computes", "registry_snapshot"}) {
+        EXPECT_EQ(handler.mode_of(name), CommandMode::Async) << name;
+    }
+    for (const std::string name : {"set_name", "list_names", "normalize_url", "register_term", "browser_status",
+                                   "unregister_term", "light_wallet_info", "light_wallet_load",
+                                   "light_wallet_save", "light_wallet_wipe", "light_wallet_reveal"}) {
+        EXPECT_EQ(handler.mode_of(name), CommandMode::Sync) << name;
+    }
+    EXPECT_EQ(handler.mode_of("browser_config"), std::nullopt);
 }
 
 TEST(CommandHandler, EveryCommandHasAUniqueName) {

@@ -1,0 +1,115 @@
+// nolt-cli as a user runs it: exit codes, stdout and stderr.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "json.h"
+#include "test_support.h"
+
+namespace nolt {
+namespace {
+
+struct CliRun {
+    int exit_code;
+    std::string out;
+    std::string err;
+};
+
+std::string shell_quote(const std::string& s) {
+    std::string q = "'";
+    for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    return q + "'";
+}
+
+CliRun run_cli(const std::vector<std::string>& args) {
+    testing::TempDir dir;
+    std::string command = shell_quote(NOLT_CLI_PATH);
+    for (const std::string& arg : args) command += " " + shell_quote(arg);
+    command += " 2>" + shell_quote((dir.path() / "err").string());
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    return {WEXITSTATUS(status), out, testing::read_file(dir.path() / "err")};
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    testing::TempHome home;
+    // No registry is reachable, so nothing leaves the machine.
+    testing::ScopedEnv registry{"VORN_REGISTRY_URL", "http://127.0.0.1:9"};
+    testing::ScopedEnv gateway{"VORN_GATEWAY_URL", std::nullopt};
+};
+
+TEST_F(CliTest, ExitCodesAndStreams) {
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string out_fragment;
+        std::string err_fragment;
+    };
+    const std::vector<Case> cases = {
+        {{"normalize", "  Garage  "}, 0, R"("display":"vorn://garage.vorn/")", ""},
+        {{"call", "normalize_url", R"({"input":"ftp://files"})"}, 1, "", "unsupported scheme: ftp"},
+        {{"call", "normalize_url"}, 2, "", "input"},
+        {{"call", "list_computes", R"({"availableOnly":"true"})"}, 2, "", "availableOnly"},
+        {{"call", "no_such_command"}, 2, "", "no_such_command"},
+        {{"call", "browser_config"}, 2, "", "browser_config"},
+        {{"call", "normalize_url", "{not json"}, 2, "", "not valid JSON"},
+        {{"call", "normalize_url", "[1,2]"}, 2, "", "JSON object"},
+        {{"normalize", "\xff\xfe"}, 2, "", "UTF-8"},
+        {{"frobnicate"}, 2, "", "unknown verb"},
+        {{}, 2, "", "missing verb"},
+        {{"normalize"}, 2, "", "normalize takes 1 operand"},
+        {{"--version"}, 0, "0.2.0", ""},
+        {{"--help"}, 0, "call COMMAND", ""},
+        {{"call", "unregister_term", R"({"term":"shop"})"}, 1, "",
+         "Terms are network-owned — they cannot be unregistered from this machine."},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = run_cli(c.args);
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.out_fragment), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.err_fragment), std::string::npos) << run.err;
+        if (c.exit_code != 0) EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
+TEST_F(CliTest, ResultIsOneLineOfJsonUnlessPretty) {
+    const CliRun plain = run_cli({"status"});
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_EQ(plain.out.find('\n'), plain.out.size() - 1);
+    const Json status = Json::parse(plain.out);
+    EXPECT_EQ(status["product"], "NOLT");
+    EXPECT_EQ(status["registryUrl"], "http://127.0.0.1:9");
+
+    const CliRun pretty = run_cli({"--pretty", "status"});
+    EXPECT_EQ(Json::parse(pretty.out), status);
+    EXPECT_GT(std::count(pretty.out.begin(), pretty.out.end(), '\n'), 5);
+}
+
+TEST_F(CliTest, SetNameThenNamesListsIt) {
+    const CliRun set = run_cli({"set-name", "  Garage ", "  node-7  "});
+    ASSERT_EQ(set.exit_code, 0) << set.err;
+    EXPECT_EQ(Json::parse(set.out), Json::parse(R"([["garage","node-7"]])"));
+    EXPECT_EQ(Json::parse(run_cli({"names"}).out), Json::parse(R"([["garage","node-7"]])"));
+    const CliRun blank = run_cli({"set-name", "   ", "x"});
+    EXPECT_EQ(blank.exit_code, 1);
+    EXPECT_EQ(blank.err, "empty label\n");
+}
+
+TEST_F(CliTest, NavigateAnswersEvenWithTheRegistryDown) {
+    const CliRun run = run_cli({"navigate", "hey nolt, find tires"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const Json result = Json::parse(run.out);
+    EXPECT_EQ(result["hit"]["kind"], "term");
+    EXPECT_EQ(result["url"]["display"], "vorn://nolt.vorn/?q=tires");
+}
+
+}  // namespace
+}  // namespace nolt
