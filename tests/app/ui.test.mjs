@@ -14,7 +14,7 @@ const statusIs = (text) => `return document.querySelector("[data-status-line]")?
 
 before(async () => {
   registry = await startRegistry();
-  app = await startApp(registry ? { VORN_REGISTRY_URL: registry.url } : {});
+  app = await startApp({ NOLT_SINGLE_INSTANCE: "1", ...(registry ? { VORN_REGISTRY_URL: registry.url } : {}) });
   session = app.session;
   await until(session, statusIs("builtin · home"), "the home tab");
 });
