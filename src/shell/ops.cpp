@@ -210,6 +210,12 @@ const std::map<std::string, Op, std::less<>>& operations() {
              if (s.view == nullptr) return no_window();
              return size_json(gtk_widget_get_width(GTK_WIDGET(s.view)), gtk_widget_get_height(GTK_WIDGET(s.view)));
          }},
+        {"bench.payload",
+         [](Shell&, const Json& args) -> OpResult {
+             const auto bytes = args.value("bytes", 0);
+             if (bytes < 0 || bytes > (64 << 20)) return std::unexpected(std::string("bytes out of range"));
+             return Json(std::string(static_cast<std::size_t>(bytes), 'x'));
+         }},
         {"webview.get_all_webviews",
          [](Shell& s, const Json&) -> OpResult { return Json::array({Json{{"label", s.config.window.label}}}); }},
     };

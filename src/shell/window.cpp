@@ -15,17 +15,16 @@ constexpr const char* kButtonCss = R"css(
   min-width: 12px; min-height: 12px; padding: 0; margin: 0;
   border-radius: 50%; border: none; box-shadow: none; background-image: none;
 }
-.nolt-window-buttons button image { -gtk-icon-size: 8px; opacity: 0; }
-.nolt-window-buttons:hover button image { opacity: 0.7; }
+.nolt-window-buttons:hover button { filter: brightness(0.85); }
 .nolt-window-buttons button.close { background-color: #ff5f57; }
 .nolt-window-buttons button.minimize { background-color: #febc2e; }
 .nolt-window-buttons button.maximize { background-color: #28c840; }
 .nolt-window-buttons button:backdrop { background-color: #c8c8cc; }
 )css";
 
-GtkWidget* window_button(const char* css_class, const char* icon, const char* label, GCallback on_click,
-                         GtkWindow* window) {
-    GtkWidget* button = gtk_button_new_from_icon_name(icon);
+// Plain coloured circles: no icon, so no SVG renderer is loaded for them.
+GtkWidget* window_button(const char* css_class, const char* label, GCallback on_click, GtkWindow* window) {
+    GtkWidget* button = gtk_button_new();
     gtk_widget_add_css_class(button, css_class);
     gtk_widget_set_tooltip_text(button, label);
     gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
@@ -57,11 +56,11 @@ GtkWidget* window_buttons(Shell& shell) {
     gtk_widget_set_valign(box, GTK_ALIGN_START);
     gtk_widget_set_margin_start(box, shell.config.window.buttons_x);
     gtk_widget_set_margin_top(box, shell.config.window.buttons_y);
-    gtk_box_append(GTK_BOX(box), window_button("close", "window-close-symbolic", "Close",
+    gtk_box_append(GTK_BOX(box), window_button("close", "Close",
                                                G_CALLBACK(gtk_window_close), shell.window));
-    gtk_box_append(GTK_BOX(box), window_button("minimize", "window-minimize-symbolic", "Minimise",
+    gtk_box_append(GTK_BOX(box), window_button("minimize", "Minimise",
                                                G_CALLBACK(gtk_window_minimize), shell.window));
-    gtk_box_append(GTK_BOX(box), window_button("maximize", "window-maximize-symbolic", "Maximise",
+    gtk_box_append(GTK_BOX(box), window_button("maximize", "Maximise",
                                                G_CALLBACK(toggle_maximized), shell.window));
     return box;
 }
