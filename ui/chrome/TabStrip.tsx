@@ -37,6 +37,12 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
 
   useEffect(() => () => detach.current?.(), []);
 
+  // Keep the active tab in view when the strip overflows.
+  useEffect(() => {
+    const el = listRef.current?.querySelector<HTMLElement>(`[data-tab-id="${CSS.escape(activeId)}"]`);
+    el?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+  }, [activeId, tabs.length]);
+
   const dropAt = (x: number): number => {
     const elements = listRef.current ? Array.from(listRef.current.querySelectorAll<HTMLElement>(TAB_SELECTOR)) : [];
     return dropIndex(

@@ -103,6 +103,11 @@ test('start-up renders the home tab with the registry figures', async () => {
     assert.equal(figures, `phase ${sample.phase}${ids.size} peers${computes} computesvorn://`);
     assert.ok(await t.page.locator('header').getByRole('button', { name: 'Back', exact: true }).isDisabled());
     await t.page.waitForFunction(() => document.documentElement.dataset.theme === 'dark' && localStorage.getItem('nolt.theme') === 'dark');
+    // Without a shell the registry page is fed straight from the registry site.
+    await submit(t.page, 'registry');
+    await waitForStatus(t.page, 'builtin · registry');
+    const names = sample.computes.map((c) => c.name);
+    await t.page.waitForFunction((n) => n.every((name) => document.querySelector('[data-page-area]').textContent.includes(name)), names);
   } finally {
     await t.done();
   }
