@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { buildUi, launchBrowser, ROOT, runTests, serveStatic, startRegistry, UI } from './harness.mjs';
 
 const OUT = join(UI, 'dist-e2e');
-const SHOTS = join(UI, 'e2e-out');
+const SHOTS = join(UI, 'e2e-out', 'chrome');
 const sample = JSON.parse(readFileSync(join(ROOT, 'samples', 'registry.json'), 'utf8')).snapshot;
 
 let registry = await startRegistry();
