@@ -145,11 +145,7 @@ public:
     explicit JsonBuilder(Json* root) : root_(root) {}
 
     void key(std::string& k) { key_ = std::move(k); }
-    // Returns true when the value completed the whole built value.
-    bool scalar(Json value) {
-        place(std::move(value));
-        return stack_.empty();
-    }
+    void scalar(Json value) { place(std::move(value)); }
     // Returns false when the value nests deeper than the encoder may later
     // safely recurse (it is written back out recursively).
     bool open(Json container) {
