@@ -255,26 +255,29 @@ test('the nolt prompt form leads to a search with scores', async () => {
     await p.keyboard.type('llama3');
     await p.keyboard.press('Enter');
     await shown(p, 'search').waitFor();
-    const results = async () => {
-      await shown(p, 'search').locator('[role="status"]').waitFor({ state: 'detached' });
+    const results = async (query) => {
+      await p.waitForFunction((q) => {
+        const page = document.querySelector('[data-page-area] [data-page="search"]');
+        return page?.textContent.includes(`Query: ${q}`) && !page.querySelector('[role="status"]');
+      }, query);
       return shown(p, 'search').locator('[data-match]').evaluateAll((els) =>
         els.map((e) => [e.dataset.match, e.querySelector('[data-score]').textContent]),
       );
     };
     // Only in an image (and the backend name of that compute).
-    assert.deepEqual(await results(), [['translate', '100']]);
+    assert.deepEqual(await results('llama3'), [['translate', '100']]);
     assert.equal(await p.getByRole('textbox', { name: 'Address' }).inputValue(), 'nolt.vorn/?q=llama3');
 
     // Two words, each found only in other fields of different computes.
     await go(p, 'nolt -> catalog engine', 'search');
-    assert.deepEqual(await results(), [
+    assert.deepEqual(await results('catalog engine'), [
       ['shop', '10'],
       ['chess', '10'],
     ]);
     assert.match(await shown(p, 'search').textContent(), /Query: catalog engine/);
 
     await go(p, 'nolt -> zebra', 'search');
-    assert.deepEqual(await results(), []);
+    assert.deepEqual(await results('zebra'), []);
     assert.match(await shown(p, 'search').textContent(), /No computes matched «zebra»\./);
 
     await shown(p, 'search').getByRole('button', { name: 'New prompt' }).click();

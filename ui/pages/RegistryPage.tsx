@@ -12,7 +12,7 @@ export const PAYMENT_SERVICE = 'PayPal';
 export const OPERATOR_HANDLE = '@vornregistry';
 
 /** Rows drawn per step; more follow as the reader scrolls towards the end. */
-export const ROW_CHUNK = 200;
+export const ROW_CHUNK = 50;
 
 type Load = { state: 'loading' } | { state: 'failed' } | { state: 'ready'; snapshot: SnapshotWithEntries };
 
@@ -42,7 +42,10 @@ function MoreRows({ onMore }: { onMore: () => void }) {
   const probe = useRef<HTMLTableRowElement>(null);
   useEffect(() => {
     const el = probe.current;
-    if (!el || typeof IntersectionObserver === 'undefined') return;
+    if (!el || typeof IntersectionObserver === 'undefined') {
+      onMore();
+      return;
+    }
     const io = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && onMore(), {
       rootMargin: '800px 0px',
     });
@@ -57,8 +60,9 @@ function MoreRows({ onMore }: { onMore: () => void }) {
 }
 
 function RegistryTable({ rows, onNavigate }: { rows: RegistryRow[]; onNavigate: Navigate }) {
+  // The parent remounts the table when its rows change, which starts the
+  // count afresh; resetting from an effect here would race the probe's own.
   const [shown, setShown] = useState(ROW_CHUNK);
-  useEffect(() => setShown(ROW_CHUNK), [rows]);
   const more = useMemo(() => () => setShown((n) => n + ROW_CHUNK), []);
   const keys = useMemo(() => rowKeys(rows), [rows]);
   const visible = rows.length > shown ? rows.slice(0, shown) : rows;
@@ -78,7 +82,8 @@ function RegistryTable({ rows, onNavigate }: { rows: RegistryRow[]; onNavigate: 
           {visible.map((row, i) => (
             <Row key={keys[i]} row={row} onNavigate={onNavigate} />
           ))}
-          {visible.length < rows.length && <MoreRows onMore={more} />}
+          {/* A fresh probe per step: one still in view after a step must fire again. */}
+          {visible.length < rows.length && <MoreRows key={`more-${shown}`} onMore={more} />}
         </tbody>
       </table>
     </div>
@@ -152,7 +157,7 @@ export function RegistryPage({ onNavigate }: { onNavigate: Navigate }) {
               </p>
             </div>
           ) : (
-            <RegistryTable rows={listed} onNavigate={onNavigate} />
+            <RegistryTable key={onlineOnly ? 'online' : 'all'} rows={listed} onNavigate={onNavigate} />
           )}
         </>
       )}

@@ -258,3 +258,90 @@ describe('RealmBadges', () => {
     expect(marks()).toEqual(['Key']);
   });
 });
+
+describe('RegistryPage', () => {
+  const registryHit: ResolveHit = { kind: 'builtin', page: 'registry', label: 'registry' };
+  const rows = () =>
+    [...root.querySelectorAll('tbody tr[data-row]')].map((tr) =>
+      [...tr.querySelectorAll('td')].map((td) => td.textContent),
+    );
+  const entry = (name: string, extra: Record<string, unknown>) => ({
+    name,
+    label: `${name} label`,
+    class: 'gpu',
+    region: 'eu',
+    kinds: ['node', 'compute'],
+    nodeOnline: false,
+    computeOnline: false,
+    freeSlots: 1,
+    replicas: 2,
+    computeStatus: 'available',
+    image: '',
+    registeredAt: '',
+    ...extra,
+  });
+  async function toggle() {
+    const box = root.querySelector<HTMLInputElement>('input[type="checkbox"]')!;
+    await act(async () => {
+      box.click();
+    });
+  }
+
+  it('lists the entries with their node chips and counts', async () => {
+    bridge.registrySnapshot.mockResolvedValue({
+      entries: [
+        entry('alpha', { nodeOnline: true }),
+        entry('beta', { kinds: ['node'] }),
+        entry('gamma', { kinds: [], computeOnline: true }),
+        entry('delta', { kinds: ['compute'], computeStatus: null, replicas: 0 }),
+      ],
+      stats: { registeredNodes: 2 },
+    } as RegistrySnapshot);
+    await show(registryHit);
+    expect(root.querySelector('[data-registry-counts]')!.textContent).toBe('4 registered · 2 nodes · — computes');
+    expect(rows()).toEqual([
+      ['alphaalpha label', 'node + compute', 'online', 'available · 1/2', 'gpu'],
+      ['betabeta label', 'node', 'offline', '—', 'gpu'],
+      ['gammagamma label', '—', '—', '—', 'gpu'],
+      ['deltadelta label', 'compute', '—', 'idle', 'gpu'],
+    ]);
+    await toggle();
+    expect(rows().map((r) => r[0])).toEqual(['alphaalpha label', 'gammagamma label']);
+    await toggle();
+    expect(rows()).toHaveLength(4);
+  });
+
+  it('shows the empty box when the filter leaves nothing', async () => {
+    bridge.registrySnapshot.mockResolvedValue({ entries: [entry('beta', {})] } as RegistrySnapshot);
+    await show(registryHit);
+    expect(text()).not.toContain('No registered entities yet.');
+    await toggle();
+    expect(rows()).toEqual([]);
+    expect(text()).toContain('No registered entities yet.');
+  });
+
+  it('says so when the registry cannot be reached', async () => {
+    bridge.registrySnapshot.mockResolvedValue(null);
+    await show(registryHit);
+    expect(root.querySelector('[role="alert"]')!.textContent).toBe('Could not reach public registry');
+    expect(root.querySelector('table')).toBeNull();
+    expect(root.querySelector('[data-registry-counts]')).toBeNull();
+  });
+
+  it('draws every row of a long list, step by step', async () => {
+    const computes = Array.from({ length: 130 }, (_, i) => ({
+      id: `c${i}`,
+      name: `n${i}`,
+      nodeId: 'n',
+      image: '',
+      visibility: 'public',
+      class: 'cpu',
+      status: 'available',
+    }));
+    bridge.registrySnapshot.mockResolvedValue({ computes });
+    await show(registryHit);
+    for (let i = 0; i < 5; i++) await act(async () => new Promise((r) => setTimeout(r, 0)));
+    expect(rows()).toHaveLength(130);
+    expect(rows()[129]![0]).toBe('n129n129');
+  });
+});

@@ -65,35 +65,34 @@ function DeliveredPage({ hit, onNavigate }: { hit: TermHit; onNavigate: Navigate
  */
 export function TermPage({ hit, onNavigate }: { hit: TermHit; onNavigate: Navigate }) {
   const isSearch = hit.handler === 'nolt';
-  const [snapshot, setSnapshot] = useState<RegistrySnapshot | null>(null);
-  const [searching, setSearching] = useState(isSearch && Boolean(hit.query));
+  // The snapshot remembers which visit (hit) it was fetched for, so the page
+  // knows it is searching from the very render that brings a new query, and
+  // never flashes "No computes matched" for a query not yet searched. Each
+  // navigation brings a fresh hit, so a reload searches again too.
+  const key = isSearch ? hit : null;
+  const [search, setSearch] = useState<{ snapshot: RegistrySnapshot | null; key: TermHit | null }>({
+    snapshot: null,
+    key: null,
+  });
+  const searching = isSearch && search.key !== key;
 
   useEffect(() => {
-    if (!isSearch) return;
+    if (key === null) return;
     let current = true;
-    setSearching(true);
     registrySnapshot().then(
-      (s) => {
-        if (!current) return;
-        setSnapshot(s);
-        setSearching(false);
-      },
-      () => {
-        if (!current) return;
-        setSnapshot(null);
-        setSearching(false);
-      },
+      (snapshot) => current && setSearch({ snapshot, key }),
+      () => current && setSearch({ snapshot: null, key }),
     );
     return () => {
       current = false;
     };
-  }, [isSearch, hit.query]);
+  }, [key]);
 
   switch (termForm(hit)) {
     case 'prompt':
       return <PromptForm hit={hit} onNavigate={onNavigate} />;
     case 'search':
-      return <SearchPage query={hit.query} snapshot={snapshot} searching={searching} onNavigate={onNavigate} />;
+      return <SearchPage query={hit.query} snapshot={search.snapshot} searching={searching} onNavigate={onNavigate} />;
     case 'shop':
       return <CommercePage hit={hit} onNavigate={onNavigate} />;
     default:
