@@ -170,7 +170,9 @@ describe('closing the panel', () => {
   it('stays open for a press inside it', async () => {
     await mount();
     await openPanel();
-    await act(() => dialog()!.dispatchEvent(new Event('pointerdown', { bubbles: true })));
+    await act(() => {
+      dialog()!.dispatchEvent(new Event('pointerdown', { bubbles: true }));
+    });
     expect(dialog()).not.toBeNull();
   });
 });
