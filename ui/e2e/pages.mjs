@@ -21,13 +21,60 @@ const registryHost = new URL(registry.base).host;
 buildUi(OUT, registry.base);
 const site = await serveStatic(OUT);
 
-async function open({ viewport, theme = 'dark' } = {}) {
+/**
+ * Stands in for the NOLT shell for two answers the browser-only resolver never
+ * gives: a compute found on the registry (input "busybox") and a term with the
+ * "shop" handler (a prompt mentioning nike). Every other call is refused, so
+ * the interface takes its browser fallbacks as usual.
+ */
+function backendAnswers() {
+  const compute = {
+    kind: 'nolt',
+    label: 'busybox',
+    computeId: 'cmp-900',
+    name: 'busybox',
+    nodeId: 'node-chi-1',
+    image: 'vorn/busybox:1',
+    visibility: 'public',
+    status: 'busy',
+    freeSlots: 0,
+    replicas: 2,
+    class: 'cpu',
+    backend: 'docker',
+  };
+  const shop = { kind: 'term', label: 'shop', query: 'nike air jordans', handler: 'shop', source: 'nolt', description: null, needsPrompt: false };
+  const url = (label, query) => ({
+    scheme: 'vorn',
+    label,
+    host: `${label}.vorn`,
+    path: '/',
+    query,
+    fragment: null,
+    display: query ? `vorn://${label}.vorn/?${query}` : `vorn://${label}.vorn/`,
+  });
+  window.__NOLT__ = {
+    invoke(command, args) {
+      const input = String(args?.input ?? '');
+      if (command === 'navigate' && /busybox/i.test(input)) {
+        return Promise.resolve({ input, url: url('busybox', null), hit: compute, error: null });
+      }
+      if (command === 'navigate' && /nike/i.test(input)) {
+        return Promise.resolve({ input, url: url('shop', 'q=nike%20air%20jordans'), hit: shop, error: null });
+      }
+      return Promise.reject(`not answered here: ${command}`);
+    },
+    on: () => () => undefined,
+  };
+}
+
+async function open({ viewport, theme = 'dark', backend = false } = {}) {
   const b = await launchBrowser({ viewport, colorScheme: theme });
   const errors = [];
   const popups = [];
   b.page.on('pageerror', (e) => errors.push(String(e)));
   b.context.on('page', (p) => popups.push(p));
   await b.page.addInitScript((t) => localStorage.setItem('nolt.theme', t), theme);
+  if (backend) await b.page.addInitScript(backendAnswers);
   await b.page.goto(site.url);
   await b.page.locator('[data-page-area] [data-page="home"]').waitFor();
   return {
@@ -407,7 +454,43 @@ test('with the registry down the registry page and the search say so', async () 
   }
 });
 
-// Every page reachable in browser mode, with what to wait for before auditing.
+test('a compute and a shop term answered by the backend show their pages', async () => {
+  const t = await open({ backend: true });
+  const p = t.page;
+  try {
+    await go(p, 'busybox', 'compute');
+    const compute = shown(p, 'compute');
+    assert.equal(await compute.locator('h1').textContent(), 'busybox');
+    const tiles = await compute.locator('[data-stat]').evaluateAll((els) =>
+      els.map((e) => [e.dataset.stat, e.querySelector('[data-highlight]').textContent, e.querySelector('[data-highlight]').dataset.highlight]),
+    );
+    assert.deepEqual(tiles, [
+      ['Status', 'busy', 'false'],
+      ['Slots', '0/2', 'false'],
+      ['Visibility', 'public', 'false'],
+      ['Class', 'cpu', 'false'],
+    ]);
+    assert.match(await compute.textContent(), /^vorn:\/\/busybox\.vorn · public nolt/);
+    assert.match(await compute.textContent(), /This compute is registered but not currently available\./);
+    await compute.getByRole('button', { name: 'Browse registry' }).click();
+    await shown(p, 'registry').waitFor();
+
+    await go(p, 'shop -> nike air jordans', 'shop');
+    const shop = shown(p, 'shop');
+    await shop.locator('[data-realm-badges="shop"]').waitFor();
+    assert.deepEqual(await shop.locator('[data-realm-badges] span').allTextContents(), ['Verified']);
+    assert.equal(await shop.locator('h1').textContent(), 'Shop');
+    assert.match(await shop.textContent(), /Realm shop is registered for commerce prompts\.nike air jordans/);
+    await shop.getByRole('button', { name: 'New prompt' }).click();
+    await shown(p, 'prompt').waitFor();
+    assert.equal(await shown(p, 'prompt').locator('input').getAttribute('placeholder'), 'your prompt…');
+  } finally {
+    await t.done();
+  }
+});
+
+// Every page, with what to wait for before auditing. The compute and shop
+// pages need the backend's answers.
 const GALLERY = [
   ['home', 'home', 'home'],
   ['site', 'vorn', 'site'],
@@ -423,6 +506,8 @@ const GALLERY = [
   ['not-found', 'zzz-unknown', 'notice'],
   ['invalid', 'bad.name', 'notice'],
   ['legacy', 'https://example.test/', 'legacy'],
+  ['compute', 'busybox', 'compute'],
+  ['shop', 'shop -> nike air jordans', 'shop', (page) => page.locator('[data-realm-badges="shop"]').waitFor()],
 ];
 
 async function audit(page) {
@@ -438,7 +523,7 @@ async function audit(page) {
 test('no serious accessibility faults on any page, in either theme', async () => {
   const faults = [];
   for (const theme of ['dark', 'light']) {
-    const t = await open({ theme });
+    const t = await open({ theme, backend: true });
     try {
       for (const [name, input, pageName, ready] of GALLERY) {
         await go(t.page, input, pageName);
@@ -458,7 +543,7 @@ test('screenshots of every page in both themes and sizes', async () => {
   mkdirSync(SHOTS, { recursive: true });
   for (const theme of ['dark', 'light']) {
     for (const viewport of [{ width: 1180, height: 780 }, { width: 720, height: 480 }]) {
-      const t = await open({ theme, viewport });
+      const t = await open({ theme, viewport, backend: true });
       try {
         for (const [name, input, pageName, ready] of GALLERY) {
           await go(t.page, input, pageName);
