@@ -120,6 +120,9 @@ test('a passkey wallet: create, receive, demo credit, send, lock, unlock, wipe',
     assert.match(await qr.getAttribute('src'), /^data:image\/png;base64,/);
     assert.equal(await qr.evaluate((img) => img.naturalWidth), 168);
     assert.ok((await panel(t.page).textContent()).includes(address));
+    await t.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(pageUrl).origin });
+    await button(t.page, 'Copy address').click();
+    assert.equal(await t.page.evaluate(() => navigator.clipboard.readText()), address);
     await button(t.page, '← Back').click();
     assert.equal(await qr.count(), 0);
 

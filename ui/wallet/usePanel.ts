@@ -22,6 +22,28 @@ function messageOf(failure: unknown, fallback: string): string {
   return typeof message === 'string' && message !== '' ? message : fallback;
 }
 
+/**
+ * The older copy path, for webviews that refuse the asynchronous clipboard
+ * (pages on the shell's own scheme need not count as a secure context).
+ */
+function copyBySelection(text: string): void {
+  const area = document.createElement('textarea');
+  area.value = text;
+  area.setAttribute('readonly', '');
+  area.setAttribute('data-no-drag', '');
+  area.style.position = 'fixed';
+  area.style.opacity = '0';
+  document.body.append(area);
+  area.select();
+  try {
+    document.execCommand('copy');
+  } catch {
+    // Nothing more to try; the address stays on screen to copy by hand.
+  } finally {
+    area.remove();
+  }
+}
+
 /** The wallet panel's state and actions; the open wallet exists only here, in memory. */
 export function usePanel() {
   const [open, setOpen] = useState(false);
@@ -215,7 +237,7 @@ export function usePanel() {
     try {
       await navigator.clipboard.writeText(wallet.address);
     } catch {
-      // The clipboard may be refused outside a user gesture or a secure page.
+      copyBySelection(wallet.address);
     }
   };
 
