@@ -1,5 +1,6 @@
 // Throughput of the address and term readers over what people type, and the
-// cost of one navigation's registry work against a large registry.
+// cost of one navigation's registry work against a large registry (the
+// registry benchmarks time one call per iteration, in microseconds).
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -105,10 +106,9 @@ void BM_Lookup(benchmark::State& state) {
     const TermRegistry registry = build_registry(names_of(generated_computes(kComputes)));
     const std::vector<std::string> inputs = {"realm-5000 -> cheap tires", "hey nolt, find tires",
                                              "vorn://realm-9998.vorn/?q=red+car", "unknown: bread"};
-    for (auto _ : state) {
-        for (const auto& input : inputs) benchmark::DoNotOptimize(lookup(input, registry));
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(inputs.size()));
+    std::size_t next = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(lookup(inputs[next++ % inputs.size()], registry));
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Lookup)->Unit(benchmark::kMicrosecond);
 
@@ -120,10 +120,9 @@ void BM_Resolve(benchmark::State& state) {
     const std::optional<std::string> gateway;
     const std::vector<VornUrl> urls = {*normalize("realm-0"), *normalize("realm-9998"),
                                        *normalize("unknown"), *normalize("home-lab"), *normalize("help")};
-    for (auto _ : state) {
-        for (const auto& url : urls) benchmark::DoNotOptimize(resolve(url, names, gateway, computes));
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(urls.size()));
+    std::size_t next = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(resolve(urls[next++ % urls.size()], names, gateway, computes));
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Resolve)->Unit(benchmark::kMicrosecond);
 

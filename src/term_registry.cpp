@@ -60,9 +60,11 @@ TermRegistry build_registry(const std::vector<std::string>& compute_names) {
                                 "Search the public nolt registry", "builtin", std::nullopt});
     for (const auto& name : compute_names) {
         std::string term = normalize_term(name);
-        if (term.empty() || registry.contains(term)) continue;
+        if (term.empty()) continue;
+        const auto at = registry.lower_bound(term);
+        if (at != registry.end() && at->first == term) continue;
         TermRecord record{term, TermHandler::Prompt, "Registered on the public nolt", "nolt", std::nullopt};
-        registry.emplace(std::move(term), std::move(record));
+        registry.emplace_hint(at, std::move(term), std::move(record));
     }
     return registry;
 }
