@@ -143,6 +143,13 @@ WebKitWebView* create_view(Shell& shell) {
     g_object_unref(settings);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "create", G_CALLBACK(on_create), &shell);
+    // WebKit asks this only for a closing automation session (a page's own
+    // window.close() is refused for a window no script opened).
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                         auto& s = *static_cast<Shell*>(data);
+                         if (s.window != nullptr) gtk_window_destroy(s.window);
+                     }),
+                     &shell);
     if (g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0) {
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     }

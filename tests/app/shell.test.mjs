@@ -2,9 +2,11 @@
 // transports, content-security policy, access table, second launches and
 // the window's size.
 import assert from "node:assert/strict";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { after, before, test } from "node:test";
 
-import { runApp, startApp, startRegistry, until } from "./webdriver.mjs";
+import { runApp, runProgram, startApp, startRegistry, until } from "./webdriver.mjs";
 
 let registry;
 let app;
@@ -161,4 +163,32 @@ test("the window cannot be made smaller than 720 × 480", async () => {
   await until(session, "return window.innerWidth !== 1180 || window.innerHeight !== 780", "the resize");
   const inner = await session.execute("return [window.innerWidth, window.innerHeight]");
   assert.deepEqual(inner, [720, 480]);
+});
+
+test("xdg-open hands a vorn: address to the running app through the installed .desktop file", async (t) => {
+  const prefix = process.env.NOLT_INSTALL_PREFIX;
+  if (!prefix) return t.skip("no private install (run through scripts/tiers/40-app)");
+  const desktop = await readFile(`${prefix}/share/applications/com.vorn.nolt.desktop`, "utf8");
+  assert.match(desktop, /^MimeType=x-scheme-handler\/vorn;$/m);
+  assert.match(desktop, /^Exec=nolt %U$/m);
+  const home = await mkdtemp(`${tmpdir()}/nolt-xdg-`);
+  const env = {
+    NOLT_AUTOMATION: "",
+    NOLT_SINGLE_INSTANCE: "",
+    PATH: `${prefix}/bin:${process.env.PATH}`,
+    XDG_DATA_HOME: `${home}/data`,
+    XDG_CONFIG_HOME: `${home}/config`,
+    XDG_DATA_DIRS: `${prefix}/share:/usr/share`,
+    XDG_CURRENT_DESKTOP: "",
+  };
+  try {
+    assert.equal((await runProgram("xdg-mime", ["default", "com.vorn.nolt.desktop", "x-scheme-handler/vorn"], env)).code, 0);
+    await session.execute("window.__opened = []");
+    const opened = await runProgram("xdg-open", ["vorn://garage.vorn/"], env);
+    assert.equal(opened.code, 0, opened.stderr);
+    await until(session, "return window.__opened.length >= 1", "the xdg-open event");
+    assert.deepEqual(await session.execute("return window.__opened"), [{ urls: ["vorn://garage.vorn/"] }]);
+  } finally {
+    await rm(home, { recursive: true, force: true });
+  }
 });

@@ -125,8 +125,12 @@ export async function until(session, predicate, what, limit = 400) {
   throw new Error(`gave up waiting for ${what}`);
 }
 
-export async function runApp(args, env) {
-  const child = spawn(APP, args, { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] });
+export function runApp(args, env) {
+  return runProgram(APP, args, env);
+}
+
+export async function runProgram(program, args, env) {
+  const child = spawn(program, args, { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "pipe"] });
   let stderr = "";
   child.stderr.setEncoding("utf8");
   child.stderr.on("data", (chunk) => (stderr += chunk));
