@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
+#include "commands.h"
+#include "loopback_http.h"
+#include "test_support.h"
+
 namespace nolt {
 namespace {
 
@@ -143,6 +150,84 @@ TEST(TermHit, FromLookup) {
     EXPECT_EQ(to_json(term_hit_from_lookup(registered)),
               Json::parse(R"({"kind":"term","label":"shop","query":"","handler":"shop","source":"nolt",
                 "description":null,"needsPrompt":true})"));
+}
+
+std::vector<std::string> sample_args(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--data", std::string(NOLT_SOURCE_DIR) + "/samples/registry.json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
+// The whole path the window takes: the command handler, the registry client
+// and the pipeline, against the sample registry on loopback.
+class NavigateAgainstSampleRegistry : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new testing::RegistryProcess(sample_args()); }
+    static void TearDownTestSuite() { delete server; }
+
+    CallResult call(const std::string& command, Json args) {
+        testing::ScopedEnv env("VORN_REGISTRY_URL", server->base());
+        const CommandHandler handler([](std::function<void()> task) { std::thread(std::move(task)).detach(); });
+        return handler.call_and_wait(command, args);
+    }
+
+    static inline testing::RegistryProcess* server = nullptr;
+    testing::TempHome home;
+    testing::ScopedEnv gateway{"VORN_GATEWAY_URL", std::nullopt};
+};
+
+TEST_F(NavigateAgainstSampleRegistry, ResolvesTermsComputesAndBuiltins) {
+    struct Case {
+        std::string input;
+        Json hit_subset;
+    };
+    const std::vector<Case> cases = {
+        {"garage -> cheap tires", {{"kind", "term"}, {"label", "garage"}, {"query", "cheap tires"}}},
+        {"garage", {{"kind", "term"}, {"needsPrompt", true}}},
+        {"help", {{"kind", "builtin"}, {"page", "help"}}},
+        {"bakery: bread", {{"kind", "term_unregistered"}}},
+        {"vorn://nowhere-here.vorn", {{"kind", "not_found"}}},
+    };
+    for (const Case& c : cases) {
+        const CallResult result = call("navigate", {{"input", c.input}});
+        ASSERT_TRUE(result.has_value()) << c.input;
+        for (const auto& [key, value] : c.hit_subset.items()) {
+            EXPECT_EQ((*result)["hit"][key], value) << c.input << ": " << (*result)["hit"].dump();
+        }
+    }
+}
+
+TEST_F(NavigateAgainstSampleRegistry, TermCommandsSeeThePublishedComputes) {
+    const CallResult terms = call("list_terms", Json::object());
+    ASSERT_TRUE(terms.has_value());
+    std::vector<std::string> names;
+    for (const Json& record : *terms) names.push_back(record["term"]);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_NE(std::find(names.begin(), names.end(), "garage"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "nolt"), names.end());
+
+    const CallResult detected = call("detect_term", {{"input", "hey garage, find tires"}});
+    ASSERT_TRUE(detected.has_value());
+    EXPECT_EQ((*detected)["term"], "garage");
+    EXPECT_TRUE(call("detect_term", {{"input", "bakery: bread"}})->is_null());
+
+    const CallResult parsed = call("parse_term", {{"input", "bakery: bread"}});
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ((*parsed)["registered"], false);
+    EXPECT_EQ((*parsed)["parsed"]["form"], "colon");
+    EXPECT_TRUE(call("parse_term", {{"input", "http://x"}})->is_null());
+}
+
+TEST(NavigateWithRegistryDown, FallsBackToTheBuiltinTerm) {
+    testing::RegistryProcess down(sample_args({"--fault", "status=503"}));
+    testing::TempHome home;
+    testing::ScopedEnv env("VORN_REGISTRY_URL", down.base());
+    const NavigateResult garage = navigate("garage");
+    EXPECT_EQ(garage.hit.kind(), "not_found");
+    EXPECT_EQ(navigate("nolt").hit.kind(), "term");
+    const auto terms = list_terms();
+    ASSERT_EQ(terms.size(), 1u);
+    EXPECT_EQ(terms[0].term, "nolt");
 }
 
 }  // namespace
