@@ -14,11 +14,14 @@ let session;
 
 before(async () => {
   registry = await startRegistry();
-  app = await startApp({
-    // The second-launch test needs the app on the session bus.
-    NOLT_SINGLE_INSTANCE: "1",
-    ...(registry ? { VORN_REGISTRY_URL: registry.url } : {}),
-  });
+  app = await startApp(
+    {
+      // The second-launch test needs the app on the session bus.
+      NOLT_SINGLE_INSTANCE: "1",
+      ...(registry ? { VORN_REGISTRY_URL: registry.url } : {}),
+    },
+    ["--some-option", "VORN://Launch.vorn/path?q=1", "https://example.com/"],
+  );
   session = app.session;
   await until(session, "return document.readyState === 'complete'", "the page to load");
 });
@@ -131,6 +134,17 @@ test("the page cannot leave the app's origin", async () => {
     await new Promise((r) => setTimeout(r, 200));
     return location.href;`);
   assert.deepEqual(result, { ok: "nolt://localhost/index.html" });
+});
+
+test("the page can read the addresses the app was started with", async () => {
+  // Only the vorn: argument, its scheme in the standard lower-case form.
+  assert.deepEqual(await session.invoke("shell:deep_link.get_current", {}), { ok: ["vorn://Launch.vorn/path?q=1"] });
+});
+
+test("without a display the app says so in one line and exits non-zero", async () => {
+  const result = await runApp([], { DISPLAY: "", WAYLAND_DISPLAY: "", NOLT_AUTOMATION: "" });
+  assert.notEqual(result.code, 0);
+  assert.equal(result.stderr, "error while running NOLT browser: cannot open a display\n");
 });
 
 test("a second launch hands its vorn: arguments to the running app once and exits 0", async () => {

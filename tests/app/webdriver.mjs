@@ -86,7 +86,7 @@ export class Session {
 }
 
 // Starts WebKitWebDriver, which starts the app with `env`, and opens a session.
-export async function startApp(env) {
+export async function startApp(env, args = []) {
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
     env: { ...process.env, ...env, NOLT_AUTOMATION: "1" },
@@ -107,7 +107,7 @@ export async function startApp(env) {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({
-      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: APP, args: [] } } },
+      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: APP, args } } },
     }),
   });
   const json = await response.json();
