@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -76,7 +77,10 @@ TEST_F(CliTest, ExitCodesAndStreams) {
         EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
         EXPECT_NE(run.out.find(c.out_fragment), std::string::npos) << run.out;
         EXPECT_NE(run.err.find(c.err_fragment), std::string::npos) << run.err;
-        if (c.exit_code != 0) EXPECT_TRUE(run.out.empty()) << run.out;
+        if (c.exit_code != 0) {
+            EXPECT_TRUE(run.out.empty()) << run.out;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one-line error: " << run.err;
+        }
     }
 }
 

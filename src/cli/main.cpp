@@ -48,7 +48,7 @@ struct Invocation {
 };
 
 int usage_error(std::string_view message) {
-    std::cerr << "nolt-cli: " << message << "\n(see nolt-cli --help)\n";
+    std::cerr << "nolt-cli: " << message << " (see nolt-cli --help)\n";
     return kExitUsage;
 }
 
