@@ -166,6 +166,30 @@ test("a second launch hands its vorn: arguments to the running app once and exit
   ]);
 });
 
+test("a double press on a drag region toggles maximise; elsewhere it does not", async (t) => {
+  if (process.env.NOLT_TEST_WM !== "1") return t.skip("no window manager to maximise the window");
+  const doublePress = (attr) => session.run(`
+    const el = document.createElement("div");
+    if (args[0]) el.setAttribute(args[0], "");
+    document.body.append(el);
+    el.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0, detail: 2 }));
+    el.remove();`, attr);
+  const maximized = async () => (await session.invoke("shell:window.is_maximized", {})).ok;
+  const waitFor = async (wanted) => {
+    for (let i = 0; i < 400 && (await maximized()) !== wanted; i++) await new Promise((r) => setTimeout(r, 25));
+    return maximized();
+  };
+  assert.equal(await maximized(), false);
+  await doublePress("");
+  // Plain elements ask nothing of the window: a round trip later it is still as it was.
+  await session.invoke("shell:window.title", {});
+  assert.equal(await maximized(), false);
+  await doublePress("data-nolt-drag-region");
+  assert.equal(await waitFor(true), true);
+  await doublePress("data-nolt-drag-region");
+  assert.equal(await waitFor(false), false);
+});
+
 test("the window opens at 1180 × 780 with the page reaching its top edge", async () => {
   const inner = await session.execute("return [window.innerWidth, window.innerHeight]");
   assert.deepEqual(inner, [1180, 780]);

@@ -18,8 +18,12 @@ GtkWidget* find_named(GtkWidget* root, const char* name) {
     return nullptr;
 }
 
+// Runs the main loop until `done` holds, waking at least every 10 ms; gives
+// up after about 20 s so a missing reaction fails instead of hanging.
 void iterate_until(const std::function<bool()>& done) {
+    const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     for (int i = 0; i < 2000 && !done(); ++i) g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(tick);
 }
 
 // One window for the suite: the webview's schemes can be registered only
@@ -85,6 +89,40 @@ TEST_F(MainWindow, MinimumSizeIsEnforced) {
     EXPECT_EQ(gtk_widget_get_width(GTK_WIDGET(shell_->view)), 720);
     EXPECT_EQ(gtk_widget_get_height(GTK_WIDGET(shell_->view)), 480);
     gtk_window_set_default_size(shell_->window, 1180, 780);
+}
+
+// These need a window manager to carry out the requests; the app tier runs
+// one and says so with NOLT_TEST_WM=1.
+bool have_window_manager() { return g_strcmp0(g_getenv("NOLT_TEST_WM"), "1") == 0; }
+
+bool is_minimized(GtkWindow* window) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    return (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0;
+}
+
+TEST_F(MainWindow, MaximiseButtonTogglesMaximised) {
+    if (!have_window_manager()) GTEST_SKIP() << "no window manager";
+    const auto all = buttons();
+    ASSERT_EQ(all.size(), 3u);
+    ASSERT_FALSE(gtk_window_is_maximized(shell_->window));
+    g_signal_emit_by_name(all[2], "clicked");
+    iterate_until([&] { return gtk_window_is_maximized(shell_->window); });
+    EXPECT_TRUE(gtk_window_is_maximized(shell_->window));
+    g_signal_emit_by_name(all[2], "clicked");
+    iterate_until([&] { return !gtk_window_is_maximized(shell_->window); });
+    EXPECT_FALSE(gtk_window_is_maximized(shell_->window));
+}
+
+TEST_F(MainWindow, MinimiseButtonMinimisesAndADeepLinkBringsTheWindowBack) {
+    if (!have_window_manager()) GTEST_SKIP() << "no window manager";
+    const auto all = buttons();
+    ASSERT_EQ(all.size(), 3u);
+    g_signal_emit_by_name(all[1], "clicked");
+    iterate_until([&] { return is_minimized(shell_->window); });
+    ASSERT_TRUE(is_minimized(shell_->window));
+    bring_window_forward(*shell_);
+    iterate_until([&] { return !is_minimized(shell_->window); });
+    EXPECT_FALSE(is_minimized(shell_->window));
 }
 
 TEST_F(MainWindow, CloseButtonClosesTheWindow) {
