@@ -142,6 +142,25 @@ test('typing nolt shows the badge and the tooltip after the pause', async () => 
   }
 });
 
+test('keys typed right after focusing are kept when the deferred select runs', async () => {
+  const t = await open();
+  try {
+    // Hold animation frames back so the focus-time select runs only when the test says.
+    await t.page.evaluate(() => {
+      window.__frames = [];
+      window.requestAnimationFrame = (cb) => window.__frames.push(cb);
+    });
+    await address(t.page).click();
+    await t.page.keyboard.press('Control+a');
+    await t.page.keyboard.type('gar');
+    await t.page.evaluate(() => window.__frames.splice(0).forEach((cb) => cb(performance.now())));
+    await t.page.keyboard.type('age');
+    assert.equal(await address(t.page).inputValue(), 'garage');
+  } finally {
+    await t.done();
+  }
+});
+
 test('submitting navigates to the prompt address', async () => {
   const t = await open();
   try {

@@ -142,7 +142,12 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
           focusedNow.current = true;
           setFocused(true);
           scheduleDetection();
-          requestAnimationFrame(() => input.current?.select());
+          // Select at the next frame, unless a key already landed in the
+          // field: selecting then would make the next key replace it.
+          const textAtFocus = textNow.current;
+          requestAnimationFrame(() => {
+            if (textNow.current === textAtFocus) input.current?.select();
+          });
         }}
         onBlur={() => {
           focusedNow.current = false;
