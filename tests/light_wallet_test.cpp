@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 using nolt::HostSystem;
 using nolt::Json;
 using nolt::WalletHost;
+using nolt::testing::FileSizeLimit;
 using nolt::testing::read_file;
 using nolt::testing::ScopedEnv;
 using nolt::testing::TempDir;
@@ -76,25 +77,6 @@ Json expected_info(std::string platform, bool icloud, std::string label, const f
                 {"icloud", icloud}};
 }
 
-// Makes writes past `bytes` fail with EFBIG, for root as well.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_handler_)(int);
-};
 
 TEST(WalletInfo, OnThisMachine) {
     struct Case {

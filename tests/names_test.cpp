@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nolt::NameMap;
+using nolt::testing::FileSizeLimit;
 using nolt::testing::read_file;
 using nolt::testing::TempHome;
 using nolt::testing::write_file;
@@ -33,26 +34,6 @@ std::vector<std::string> files_in(const fs::path& dir) {
     return names;
 }
 
-// Caps the size of files this process may write, so a write fails with
-// EFBIG even for root, which ignores permission bits.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_handler_)(int);
-};
 
 TEST(BrowserDir, FollowsHome) {
     TempHome home;

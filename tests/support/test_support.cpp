@@ -1,6 +1,9 @@
 #include "test_support.h"
 
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/resource.h>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -37,6 +40,23 @@ TempDir::~TempDir() {
 }
 
 TempHome::TempHome() : home_("HOME", dir_.path().string()), xdg_("XDG_DATA_HOME", std::nullopt) {}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    saved_current_ = limit.rlim_cur;
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = saved_current_;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous_handler_);
+}
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

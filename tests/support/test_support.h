@@ -46,6 +46,20 @@ private:
     ScopedEnv xdg_;
 };
 
+// Caps the size of files this process may write, so a write fails with
+// EFBIG even for root, which ignores permission bits.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long saved_current_ = 0;
+    void (*previous_handler_)(int) = nullptr;
+};
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
 
