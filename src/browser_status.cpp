@@ -19,7 +19,7 @@ Json browser_status() {
     status["namesPath"] = Json::parse(
         Json(names_file().string()).dump(-1, ' ', false, Json::error_handler_t::replace));
     status["nameCount"] = names.size();
-    status["gateway"] = gateway ? Json(*gateway) : Json(nullptr);
+    status["gateway"] = or_null(gateway);
     status["termsPath"] = "network-only";
     status["termCount"] = 1;
     return status;

@@ -4,6 +4,16 @@
 // so the whole core speaks ordered JSON.
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace nolt {
+
 using Json = nlohmann::ordered_json;
+
+// Records write every key: an absent optional value goes out as null.
+template <class T>
+Json or_null(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
 }  // namespace nolt

@@ -104,7 +104,7 @@ Json to_json(const NavigateResult& result) {
     out["input"] = result.input;
     out["url"] = result.url ? to_json(*result.url) : Json(nullptr);
     out["hit"] = to_json(result.hit);
-    out["error"] = result.error ? Json(*result.error) : Json(nullptr);
+    out["error"] = or_null(result.error);
     return out;
 }
 

@@ -494,13 +494,6 @@ std::expected<T, std::string> decode(std::string_view body, Record root) {
     return result;
 }
 
-Json optional_text(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-
-template <typename T>
-Json optional_value(const std::optional<T>& v) {
-    return v ? Json(*v) : Json(nullptr);
-}
-
 template <typename T>
 Json encode_list(const std::vector<T>& items) {
     Json out = Json::array();
@@ -525,9 +518,9 @@ Json encode(const RegistryNode& node) {
     out["class"] = node.node_class;
     out["region"] = node.region;
     out["status"] = node.status;
-    out["role"] = optional_text(node.role);
-    out["lat"] = optional_value(node.lat);
-    out["lng"] = optional_value(node.lng);
+    out["role"] = or_null(node.role);
+    out["lat"] = or_null(node.lat);
+    out["lng"] = or_null(node.lng);
     return out;
 }
 
@@ -544,30 +537,30 @@ Json encode(const PublicCompute& compute) {
     out["replicas"] = compute.replicas;
     out["freeSlots"] = compute.free_slots;
     out["status"] = compute.status;
-    out["lastSeen"] = optional_text(compute.last_seen);
+    out["lastSeen"] = or_null(compute.last_seen);
     return out;
 }
 
 Json encode(const RegistrySnapshot& snapshot) {
     Json out = Json::object();
-    out["registry"] = optional_text(snapshot.registry);
-    out["phase"] = optional_text(snapshot.phase);
-    out["updatedAt"] = optional_text(snapshot.updated_at);
+    out["registry"] = or_null(snapshot.registry);
+    out["phase"] = or_null(snapshot.phase);
+    out["updatedAt"] = or_null(snapshot.updated_at);
     out["peers"] = encode_list(snapshot.peers);
     out["nodes"] = encode_list(snapshot.nodes);
-    out["stats"] = optional_value(snapshot.stats);
+    out["stats"] = or_null(snapshot.stats);
     out["computes"] = encode_list(snapshot.computes);
-    out["computeStats"] = optional_value(snapshot.compute_stats);
-    out["computeAvailableMs"] = optional_value(snapshot.compute_available_ms);
+    out["computeStats"] = or_null(snapshot.compute_stats);
+    out["computeAvailableMs"] = or_null(snapshot.compute_available_ms);
     return out;
 }
 
 Json encode(const ComputesResponse& response) {
     Json out = Json::object();
-    out["registry"] = optional_text(response.registry);
+    out["registry"] = or_null(response.registry);
     out["computes"] = encode_list(response.computes);
-    out["stats"] = optional_value(response.stats);
-    out["availableMs"] = optional_value(response.available_ms);
+    out["stats"] = or_null(response.stats);
+    out["availableMs"] = or_null(response.available_ms);
     return out;
 }
 

@@ -69,7 +69,7 @@ struct HitEncoder {
         j["query"] = h.query;
         j["handler"] = std::string(to_string(h.handler));
         j["source"] = h.source;
-        j["description"] = h.description ? Json(*h.description) : Json(nullptr);
+        j["description"] = or_null(h.description);
         j["needsPrompt"] = h.needs_prompt;
     }
     void operator()(const hit::TermUnregistered& h) const {

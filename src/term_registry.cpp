@@ -29,10 +29,6 @@ void append_encoded(std::string& out, std::string_view text) {
     }
 }
 
-Json optional_text(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json(nullptr);
-}
-
 }  // namespace
 
 std::string_view to_string(TermHandler handler) {
@@ -94,9 +90,9 @@ Json to_json(const TermRecord& record) {
     Json j = Json::object();
     j["term"] = record.term;
     j["handler"] = std::string(to_string(record.handler));
-    j["description"] = optional_text(record.description);
+    j["description"] = or_null(record.description);
     j["source"] = record.source;
-    j["origin"] = optional_text(record.origin);
+    j["origin"] = or_null(record.origin);
     return j;
 }
 

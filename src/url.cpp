@@ -166,8 +166,8 @@ Json to_json(const VornUrl& url) {
     j["label"] = url.label;
     j["host"] = url.host;
     j["path"] = url.path;
-    j["query"] = url.query ? Json(*url.query) : Json(nullptr);
-    j["fragment"] = url.fragment ? Json(*url.fragment) : Json(nullptr);
+    j["query"] = or_null(url.query);
+    j["fragment"] = or_null(url.fragment);
     j["display"] = url.display;
     return j;
 }

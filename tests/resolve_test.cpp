@@ -44,7 +44,9 @@ TEST(FromLabel, NamesTheBuiltinPagesExactly) {
     for (const auto& [label, page] : cases) {
         const auto found = from_label(label);
         ASSERT_EQ(found.has_value(), page.has_value()) << label;
-        if (found) EXPECT_EQ(to_string(*found), *page) << label;
+        if (found) {
+            EXPECT_EQ(to_string(*found), *page) << label;
+        }
     }
 }
 
