@@ -292,7 +292,8 @@ test('the nolt prompt form leads to a search with scores', async () => {
     const form = shown(p, 'prompt');
     const input = form.getByRole('textbox', { name: 'What is your prompt?' });
     assert.equal(await input.getAttribute('placeholder'), 'search the registry for…');
-    assert.ok(await input.evaluate((el) => el === document.activeElement), 'prompt field has the focus');
+    // The prompt field takes the focus once the page has rendered.
+    await p.waitForFunction(() => document.activeElement?.id === 'nolt-prompt');
     assert.match(await form.textContent(), /nolt realm found!Search the public nolt registry/);
     // An empty prompt is not sent.
     await p.keyboard.press('Enter');
@@ -407,6 +408,8 @@ test('every control on the pages works from the keyboard', async () => {
     assert.equal(await light.getAttribute('aria-pressed'), 'false');
 
     await go(p, 'translate', 'prompt');
+    // The prompt field takes the focus once the page has rendered.
+    await p.waitForFunction(() => document.activeElement?.id === 'nolt-prompt');
     await p.keyboard.type('hola mundo');
     await p.keyboard.press('Enter');
     await shown(p, 'delivered').waitFor();
