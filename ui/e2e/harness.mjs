@@ -149,3 +149,14 @@ export async function runTests(tests, { only = process.env.NOLT_E2E_ONLY } = {})
   console.log(`${passed} passed, ${failed} failed`);
   return failed === 0;
 }
+
+// Runs a suite, stops the servers it started, and exits with its verdict.
+export async function runSuite(tests, servers) {
+  let ok = false;
+  try {
+    ok = await runTests(tests);
+  } finally {
+    for (const server of servers) await server.stop();
+  }
+  process.exit(ok ? 0 : 1);
+}

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { buildUi, launchBrowser, ROOT, runTests, serveStatic, startRegistry, UI } from './harness.mjs';
+import { buildUi, launchBrowser, ROOT, runSuite, serveStatic, startRegistry, UI } from './harness.mjs';
 
 const OUT = join(UI, 'e2e-out', 'dist-pages');
 const SHOTS = join(UI, 'e2e-out', 'pages');
@@ -561,11 +561,4 @@ test('screenshots of every page in both themes and sizes', async () => {
   }
 });
 
-let ok = false;
-try {
-  ok = await runTests(tests);
-} finally {
-  await site.stop();
-  await registry.stop();
-}
-process.exit(ok ? 0 : 1);
+await runSuite(tests, [site, registry]);

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { buildUi, launchBrowser, ROOT, runTests, serveStatic, startRegistry, UI } from './harness.mjs';
+import { buildUi, launchBrowser, ROOT, runSuite, serveStatic, startRegistry, UI } from './harness.mjs';
 
 const OUT = join(UI, 'dist-e2e');
 const SHOTS = join(UI, 'e2e-out', 'chrome');
@@ -385,11 +385,4 @@ test('screenshots of the chrome in both themes and sizes', async () => {
   }
 });
 
-let ok = false;
-try {
-  ok = await runTests(tests);
-} finally {
-  await site.stop();
-  await registry.stop();
-}
-process.exit(ok ? 0 : 1);
+await runSuite(tests, [site, registry]);

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { buildUi, launchBrowser, runTests, serveStatic, startRegistry, UI } from './harness.mjs';
+import { buildUi, launchBrowser, runSuite, serveStatic, startRegistry, UI } from './harness.mjs';
 
 const OUT = join(UI, 'e2e-out', 'dist-wallet');
 const SHOTS = join(UI, 'e2e-out', 'wallet');
@@ -329,11 +329,4 @@ test('screenshots of the panel faces in both themes', async () => {
   }
 });
 
-let ok = false;
-try {
-  ok = await runTests(tests);
-} finally {
-  await site.stop();
-  await registry.stop();
-}
-process.exit(ok ? 0 : 1);
+await runSuite(tests, [site, registry]);
