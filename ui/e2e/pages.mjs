@@ -77,6 +77,9 @@ async function open({ viewport, theme = 'dark', backend = false } = {}) {
   if (backend) await b.page.addInitScript(backendAnswers);
   await b.page.goto(site.url);
   await b.page.locator('[data-page-area] [data-page="home"]').waitFor();
+  // The first tab's own navigation to "home" redraws the page when it lands;
+  // start only after it, so focus and clicks reach the final elements.
+  await b.page.waitForFunction(() => document.querySelector('[data-status-line]')?.textContent === 'builtin · home');
   return {
     ...b,
     popups,
@@ -88,6 +91,10 @@ async function open({ viewport, theme = 'dark', backend = false } = {}) {
 }
 
 const area = (page) => page.locator('[data-page-area]');
+
+// The address field follows the tab once the new address has rendered.
+const waitForAddress = (page, value) =>
+  page.waitForFunction((v) => document.querySelector('input[aria-label="Address"]')?.value === v, value);
 const shown = (page, name) => area(page).locator(`[data-page="${name}"]`);
 
 /** Submits `text` in the address field and waits for the page that answers. */
@@ -314,7 +321,7 @@ test('the nolt prompt form leads to a search with scores', async () => {
     };
     // Only in an image (and the backend name of that compute).
     assert.deepEqual(await results('llama3'), [['translate', '100']]);
-    assert.equal(await p.getByRole('textbox', { name: 'Address' }).inputValue(), 'nolt.vorn/?q=llama3');
+    await waitForAddress(p, 'nolt.vorn/?q=llama3');
 
     // Two words, each found only in other fields of different computes.
     await go(p, 'nolt -> catalog engine', 'search');
@@ -413,14 +420,14 @@ test('every control on the pages works from the keyboard', async () => {
     await p.keyboard.type('hola mundo');
     await p.keyboard.press('Enter');
     await shown(p, 'delivered').waitFor();
-    assert.equal(await p.getByRole('textbox', { name: 'Address' }).inputValue(), 'translate.vorn/?q=hola%20mundo');
+    await waitForAddress(p, 'translate.vorn/?q=hola%20mundo');
     await shown(p, 'delivered').getByRole('button', { name: 'Registry' }).focus();
     await p.keyboard.press('Enter');
     await shown(p, 'registry').waitFor();
     // The registration link opens the registry site's page in a new window,
     // without telling it where the reader came from.
     const popup = p.context().waitForEvent('page');
-    const request = p.context().waitForEvent('request', (r) => r.url().endsWith('/registry'));
+    const request = p.context().waitForEvent('request', (r) => r.url() === `${registry.base}/registry`);
     await shown(p, 'registry').getByRole('button', { name: 'registration' }).focus();
     await p.keyboard.press('Enter');
     const [opened, sent] = await Promise.all([popup, request]);
