@@ -69,6 +69,8 @@ const waitForStatus = (page, text) =>
   page.waitForFunction((t) => document.querySelector('[data-status-line]')?.textContent === t, text);
 const tabTitles = (page) => page.locator('[role="tab"]').evaluateAll((els) => els.map((e) => e.textContent.replace(/[…]/g, '').trim()));
 const activeTitle = (page) => page.locator('[role="tab"][aria-selected="true"]').textContent();
+const waitForActiveTitle = (page, title) =>
+  page.waitForFunction((t) => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent === t, title);
 const address = (page) => page.getByRole('textbox', { name: 'Address' });
 
 const nextFrame = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
@@ -175,7 +177,9 @@ test('submitting navigates to the prompt address', async () => {
       await submit(t.page, typed, { expectBadge: true });
       await waitForStatus(t.page, status);
       await t.page.waitForFunction((v) => document.querySelector('input[aria-label="Address"]').value === v, shown);
-      assert.equal(await activeTitle(t.page), title, typed);
+      // The same address twice in a row: the status and field already match,
+      // so wait for the tab to finish loading ("…" goes away).
+      await waitForActiveTitle(t.page, title);
     }
     for (const [typed, status, title] of [
       ['registry', 'builtin · registry', 'Registry'],
