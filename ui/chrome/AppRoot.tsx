@@ -43,14 +43,22 @@ export function AppRoot() {
     setState(next);
   };
 
+  // The newest navigation of each tab: an older one that answers later
+  // (say the start-up "home" after a launch link) must not overwrite it.
+  const latestNavigation = useRef(new Map<string, number>());
+  const navigationCount = useRef(0);
+
   const navigateTab = async (input: string, options: NavigateOptions = {}): Promise<void> => {
     const tabId = options.tabId ?? activeTab(current.current).id;
+    const ticket = ++navigationCount.current;
+    latestNavigation.current.set(tabId, ticket);
+    const isLatest = () => latestNavigation.current.get(tabId) === ticket;
     commit((s) => updateTab(s, tabId, (t) => ({ ...t, loading: true })));
     try {
       const result = await navigate(input);
-      commit((s) => updateTab(s, tabId, (t) => applyNavigationResult(t, input, result, options)));
+      if (isLatest()) commit((s) => updateTab(s, tabId, (t) => applyNavigationResult(t, input, result, options)));
     } catch {
-      commit((s) => updateTab(s, tabId, applyNavigationFailure));
+      if (isLatest()) commit((s) => updateTab(s, tabId, applyNavigationFailure));
     }
   };
 

@@ -144,7 +144,7 @@ test('typing nolt shows the badge and the tooltip after the pause', async () => 
   }
 });
 
-test('keys typed right after focusing are kept when the deferred select runs', async () => {
+test('keys typed right after focusing replace the address and survive the deferred select', async () => {
   const t = await open();
   try {
     // Hold animation frames back so the focus-time select runs only when the test says.
@@ -153,7 +153,6 @@ test('keys typed right after focusing are kept when the deferred select runs', a
       window.requestAnimationFrame = (cb) => window.__frames.push(cb);
     });
     await address(t.page).click();
-    await t.page.keyboard.press('Control+a');
     await t.page.keyboard.type('gar');
     await t.page.evaluate(() => window.__frames.splice(0).forEach((cb) => cb(performance.now())));
     await t.page.keyboard.type('age');

@@ -23,6 +23,8 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const textNow = useRef(text);
   const focusedNow = useRef(false);
+  // Set by a press that focuses the field, so its release keeps the selection.
+  const keepSelectionOnRelease = useRef(false);
   const displayNow = useRef(displayUrl);
   displayNow.current = displayUrl;
 
@@ -138,12 +140,22 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
           setText(value);
           scheduleDetection();
         }}
+        onMouseDown={() => {
+          if (!focusedNow.current) keepSelectionOnRelease.current = true;
+        }}
+        onMouseUp={(e) => {
+          // The release of the focusing press would put a caret over the selection.
+          if (keepSelectionOnRelease.current) e.preventDefault();
+          keepSelectionOnRelease.current = false;
+        }}
         onFocus={() => {
           focusedNow.current = true;
           setFocused(true);
           scheduleDetection();
-          // Select at the next frame, unless a key already landed in the
-          // field: selecting then would make the next key replace it.
+          // Everything is selected at once, so the first key replaces the
+          // address however fast it comes, and again at the next frame unless
+          // a key already landed (selecting then would swallow what was typed).
+          input.current?.select();
           const textAtFocus = textNow.current;
           requestAnimationFrame(() => {
             if (textNow.current === textAtFocus) input.current?.select();
