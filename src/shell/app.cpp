@@ -34,15 +34,6 @@ private:
     Shell& shell_;
 };
 
-// What run() asks of the shell, gathered in the order it is asked.
-struct Builder {
-    bool single_instance = false;
-    bool url_opener = false;
-    bool deep_links = false;
-    bool startup_hook = false;
-    bool command_handler = false;
-};
-
 // The standard text form of a launch address: the scheme in lower case,
 // the rest as given.
 std::string standard_form(std::string_view link) {
@@ -66,7 +57,6 @@ void startup_hook(Shell& shell, WindowDeepLinks& links) {
 struct RunState {
     Shell& shell;
     WindowDeepLinks& links;
-    Builder& builder;
 };
 
 int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
@@ -85,7 +75,7 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
     if (state.shell.window != nullptr) return 0;
     for (const std::string& link : kept) state.shell.launch_links.push_back(standard_form(link));
     shell::create_main_window(state.shell);
-    if (state.builder.startup_hook) startup_hook(state.shell, state.links);
+    startup_hook(state.shell, state.links);
     return 0;
 }
 
@@ -149,21 +139,18 @@ int run(int argc, char** argv) {
     Shell shell{shell::app_config()};
     shell.automation = env_flag("NOLT_AUTOMATION");
     WindowDeepLinks links(shell);
-    Builder builder;
 
     // 1. Facilities, in order: single instance, URL opener, deep links.
     // Under automation the WebDriver owns the process, so the single
     // instance is off unless a test asks for it.
-    builder.single_instance = !shell.automation || env_flag("NOLT_SINGLE_INSTANCE");
-    builder.url_opener = true;  // the page's host script and the navigation policy
-    builder.deep_links = true;  // the .desktop file's vorn scheme, launch addresses
+    // The URL opener is the page's host script plus the navigation policy;
+    // deep links are the .desktop file's vorn scheme and the launch addresses.
+    bool single_instance = !shell.automation || env_flag("NOLT_SINGLE_INSTANCE");
     // 2. Start-up hook and command handler.
-    builder.startup_hook = true;
     shell.pool = std::make_unique<WorkerPool>(kWorkerThreads);
     shell.commands = std::make_unique<CommandHandler>([&shell](std::function<void()> task) {
         shell.pool->post(std::move(task));
     });
-    builder.command_handler = true;
 
     // 3. The configuration context.
     if (const int status = build_context_on_big_stack(shell.config); status != 0) return status;
@@ -174,16 +161,16 @@ int run(int argc, char** argv) {
         return 1;
     }
     GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
-    if (builder.single_instance) {
+    if (single_instance) {
         // Without a session bus there is nobody to hand over to: start as the first instance.
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         if (bus == nullptr) {
-            builder.single_instance = false;
+            single_instance = false;
         } else {
             g_object_unref(bus);
         }
     }
-    if (!builder.single_instance) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+    if (!single_instance) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
     shell.app = gtk_application_new(std::string(shell.config.identity.identifier).c_str(), flags);
 
     GSimpleAction* quit = g_simple_action_new("quit", nullptr);
@@ -199,7 +186,7 @@ int run(int argc, char** argv) {
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
     }
 
-    RunState state{shell, links, builder};
+    RunState state{shell, links};
     g_signal_connect(shell.app, "command-line", G_CALLBACK(on_command_line), &state);
 
     GError* error = nullptr;
