@@ -50,8 +50,13 @@ build_ui() {
 build_native() {
   log "configuring and building the native code ($BUILD)"
   if [ ! -f "$BUILD/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja "$@" >/dev/null
+    local launcher=()
+    # ccache, where a developer has it, shares objects between checkouts:
+    # paths below the checkout are hashed relative to it.
+    if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja "${launcher[@]}" "$@" >/dev/null
   fi
+  export CCACHE_BASEDIR="$ROOT"
   cmake --build "$BUILD" -- -j"$(nproc)"
 }
 
