@@ -1,6 +1,6 @@
 #include "browser_status.h"
 
-#include "commands.h"
+#include "environment.h"
 #include "defaults.h"
 #include "names.h"
 #include "registry.h"

@@ -4,6 +4,7 @@
 #include "badges.h"
 #include "browser_status.h"
 #include "commands.h"
+#include "environment.h"
 #include "light_wallet.h"
 #include "names.h"
 #include "navigate.h"

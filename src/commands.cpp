@@ -3,9 +3,7 @@
 #include <future>
 #include <utility>
 
-#include "defaults.h"
 #include "folder_opener.h"
-#include "text.h"
 
 namespace nolt {
 
@@ -112,22 +110,6 @@ std::optional<CommandMode> CommandHandler::mode_of(std::string_view name) const 
     const CommandSpec* spec = find_command(name);
     if (spec == nullptr) return std::nullopt;
     return spec->mode;
-}
-
-std::optional<std::string> browser_config() {
-    const auto value = env_text("VORN_GATEWAY_URL");
-    if (!value) return std::nullopt;
-    const std::string_view trimmed = trim(*value);
-    if (trimmed.empty()) return std::nullopt;
-    return std::string(trimmed);
-}
-
-std::string default_registry_host() {
-    std::string_view base = kDefaultRegistryBase;
-    if (const auto scheme = base.find("://"); scheme != std::string_view::npos) {
-        base.remove_prefix(scheme + 3);
-    }
-    return std::string(base.substr(0, base.find_first_of("/?#")));
 }
 
 }  // namespace nolt

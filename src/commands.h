@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "folder_opener.h"
 #include "json.h"
 
 namespace nolt {
@@ -44,7 +45,7 @@ using CommandOutput = std::expected<Json, std::string>;
 // What the platform lends to commands that reach outside the process.
 struct PlatformServices {
     // Shows a folder in the file manager (the wallet's "Open folder…").
-    std::function<std::expected<void, std::string>(const std::string& dir)> open_folder;
+    FolderOpener open_folder;
 };
 
 using CommandBody = std::function<CommandOutput(const CommandArgs&, const PlatformServices&)>;
@@ -91,11 +92,5 @@ private:
     Executor executor_;
     PlatformServices platform_;
 };
-
-// The gateway base URL from VORN_GATEWAY_URL, trimmed, or nothing.
-std::optional<std::string> browser_config();
-
-// Host of the built-in default registry site, as named in refusals.
-std::string default_registry_host();
 
 }  // namespace nolt

@@ -18,11 +18,11 @@
 //   prepares the directory and passes its path to the caller's opener.
 #include <expected>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "folder_opener.h"
 #include "json.h"
 
 namespace nolt {
@@ -57,9 +57,6 @@ LightWalletInfo wallet_info(const WalletHost& host = current_wallet_host());
 
 // The text of the README.txt a first save puts beside the wallet file.
 extern const std::string_view kLightWalletReadme;
-
-// Shows a directory in the system's file manager without waiting for it.
-using FolderOpener = std::function<std::expected<void, std::string>(const std::string& dir)>;
 
 // The commands behind the interface's wallet calls. Errors are the texts
 // the interface shows: "read wallet: ", "invalid wallet json: ",

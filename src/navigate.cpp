@@ -1,6 +1,9 @@
 #include "navigate.h"
 
-#include "commands.h"
+#include <optional>
+#include <variant>
+
+#include "environment.h"
 #include "registry.h"
 #include "term.h"
 
@@ -18,14 +21,17 @@ std::vector<std::string> compute_names(const std::vector<PublicCompute>& compute
 // The address of a term request whose canonical text `normalize` refuses
 // (a term may hold "_" or end with "-", a vorn name may not).
 VornUrl term_request_address(const std::string& term, const std::string& query) {
-    VornUrl url;
-    url.scheme = UrlScheme::Vorn;
-    url.label = term;
-    url.host = term + ".vorn";
-    url.path = "/";
-    if (!query.empty()) url.query = "q=" + query;
-    url.display = display_url(term, query);
-    return url;
+    // Built in one go: assigning a literal to a member of a default-made
+    // record here trips a false -Wrestrict overlap report in g++ 12.
+    return VornUrl{
+        .scheme = UrlScheme::Vorn,
+        .label = term,
+        .host = term + ".vorn",
+        .path = std::string(1, '/'),
+        .query = query.empty() ? std::nullopt : std::optional<std::string>("q=" + query),
+        .fragment = std::nullopt,
+        .display = display_url(term, query),
+    };
 }
 
 // The value of the first "q" or "prompt" parameter, as written (not decoded).
@@ -66,6 +72,39 @@ ResolveHit term_hit(const TermRecord& record, std::string query, bool needs_prom
                             record.description, needs_prompt);
 }
 
+// A bare address (no prompt parameter) whose label is also a registered
+// term: what the term makes of it, given what resolution found, or nothing
+// to keep the resolved hit. A realm-like answer (a local name, a compute, or
+// nothing at all) becomes the term's page; a built-in page always stays; a
+// gateway realm or an error gives way only to the built-in search term.
+struct BareTermAddress {
+    const TermRecord& record;
+
+    std::optional<ResolveHit> realm() const {
+        switch (record.handler) {
+            case TermHandler::Nolt: return term_hit(record, "", false);
+            case TermHandler::Shop:
+            case TermHandler::Prompt: return term_hit(record, "", true);
+            case TermHandler::Navigate: return std::nullopt;
+        }
+        return std::nullopt;
+    }
+    std::optional<ResolveHit> search_only() const {
+        if (record.handler == TermHandler::Nolt) return term_hit(record, "", false);
+        return std::nullopt;
+    }
+
+    std::optional<ResolveHit> operator()(const hit::Local&) const { return realm(); }
+    std::optional<ResolveHit> operator()(const hit::Nolt&) const { return realm(); }
+    std::optional<ResolveHit> operator()(const hit::NotFound&) const { return realm(); }
+    std::optional<ResolveHit> operator()(const hit::Builtin&) const { return std::nullopt; }
+    std::optional<ResolveHit> operator()(const hit::Term&) const { return search_only(); }
+    std::optional<ResolveHit> operator()(const hit::TermUnregistered&) const { return search_only(); }
+    std::optional<ResolveHit> operator()(const hit::Gateway&) const { return search_only(); }
+    std::optional<ResolveHit> operator()(const hit::Legacy&) const { return search_only(); }
+    std::optional<ResolveHit> operator()(const hit::Error&) const { return search_only(); }
+};
+
 NavigateResult address_path(std::string_view input, const NavigateContext& context,
                             const TermRegistry& registry) {
     auto url = normalize(input);
@@ -79,19 +118,10 @@ NavigateResult address_path(std::string_view input, const NavigateContext& conte
     const auto entry = url->scheme == UrlScheme::Vorn ? registry.find(url->label) : registry.end();
     if (entry != registry.end()) {
         const TermRecord& record = entry->second;
-        std::string q = prompt_parameter(url->query);
-        const std::string_view kind = resolved.kind();
-        if (!q.empty()) {
+        if (std::string q = prompt_parameter(url->query); !q.empty()) {
             hit = term_hit(record, std::move(q), false);
-        } else if (kind == "local" || kind == "nolt" || kind == "not_found") {
-            switch (record.handler) {
-                case TermHandler::Nolt: hit = term_hit(record, "", false); break;
-                case TermHandler::Shop:
-                case TermHandler::Prompt: hit = term_hit(record, "", true); break;
-                case TermHandler::Navigate: break;
-            }
-        } else if (kind != "builtin" && record.handler == TermHandler::Nolt) {
-            hit = term_hit(record, "", false);
+        } else if (auto term = std::visit(BareTermAddress{record}, resolved.value)) {
+            hit = std::move(*term);
         }
     }
     return {std::string(input), std::move(*url), std::move(hit), std::nullopt};

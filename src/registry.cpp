@@ -3,19 +3,11 @@
 #include <optional>
 #include <utility>
 
-#include "defaults.h"
+#include "environment.h"
 #include "http.h"
-#include "text.h"
 
 namespace nolt {
 namespace {
-
-std::optional<std::string> cleaned(const std::string& value) {
-    std::string_view v = trim(value);
-    while (!v.empty() && v.back() == '/') v.remove_suffix(1);
-    if (v.empty()) return std::nullopt;
-    return std::string(v);
-}
 
 constexpr std::string_view kDecodeError = "error decoding response body";
 
@@ -34,16 +26,6 @@ std::expected<std::string, std::string> get_document(const std::string& url, std
 }
 
 }  // namespace
-
-std::string registry_base() {
-    // A set-but-blank VORN_REGISTRY_URL deliberately does not fall through.
-    std::optional<std::string> value = env_text("VORN_REGISTRY_URL");
-    if (!value) value = env_text("VORN_SITE_URL");
-    if (value) {
-        if (auto base = cleaned(*value)) return *base;
-    }
-    return std::string(kDefaultRegistryBase);
-}
 
 std::expected<ComputesResponse, std::string> fetch_computes(bool available_only) {
     const std::string url =

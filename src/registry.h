@@ -7,16 +7,12 @@
 #include <expected>
 #include <string>
 
+#include "environment.h"
 #include "registry_records.h"
 
 namespace nolt {
 
 inline constexpr std::chrono::seconds kRegistryTimeout{12};
-
-// VORN_REGISTRY_URL, else (only when that is unset or not valid UTF-8)
-// VORN_SITE_URL, trimmed and without trailing "/"; the built-in default when
-// neither leaves any text. Never empty.
-std::string registry_base();
 
 // The list at /api/registry/computes (only available ones with `available_only`).
 std::expected<ComputesResponse, std::string> fetch_computes(bool available_only);

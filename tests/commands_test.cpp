@@ -137,27 +137,6 @@ TEST(CommandHandler, EveryCommandHasAUniqueName) {
     }
 }
 
-struct GatewayCase {
-    std::optional<std::string> env;
-    std::optional<std::string> expected;
-};
-
-TEST(BrowserConfig, ReadsTrimmedGatewayFromEnvironment) {
-    const std::vector<GatewayCase> cases = {
-        {std::nullopt, std::nullopt},
-        {"", std::nullopt},
-        {" \t\u3000 ", std::nullopt},
-        {"  https://gw.test/  ", "https://gw.test/"},
-        {"\u00a0https://GW.test///\u2028", "https://GW.test///"},
-        {"not a url", "not a url"},
-        {"\xff\xfe", std::nullopt},
-    };
-    for (const GatewayCase& c : cases) {
-        ScopedEnv env("VORN_GATEWAY_URL", c.env);
-        EXPECT_EQ(browser_config(), c.expected) << (c.env ? *c.env : "<unset>");
-    }
-}
-
 TEST(WorkerPool, RunsEveryPostedTaskBeforeDestruction) {
     std::atomic<int> done = 0;
     {

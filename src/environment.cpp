@@ -1,0 +1,47 @@
+#include "environment.h"
+
+#include <string_view>
+
+#include "defaults.h"
+#include "text.h"
+
+namespace nolt {
+
+namespace {
+
+std::optional<std::string> without_trailing_slashes(std::string_view value) {
+    std::string_view v = trim(value);
+    while (!v.empty() && v.back() == '/') v.remove_suffix(1);
+    if (v.empty()) return std::nullopt;
+    return std::string(v);
+}
+
+}  // namespace
+
+std::string registry_base() {
+    // A set-but-blank VORN_REGISTRY_URL deliberately does not fall through.
+    std::optional<std::string> value = env_text("VORN_REGISTRY_URL");
+    if (!value) value = env_text("VORN_SITE_URL");
+    if (value) {
+        if (auto base = without_trailing_slashes(*value)) return *base;
+    }
+    return std::string(kDefaultRegistryBase);
+}
+
+std::optional<std::string> browser_config() {
+    const auto value = env_text("VORN_GATEWAY_URL");
+    if (!value) return std::nullopt;
+    const std::string_view trimmed = trim(*value);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(trimmed);
+}
+
+std::string default_registry_host() {
+    std::string_view base = kDefaultRegistryBase;
+    if (const auto scheme = base.find("://"); scheme != std::string_view::npos) {
+        base.remove_prefix(scheme + 3);
+    }
+    return std::string(base.substr(0, base.find_first_of("/?#")));
+}
+
+}  // namespace nolt
