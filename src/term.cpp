@@ -172,8 +172,11 @@ std::optional<ParsedTerm> parse_colon(std::string_view t) {
     if (colon == std::string_view::npos) return std::nullopt;
     const std::string_view left = trim(t.substr(0, colon));
     const std::string_view right = trim(t.substr(colon + 1));
-    // "my garage: tires" is speech about "my", not a colon request.
-    if (right.empty() || left.find_first_of("/ ") != std::string_view::npos) return std::nullopt;
+    // "my garage: tires" is speech about "my", not a colon request, whatever
+    // white space separates the words.
+    if (right.empty() || left.find('/') != std::string_view::npos || contains_unicode_space(left)) {
+        return std::nullopt;
+    }
     std::string term = normalize_term(left);
     if (!is_valid_term(term)) return std::nullopt;
     return ParsedTerm{std::string(t), std::move(term), clean_query(right), TermForm::Colon, {}};
@@ -328,5 +331,9 @@ Json to_json(const ParsedTerm& parsed) {
     for (const auto& word : parsed.stripped) j["stripped"].push_back(word);
     return j;
 }
+
+std::span<const std::string_view> filler_words() { return kFillerWords; }
+std::span<const std::string_view> lead_words() { return kLeadWords; }
+std::span<const std::string_view> arrow_separators() { return kArrowSeparators; }
 
 }  // namespace nolt

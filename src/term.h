@@ -4,6 +4,7 @@
 // "garage -> cheap tires", "vorn://garage.vorn/?q=cheap+tires",
 // "garage: cheap tires", "Hey garage, find me cheap tires", or "garage".
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,5 +57,11 @@ std::string urlencoding_decode(std::string_view s);
 std::optional<ParsedTerm> parse_term_input(std::string_view input);
 
 Json to_json(const ParsedTerm& parsed);
+
+// The fixed word lists behind these readings, for checks that hold other
+// copies of them (the interface keeps its own) to the same words.
+std::span<const std::string_view> filler_words();
+std::span<const std::string_view> lead_words();
+std::span<const std::string_view> arrow_separators();  // in priority order
 
 }  // namespace nolt

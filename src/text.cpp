@@ -49,6 +49,15 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
+bool contains_unicode_space(std::string_view s) {
+    for (std::size_t pos = 0; pos < s.size();) {
+        const auto c = decode_utf8(s, pos);
+        if (c && is_unicode_space(c->cp)) return true;
+        pos += c ? c->length : 1;
+    }
+    return false;
+}
+
 namespace {
 
 // Length of the white space code point that ends at `end`, or 0.

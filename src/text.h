@@ -21,6 +21,9 @@ std::optional<DecodedChar> decode_utf8(std::string_view s, std::size_t pos);
 
 bool is_valid_utf8(std::string_view s);
 
+// True when any code point of `s` is Unicode white space.
+bool contains_unicode_space(std::string_view s);
+
 // Removes Unicode white space at both ends. Ill-formed bytes are never white space.
 std::string_view trim(std::string_view s);
 

@@ -70,4 +70,11 @@ void write_file(const std::filesystem::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
+Json read_case_file(std::string_view name) {
+    const std::filesystem::path path = std::filesystem::path(NOLT_SOURCE_DIR) / "tests" / "cases" / name;
+    Json cases = Json::parse(read_file(path), nullptr, false);
+    if (cases.is_discarded()) throw std::runtime_error("case file is not JSON: " + path.string());
+    return cases;
+}
+
 }  // namespace nolt::testing

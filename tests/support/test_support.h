@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "json.h"
 
 namespace nolt::testing {
 
@@ -62,5 +65,9 @@ private:
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
+
+// A case file of tests/cases/, shared with the interface's tests. Fails the
+// test run when it is missing or not JSON.
+Json read_case_file(std::string_view name);
 
 }  // namespace nolt::testing

@@ -1,6 +1,7 @@
+import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { buildBrowserTermMap, find_compute_for_label, from_label, resolveInBrowser } from './resolver';
-import type { PublicCompute, ResolveHit } from './types';
+import { buildBrowserTermMap, find_compute_for_label, from_label, readAddress, resolveInBrowser } from './resolver';
+import type { PublicCompute, ResolveHit, VornUrl } from './types';
 
 function compute(name: string, extra: Partial<PublicCompute> = {}): PublicCompute {
   return {
@@ -123,5 +124,24 @@ describe('find_compute_for_label', () => {
     ['docs', 'help'], ['prefs', 'settings'], ['error', 'error'], ['Home', null], ['toString', null],
   ])('from_label(%j) = %j', (label, page) => {
     expect(from_label(label)).toBe(page);
+  });
+});
+
+// Addresses shared with the backend's tests; an `interface` entry is a
+// deliberate difference of this simpler reading.
+type AddressReading = VornUrl | { error: string };
+interface UrlCase {
+  input: string;
+  expect: AddressReading;
+  interface?: { expect: AddressReading; why: string };
+}
+const urlCases = (
+  JSON.parse(readFileSync(new URL('../../tests/cases/urls.json', import.meta.url), 'utf8')) as { normalize: UrlCase[] }
+).normalize;
+
+describe('readAddress', () => {
+  it.each(urlCases)('$input', (c) => {
+    const read = readAddress(c.input);
+    expect('error' in read ? { error: read.error } : read.url).toEqual((c.interface ?? c).expect);
   });
 });

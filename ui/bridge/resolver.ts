@@ -88,14 +88,16 @@ export interface BrowserResolveData {
   terms: ReadonlyMap<string, TermRecord>;
 }
 
-export function resolveInBrowser(input: string, data: BrowserResolveData): NavigateResult {
+/**
+ * What the typed text addresses, read as simply as the interface needs: a web
+ * address through the page's URL parser, anything else as a vorn name with a
+ * path. Simpler than the backend's reading on purpose: no label rules beyond
+ * the dot, and no query or fragment.
+ */
+export function readAddress(input: string): { url: VornUrl } | { error: string } {
   const t = trim(input);
   const lower = asciiLower(t);
-
-  if (lower.startsWith('http://') || lower.startsWith('https://')) {
-    const url = webAddress(t);
-    return { input, url, hit: { kind: 'legacy', url: url.display }, error: null };
-  }
+  if (lower.startsWith('http://') || lower.startsWith('https://')) return { url: webAddress(t) };
 
   const rest = lower.startsWith('vorn://') ? t.slice(7) : lower.startsWith('vorn:') ? t.slice(5) : t;
   const cut = rest.search(/[/?#]/);
@@ -104,15 +106,15 @@ export function resolveInBrowser(input: string, data: BrowserResolveData): Navig
   name = asciiLower(name);
   const beforeSuffix = name;
   if (name.endsWith('.vorn')) name = name.slice(0, -5);
-  if (name.length === 0 || name.includes('.')) {
-    const message = `invalid VORN name: ${beforeSuffix}`;
-    return { input, url: null, hit: { kind: 'error', message }, error: message };
-  }
+  if (name.length === 0 || name.includes('.')) return { error: `invalid VORN name: ${beforeSuffix}` };
   const tail = cut < 0 ? '' : rest.slice(cut);
   const pathEnd = tail.search(/[?#]/);
   const pathText = pathEnd < 0 ? tail : tail.slice(0, pathEnd);
-  const path = pathText.startsWith('/') ? pathText : '/';
-  const address = (label: string): VornUrl => ({
+  return { url: vornAddress(name, pathText.startsWith('/') ? pathText : '/') };
+}
+
+function vornAddress(label: string, path: string): VornUrl {
+  return {
     scheme: 'vorn',
     label,
     host: `${label}.vorn`,
@@ -120,7 +122,15 @@ export function resolveInBrowser(input: string, data: BrowserResolveData): Navig
     query: null,
     fragment: null,
     display: `vorn://${label}.vorn${path}`,
-  });
+  };
+}
+
+export function resolveInBrowser(input: string, data: BrowserResolveData): NavigateResult {
+  const read = readAddress(input);
+  if ('error' in read) return { input, url: null, hit: { kind: 'error', message: read.error }, error: read.error };
+  const { url: typed } = read;
+  if (typed.scheme !== 'vorn') return { input, url: typed, hit: { kind: 'legacy', url: typed.display }, error: null };
+  const address = (label: string): VornUrl => vornAddress(label, typed.path);
 
   const parsed = parse_term_input(input);
   if (parsed) {
@@ -160,8 +170,7 @@ export function resolveInBrowser(input: string, data: BrowserResolveData): Navig
     }
   }
 
-  const url = address(name);
-  return { input, url, hit: resolveLabel(name, data.computes), error: null };
+  return { input, url: typed, hit: resolveLabel(typed.label, data.computes), error: null };
 }
 
 function resolveLabel(label: string, computes: readonly PublicCompute[]): ResolveHit {

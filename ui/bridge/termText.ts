@@ -134,7 +134,11 @@ export function display_url(term: string, query: string): string {
 }
 
 
-/** The arrow whose occurrence is leftmost among those with text before them. */
+/**
+ * The arrow whose occurrence is leftmost among those with text before them.
+ * Differs from the backend, which splits at the arrow of highest priority:
+ * while typing, the first arrow the user wrote is the one they meant.
+ */
 function leftmostArrow(t: string): { at: number; arrow: string } | null {
   for (let i = 1; i < t.length; i++) {
     for (const arrow of ARROWS) {
@@ -190,6 +194,8 @@ export function parse_term_input(input: string): ParsedTerm | null {
     const left = trim(t.slice(0, colon));
     const after = t.slice(colon + 1);
     const right = trim(after);
+    // Stricter than the backend (white space after the colon, a term-shaped
+    // left part), so that "note:buy" or a typed time does not read as a request.
     if (right.length > 0 && after.length > 0 && isWhiteSpace(after[0]!) && COLON_LEFT.test(left)) {
       const term = normalize_term(left);
       if (is_valid_term(term)) {
@@ -215,6 +221,7 @@ function parseVornAddress(t: string, lower: string): ParsedTerm | null {
   const after = cut < 0 ? '' : s.slice(cut);
 
   let host = trim(hostPart);
+  // One trailing dot only, as the page's URL parser treats a host.
   if (host.endsWith('.')) host = host.slice(0, -1);
   host = asciiLower(host);
   if (host.endsWith('.vorn')) host = host.slice(0, -5);
@@ -231,13 +238,16 @@ function parseVornAddress(t: string, lower: string): ParsedTerm | null {
 
   let query = '';
   const params = url?.searchParams;
+  // The page's URL parser decides the query string: "q" wins over "prompt" wherever it stands.
   const prompt = params?.has('q') ? params.get('q') : params?.has('prompt') ? params.get('prompt') : null;
   if (prompt) {
+    // A prompt that cleans to nothing stays empty: the path is no fallback for it here.
     query = clean_query(prompt);
   } else if (url) {
     const path = url.pathname.replace(/^\/+/, '');
     let decoded = '';
     try {
+      // A malformed escape gives no query, where the backend keeps it as typed.
       decoded = decodeURIComponent(path);
     } catch {
       decoded = '';
