@@ -53,13 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"/a%00b", std::nullopt}, KeyCase{"/a\\b", std::nullopt}));
 
 TEST(Gzip, RoundTripsAndRejectsWrongSizesAndDamage) {
-    for (const std::string text : {std::string(), std::string("hello"), std::string(200000, 'x') + "tail"}) {
+    for (const std::string& text : {std::string(), std::string("hello"), std::string(200000, 'x') + "tail"}) {
         const auto packed = gzip_compress(text);
         ASSERT_TRUE(packed.has_value());
         const std::span bytes(reinterpret_cast<const unsigned char*>(packed->data()), packed->size());
         EXPECT_EQ(gzip_inflate(bytes, text.size()), text);
         EXPECT_FALSE(gzip_inflate(bytes, text.size() + 1).has_value());
-        if (!text.empty()) EXPECT_FALSE(gzip_inflate(bytes, text.size() - 1).has_value());
+        if (!text.empty()) {
+            EXPECT_FALSE(gzip_inflate(bytes, text.size() - 1).has_value());
+        }
         EXPECT_FALSE(gzip_inflate(bytes.first(bytes.size() / 2), text.size()).has_value());
     }
 }
@@ -68,7 +70,9 @@ TEST(EmbeddedAssets, TableIsSortedAndEveryFileInflatesToItsSize) {
     const auto assets = app_config().assets;
     ASSERT_FALSE(assets.empty());
     for (std::size_t i = 0; i < assets.size(); ++i) {
-        if (i > 0) EXPECT_LT(assets[i - 1].path, assets[i].path);
+        if (i > 0) {
+            EXPECT_LT(assets[i - 1].path, assets[i].path);
+        }
         EXPECT_EQ(assets[i].mime, mime_type_for(assets[i].path)) << assets[i].path;
         const auto body = gzip_inflate(assets[i].gzip, assets[i].size);
         EXPECT_TRUE(body.has_value()) << assets[i].path;
