@@ -12,6 +12,7 @@ NOLT_PACKAGES=(
   libgtk-4-dev libwebkitgtk-6.0-dev
   xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium
   desktop-file-utils xdg-utils zlib1g-dev libssl-dev openbox x11-utils
+  scdoc dpkg-dev file appstream lintian man-db
 )
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*"; }
@@ -64,4 +65,15 @@ setup_all() {
   ensure_packages
   build_ui
   build_native
+}
+
+# Turns the current build into build/package/nolt_<version>_<arch>.deb and
+# prints the package's path as the last line.
+build_package() {
+  log "building the Debian package"
+  rm -rf "$BUILD/package"
+  (cd "$BUILD" && cpack -G DEB --config CPackConfig.cmake >/dev/null)
+  local debs=("$BUILD"/package/nolt_*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "cpack made no single nolt_*.deb" >&2; return 1; }
+  echo "${debs[0]}"
 }

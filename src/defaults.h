@@ -10,6 +10,10 @@ namespace nolt {
 #endif
 inline constexpr std::string_view kDefaultRegistryBase = NOLT_DEFAULT_REGISTRY_BASE;
 
-inline constexpr std::string_view kVersion = "0.2.0";
+// The product version, from the project's version in CMakeLists.txt.
+#ifndef NOLT_VERSION
+#error "NOLT_VERSION is set by the build (CMakeLists.txt)"
+#endif
+inline constexpr std::string_view kVersion = NOLT_VERSION;
 
 }  // namespace nolt

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "defaults.h"
 #include "names.h"
 #include "test_support.h"
 
@@ -19,7 +20,7 @@ TEST(BrowserStatus, NineKeysInOrderWithoutANamesFile) {
     for (const auto& item : status.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"version", "product", "defaultScheme", "registryUrl", "namesPath",
                                               "nameCount", "gateway", "termsPath", "termCount"}));
-    EXPECT_EQ(status["version"], "0.2.0");
+    EXPECT_EQ(status["version"], kVersion);
     EXPECT_EQ(status["product"], "NOLT");
     EXPECT_EQ(status["defaultScheme"], "vorn");
     EXPECT_EQ(status["registryUrl"], "http://127.0.0.1:1/base");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "defaults.h"
 #include "json.h"
 #include "test_support.h"
 
@@ -66,7 +67,7 @@ TEST_F(CliTest, ExitCodesAndStreams) {
         {{"frobnicate"}, 2, "", "unknown verb"},
         {{}, 2, "", "missing verb"},
         {{"normalize"}, 2, "", "normalize takes 1 operand"},
-        {{"--version"}, 0, "0.2.0", ""},
+        {{"--version"}, 0, "nolt-cli " + std::string(kVersion) + "\n", ""},
         {{"--help"}, 0, "call COMMAND", ""},
         {{"call", "unregister_term", R"({"term":"shop"})"}, 1, "",
          "Terms are network-owned — they cannot be unregistered from this machine."},

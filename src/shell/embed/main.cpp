@@ -70,6 +70,8 @@ int generate(int argc, char** argv) {
     const json access = json::parse(read_all(arg_value(argc, argv, "--access")));
     const std::string page_script = read_all(arg_value(argc, argv, "--page-script"));
     const std::string registry = arg_value(argc, argv, "--registry");
+    // The version comes from the build, not config/, so it is written once.
+    const std::string version = arg_value(argc, argv, "--version");
     const fs::path out_path = arg_value(argc, argv, "--out");
 
     std::vector<std::pair<std::string, fs::path>> files;
@@ -115,7 +117,7 @@ int generate(int argc, char** argv) {
     const json& win = app.at("window");
     out << "};\n\nconst AppConfig kConfig{\n"
         << "    {" << literal(id.at("productName").get<std::string>()) << ", "
-        << literal(id.at("version").get<std::string>()) << ", " << literal(id.at("identifier").get<std::string>())
+        << literal(version) << ", " << literal(id.at("identifier").get<std::string>())
         << ", " << literal(id.at("description").get<std::string>()) << "},\n"
         << "    {" << literal(win.at("label").get<std::string>()) << ", " << literal(win.at("url").get<std::string>())
         << ", " << literal(win.at("title").get<std::string>()) << ", " << win.at("width").get<int>() << ", "

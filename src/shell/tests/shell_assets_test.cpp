@@ -4,6 +4,7 @@
 
 #include "assets.h"
 #include "csp.h"
+#include "defaults.h"
 #include "embedded.h"
 
 namespace nolt::shell {
@@ -104,7 +105,7 @@ TEST(EmbeddedPolicy, HasTheFourDirectivesAndTheThemeScriptHash) {
 TEST(EmbeddedConfig, IdentityAndWindow) {
     const AppConfig& config = app_config();
     EXPECT_EQ(config.identity.product_name, "NOLT");
-    EXPECT_EQ(config.identity.version, "0.2.0");
+    EXPECT_EQ(config.identity.version, kVersion);
     EXPECT_EQ(config.identity.identifier, "com.vorn.nolt");
     EXPECT_EQ(config.identity.description, "NOLT \u2014 cross-platform browser for vorn://");
     EXPECT_EQ(config.window.label, "main");
