@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -124,17 +125,25 @@ TEST_F(CliManual, DocumentsEveryVerbAndOptionOfTheHelp) {
 }
 
 TEST_F(CliManual, DocumentsEveryCommandWithItsArgumentKeys) {
-    const std::vector<std::string> entries = section_entries(page, "COMMANDS");
-    EXPECT_EQ(bold_terms(entries, true), table_commands());
+    std::map<std::string, std::string> entries;  // command name -> its entry line
+    Names documented;
+    for (const std::string& entry : section_entries(page, "COMMANDS")) {
+        const std::string name = *bold_terms({entry}, true).begin();
+        entries.emplace(name, entry);
+        documented.insert(name);
+    }
+    EXPECT_EQ(documented, table_commands());
     for (const CommandSpec& spec : command_table()) {
-        const std::string head = "*" + std::string(spec.name) + "* ";
-        const auto entry = std::ranges::find_if(entries, [&](const std::string& e) { return e.starts_with(head); });
+        const auto entry = entries.find(std::string(spec.name));
         if (entry == entries.end()) continue;  // reported above
+        const std::string& line = entry->second;
         for (const ArgSpec& arg : spec.args) {
-            EXPECT_NE(entry->find("\"" + std::string(arg.key) + "\""), std::string::npos)
-                << spec.name << " takes " << arg.key << ": " << *entry;
+            EXPECT_NE(line.find("\"" + std::string(arg.key) + "\""), std::string::npos)
+                << spec.name << " takes " << arg.key << ": " << line;
         }
-        if (spec.args.empty()) EXPECT_NE(entry->find("{}"), std::string::npos) << *entry;
+        if (spec.args.empty()) {
+            EXPECT_NE(line.find(" {}"), std::string::npos) << spec.name << " takes no arguments: " << line;
+        }
     }
 }
 
