@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "defaults.h"
 #include "lib.h"
 #include "shell.h"
 #include "text.h"
@@ -136,6 +137,11 @@ int build_context_on_big_stack(const shell::AppConfig& config) {
 }  // namespace
 
 int run(int argc, char** argv) {
+    // Answered here, before any display, bus or running window is involved.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << "nolt " << kVersion << '\n';
+        return 0;
+    }
     Shell shell{shell::app_config()};
     shell.automation = env_flag("NOLT_AUTOMATION");
     WindowDeepLinks links(shell);
