@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const shell = vi.hoisted(() => ({ commands: new Map<string, (args: Record<string, unknown>) => unknown>() }));
 
-vi.mock('./shell', () => ({
+vi.mock('./invoke', () => ({
   invoke: (command: string, args: Record<string, unknown>) => {
     const handler = shell.commands.get(command);
     if (!handler) return Promise.reject('the NOLT shell is not available');

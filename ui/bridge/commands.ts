@@ -3,7 +3,7 @@
 // failure) as the signal to use its own fallback, so callers never need to
 // know whether they run inside the NOLT window or in a plain browser.
 
-import { invoke } from './shell';
+import { invoke } from './invoke';
 import { registryGet } from './http';
 import { buildBrowserTermMap, resolveInBrowser } from './resolver';
 import type {

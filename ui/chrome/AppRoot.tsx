@@ -4,6 +4,7 @@ import { listenDeepLinks } from '../bridge/deepLinks';
 import type { BrowserStatus } from '../bridge/types';
 import { applyNavigationFailure, applyNavigationResult, historyStep } from '../omnibox/navigation';
 import type { HistoryMove, NavigateOptions } from '../omnibox/navigation';
+import { useLatest } from '../hooks/useLatest';
 import { ResultView } from '../pages/ResultView';
 import { footerFigures, UNKNOWN_FIGURES } from './footer';
 import type { FooterFigures } from './footer';
@@ -33,8 +34,9 @@ export function AppRoot() {
   const [status, setStatus] = useState<BrowserStatus | null>(null);
   const [figures, setFigures] = useState<FooterFigures>(UNKNOWN_FIGURES);
 
-  // Every change is computed from the latest state, held here synchronously,
-  // so handlers that outlive a render never act on a stale tab list.
+  // Every change is computed from the latest state, held here synchronously:
+  // it runs ahead of rendering, so two changes made by one event (a new tab,
+  // then its navigation) compose instead of the second undoing the first.
   const current = useRef(state);
   const commit = (change: (s: TabsState) => TabsState) => {
     const next = change(current.current);
@@ -94,6 +96,9 @@ export function AppRoot() {
     if (step) void navigateTab(step.input, step.options);
   };
 
+  // The listeners added at mount call the handlers of the latest render.
+  const handlers = useLatest({ newTab, closeTab, selectTab, stepHistory, openLink });
+
   useEffect(() => {
     let alive = true;
     browserStatus()
@@ -103,12 +108,13 @@ export function AppRoot() {
       .then((snapshot) => alive && setFigures(footerFigures(snapshot)))
       .catch(() => undefined);
     void navigateTab('home', { tabId: current.current.tabs[0]!.id, pushHistory: false });
-    const stopDeepLinks = listenDeepLinks(openLink);
+    const stopDeepLinks = listenDeepLinks((link) => handlers.current.openLink(link));
 
     const onKey = (e: KeyboardEvent) => {
       const action = shortcutFor(e, current.current);
       if (action === null) return;
       e.preventDefault();
+      const { newTab, closeTab, selectTab, stepHistory } = handlers.current;
       if (action.kind === 'new') newTab();
       else if (action.kind === 'close') closeTab(action.id);
       else if (action.kind === 'reload') stepHistory('reload');

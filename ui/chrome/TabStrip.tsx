@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { DRAG_REGION_ATTR, startWindowMove } from '../bridge/shell';
+import { useLatest } from '../hooks/useLatest';
 import { CrossIcon, PlusIcon } from './icons';
 import { classifyDrag, dropDestination, dropIndex } from './tabs';
 import type { TabState } from './tabState';
@@ -32,8 +33,7 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
 
   // Handlers read the latest props through this ref, since a gesture
   // outlives the render that started it.
-  const latest = useRef({ tabs, onSelect, onMove });
-  latest.current = { tabs, onSelect, onMove };
+  const latest = useLatest({ tabs, onSelect, onMove });
 
   useEffect(() => () => detach.current?.(), []);
 

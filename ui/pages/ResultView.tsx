@@ -1,3 +1,4 @@
+import type { VNode } from 'preact';
 import './pages.css';
 import type { ResolveHit } from '../bridge/types';
 import type { FooterFigures } from '../chrome/footer';
@@ -6,7 +7,6 @@ import { ComputePage } from './ComputePage';
 import { HelpPage } from './HelpPage';
 import { HomePage } from './HomePage';
 import { NoticePage } from './NoticePage';
-import { pageFor } from './pageChoice';
 import { RegistryPage } from './RegistryPage';
 import { SettingsPage } from './SettingsPage';
 import { GatewayView, LegacyView, LocalView } from './ShortViews';
@@ -50,46 +50,58 @@ function visitOf(hit: ResolveHit | null): number {
 }
 
 export function ResultView({ hit, tab, onNavigate, figures = null }: ResultViewProps) {
-  const page = pageFor(hit);
   const visit = `${tab.id}:${visitOf(hit)}`;
-  switch (page) {
-    case 'site':
-      return <SitePage key={visit} />;
-    case 'registry':
-      return <RegistryPage key={visit} onNavigate={onNavigate} />;
-    case 'status':
-      return <StatusPage key={visit} figures={figures} />;
-    case 'help':
-      return <HelpPage key={visit} onNavigate={onNavigate} />;
-    case 'settings':
-      return <SettingsPage key={visit} />;
-    case 'builtin-error':
-      return <NoticePage key={visit} message="Something went wrong." onNavigate={onNavigate} />;
+  const home = <HomePage key={visit} onNavigate={onNavigate} />;
+  if (hit === null) return home;
+  switch (hit.kind) {
+    case 'builtin':
+      switch (hit.page) {
+        case 'home':
+          return home;
+        case 'site':
+          return <SitePage key={visit} />;
+        case 'registry':
+          return <RegistryPage key={visit} onNavigate={onNavigate} />;
+        case 'status':
+          return <StatusPage key={visit} figures={figures} />;
+        case 'help':
+          return <HelpPage key={visit} onNavigate={onNavigate} />;
+        case 'settings':
+          return <SettingsPage key={visit} />;
+        case 'error':
+          return <NoticePage key={visit} message="Something went wrong." onNavigate={onNavigate} />;
+        default:
+          return unknownToThisBuild(hit.page, home);
+      }
     case 'local':
-      return hit?.kind === 'local' ? <LocalView key={visit} label={hit.label} onNavigate={onNavigate} /> : null;
-    case 'compute':
-      return hit?.kind === 'nolt' ? <ComputePage key={visit} hit={hit} onNavigate={onNavigate} /> : null;
+      return <LocalView key={visit} label={hit.label} onNavigate={onNavigate} />;
+    case 'nolt':
+      return <ComputePage key={visit} hit={hit} onNavigate={onNavigate} />;
     case 'term':
       // Kept mounted across term hits of a tab: the search shows its last
       // matches while the next snapshot loads.
-      return hit?.kind === 'term' ? <TermPage key={`${tab.id}:term`} hit={hit} onNavigate={onNavigate} /> : null;
-    case 'term-unregistered':
-      return hit?.kind === 'term_unregistered' ? (
+      return <TermPage key={`${tab.id}:term`} hit={hit} onNavigate={onNavigate} />;
+    case 'term_unregistered':
+      return (
         <TermNotRegisteredPage key={visit} label={hit.label} query={hit.query} message={hit.message} onNavigate={onNavigate} />
-      ) : null;
+      );
     case 'gateway':
-      return hit?.kind === 'gateway' ? <GatewayView key={visit} label={hit.label} /> : null;
+      return <GatewayView key={visit} label={hit.label} />;
     case 'legacy':
       return <LegacyView key={visit} onNavigate={onNavigate} />;
-    case 'not-found':
-      return hit?.kind === 'not_found' ? (
-        <NoticePage key={visit} title="Compute not found" message={hit.message} label={hit.label} onNavigate={onNavigate} />
-      ) : null;
+    case 'not_found':
+      return <NoticePage key={visit} title="Compute not found" message={hit.message} label={hit.label} onNavigate={onNavigate} />;
     case 'error':
-      return hit?.kind === 'error' ? (
-        <NoticePage key={visit} title="Invalid address" message={hit.message} onNavigate={onNavigate} />
-      ) : null;
+      return <NoticePage key={visit} title="Invalid address" message={hit.message} onNavigate={onNavigate} />;
     default:
-      return <HomePage key={visit} onNavigate={onNavigate} />;
+      return unknownToThisBuild(hit, home);
   }
+}
+
+// Every kind and page this build knows has its case above, so `_unknown` is
+// `never` here and a kind added to the types without a page fails to compile.
+// A backend newer than this interface can still answer with one: it gets
+// the home page.
+function unknownToThisBuild(_unknown: never, home: VNode): VNode {
+  return home;
 }

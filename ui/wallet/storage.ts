@@ -1,4 +1,4 @@
-import { invoke } from '../bridge/shell';
+import { invoke } from '../bridge/invoke';
 import type { LightWalletInfo } from '../bridge/types';
 import { parseWalletDocument, serializeWalletDocument, type WalletDocument } from './document';
 
