@@ -18,7 +18,7 @@ before(async () => {
     {
       // The second-launch test needs the app on the session bus.
       NOLT_SINGLE_INSTANCE: "1",
-      ...(registry ? { VORN_REGISTRY_URL: registry.url } : {}),
+      ...(registry ? { VORN_REGISTRY_URL: registry.base } : {}),
     },
     ["--some-option", "VORN://Launch.vorn/path?q=1", "https://example.com/"],
   );
@@ -29,7 +29,7 @@ before(async () => {
 after(async () => {
   await session?.delete();
   app?.driver.kill();
-  registry?.child.kill();
+  await registry?.stop();
 });
 
 test("the window shows the embedded page from the app's origin", async () => {

@@ -14,7 +14,7 @@ const statusIs = (text) => `return document.querySelector("[data-status-line]")?
 
 before(async () => {
   registry = await startRegistry();
-  app = await startApp({ NOLT_SINGLE_INSTANCE: "1", ...(registry ? { VORN_REGISTRY_URL: registry.url } : {}) });
+  app = await startApp({ NOLT_SINGLE_INSTANCE: "1", ...(registry ? { VORN_REGISTRY_URL: registry.base } : {}) });
   session = app.session;
   await until(session, statusIs("builtin · home"), "the home tab");
 });
@@ -22,7 +22,7 @@ before(async () => {
 after(async () => {
   await session?.delete();
   app?.driver.kill();
-  registry?.child.kill();
+  await registry?.stop();
 });
 
 test("the window shows the tab strip, the header and the footer", async () => {

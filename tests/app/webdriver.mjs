@@ -1,8 +1,11 @@
 // A small W3C WebDriver client over the built-in fetch, and the processes
 // the app tests need: the sample registry, WebKitWebDriver and the app.
+// Whatever is started here is stopped when the test file's process ends.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import net from "node:net";
+
+import { startRegistry as startSampleRegistry, stopWithThisProcess } from "../../tools/nolt-registry/start.mjs";
 
 export const APP = process.env.NOLT_APP;
 export const REGISTRY = process.env.NOLT_REGISTRY_BIN;
@@ -17,29 +20,9 @@ export async function freePort() {
   return port;
 }
 
-// Resolves with the first line of `child`'s stdout matching `pattern`.
-export function waitForLine(child, pattern, what) {
-  return new Promise((resolve, reject) => {
-    let buffer = "";
-    const onData = (chunk) => {
-      buffer += chunk;
-      const match = buffer.match(pattern);
-      if (match) {
-        child.stdout.off("data", onData);
-        resolve(match);
-      }
-    };
-    child.stdout.setEncoding("utf8");
-    child.stdout.on("data", onData);
-    child.once("exit", (code) => reject(new Error(`${what} exited with ${code} before it was ready`)));
-  });
-}
-
-export async function startRegistry() {
-  if (!REGISTRY) return null;
-  const child = spawn(REGISTRY, ["--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  const [, url] = await waitForLine(child, /listening on (http:\/\/\S+)/, "nolt-registry");
-  return { child, url };
+// The sample registry, when the tier found one: { base, stop } or null.
+export function startRegistry() {
+  return REGISTRY ? startSampleRegistry({ binary: REGISTRY }) : Promise.resolve(null);
 }
 
 export class Session {
@@ -88,31 +71,38 @@ export class Session {
 // Starts WebKitWebDriver, which starts the app with `env`, and opens a session.
 export async function startApp(env, args = []) {
   const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
-    env: { ...process.env, ...env, NOLT_AUTOMATION: "1" },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const base = `http://127.0.0.1:${port}`;
-  for (let attempt = 0; ; attempt++) {
-    try {
-      const status = await (await fetch(`${base}/status`)).json();
-      if (status.value?.ready) break;
-    } catch {
-      // not listening yet
-    }
-    if (attempt > 200) throw new Error("WebKitWebDriver did not come up");
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  const response = await fetch(`${base}/session`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: APP, args } } },
+  const driver = stopWithThisProcess(
+    spawn("WebKitWebDriver", [`--port=${port}`], {
+      env: { ...process.env, ...env, NOLT_AUTOMATION: "1" },
+      stdio: ["ignore", "pipe", "inherit"],
     }),
-  });
-  const json = await response.json();
-  if (!response.ok) throw new Error(`new session: ${JSON.stringify(json)}`);
-  return { driver, session: new Session(base, json.value.sessionId) };
+  );
+  const base = `http://127.0.0.1:${port}`;
+  try {
+    for (let attempt = 0; ; attempt++) {
+      try {
+        const status = await (await fetch(`${base}/status`)).json();
+        if (status.value?.ready) break;
+      } catch {
+        // not listening yet
+      }
+      if (attempt > 200) throw new Error("WebKitWebDriver did not come up");
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    const response = await fetch(`${base}/session`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({
+        capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: APP, args } } },
+      }),
+    });
+    const json = await response.json();
+    if (!response.ok) throw new Error(`new session: ${JSON.stringify(json)}`);
+    return { driver, session: new Session(base, json.value.sessionId) };
+  } catch (error) {
+    driver.kill();
+    throw error;
+  }
 }
 
 // Waits (polling the page) until `predicate` (a script body returning a

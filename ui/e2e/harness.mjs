@@ -2,13 +2,14 @@
 // a build of the interface pointed at it, a static server for that build, and
 // headless Chromium through playwright-core.
 
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { startRegistry } from '../../tools/nolt-registry/start.mjs';
 
 export const UI = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const ROOT = resolve(UI, '..');
@@ -24,50 +25,34 @@ export const CHROMIUM_ARGS = [
   '--disable-sync',
 ];
 
-export function registryBinary() {
-  const candidates = [
-    process.env.NOLT_REGISTRY_BIN,
-    process.env.NOLT_BUILD_DIR && join(process.env.NOLT_BUILD_DIR, 'nolt-registry'),
-    join(ROOT, 'build', 'nolt-registry'),
-  ].filter(Boolean);
-  const found = candidates.find((p) => existsSync(p));
-  if (!found) throw new Error(`nolt-registry not found (looked at ${candidates.join(', ')}); build the native code first`);
-  return found;
-}
+export { startRegistry };
 
-/** Starts the sample registry; `port` 0 picks a free one. Resolves once it listens. */
-export function startRegistry({ port = 0, fault = null } = {}) {
-  const args = ['--host', '127.0.0.1', '--port', String(port), '--data', join(ROOT, 'samples', 'registry.json')];
-  if (fault) args.push('--fault', fault);
-  const child = spawn(registryBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
-  return new Promise((resolvePromise, reject) => {
-    let out = '';
-    let err = '';
-    const fail = (why) => {
-      child.kill('SIGTERM');
-      reject(new Error(`registry did not start: ${why}\n${err}`));
-    };
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /listening on (http:\/\/[^\s]+)/.exec(out);
-      if (m) {
-        const base = m[1];
-        resolvePromise({
-          base,
-          port: Number(new URL(base).port),
-          stop: () =>
-            new Promise((done) => {
-              if (child.exitCode !== null) return done();
-              child.once('exit', () => done());
-              child.kill('SIGTERM');
-            }),
-        });
+/**
+ * The sample registry of a suite, on one port for the suite's whole run.
+ * `withFault(mode, body)` restarts it in a fault mode ("status=503", ...)
+ * for the length of `body`, then healthy again, pass or fail; `stop()`
+ * stops whichever process is serving.
+ */
+export async function suiteRegistry() {
+  let serving = await startRegistry();
+  const { base, port } = serving;
+  const restart = async (fault) => {
+    await serving.stop();
+    serving = await startRegistry({ port, fault });
+  };
+  return {
+    base,
+    port,
+    async withFault(fault, body) {
+      await restart(fault);
+      try {
+        return await body();
+      } finally {
+        await restart(null);
       }
-    });
-    child.stderr.on('data', (chunk) => (err += chunk));
-    child.once('exit', (code) => fail(`exited with ${code}`));
-    child.once('error', (e) => fail(e.message));
-  });
+    },
+    stop: () => serving.stop(),
+  };
 }
 
 /** Builds the interface into `outDir` with the registry site set to `base`. */
@@ -129,6 +114,19 @@ export async function launchBrowser({ viewport = { width: 1180, height: 780 }, c
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * Runs `body` with what `opening` resolves to (an opened page, say) and
+ * always ends with its `done()`, which closes it and makes its own checks.
+ */
+export async function withPage(opening, body) {
+  const opened = await opening;
+  try {
+    return await body(opened);
+  } finally {
+    await opened.done();
+  }
 }
 
 /** A tiny test runner: sequential, prints one line per test and a closing summary. */

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { buildUi, launchBrowser, ROOT, runSuite, serveStatic, startRegistry, UI } from './harness.mjs';
+import { buildUi, launchBrowser, ROOT, runSuite, serveStatic, suiteRegistry, UI, withPage } from './harness.mjs';
 
 const OUT = join(UI, 'e2e-out', 'dist-pages');
 const SHOTS = join(UI, 'e2e-out', 'pages');
@@ -15,8 +15,7 @@ const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 const sampleDoc = JSON.parse(readFileSync(join(ROOT, 'samples', 'registry.json'), 'utf8'));
 const sample = sampleDoc.snapshot;
 
-let registry = await startRegistry();
-const registryPort = registry.port;
+const registry = await suiteRegistry();
 const registryHost = new URL(registry.base).host;
 buildUi(OUT, registry.base);
 const site = await serveStatic(OUT);
@@ -116,10 +115,9 @@ const texts = (locator) => locator.evaluateAll((els) => els.map((e) => e.textCon
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
-test('the built-in pages show their texts', async () => {
-  const t = await open();
-  const p = t.page;
-  try {
+test('the built-in pages show their texts', () =>
+  withPage(open(), async (t) => {
+    const p = t.page;
     const home = shown(p, 'home');
     assert.equal(await home.locator('h1').textContent(), 'NOLT');
     assert.deepEqual(await texts(home.locator('nav button')), [
@@ -190,15 +188,11 @@ test('the built-in pages show their texts', async () => {
     const siteLink = shown(p, 'site').locator('a');
     assert.equal(await siteLink.textContent(), registryHost);
     assert.deepEqual(await siteLink.evaluate((a) => [a.href, a.target, a.rel]), [`${registry.base}/`, '_blank', 'noreferrer']);
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('the registry page lists the sample rows and filters them', async () => {
-  const t = await open();
-  const p = t.page;
-  try {
+test('the registry page lists the sample rows and filters them', () =>
+  withPage(open(), async (t) => {
+    const p = t.page;
     await go(p, 'registry', 'registry');
     const page = shown(p, 'registry');
     await page.locator('table').waitFor();
@@ -236,15 +230,11 @@ test('the registry page lists the sample rows and filters them', async () => {
     await page.getByRole('button', { name: 'weather', exact: true }).click();
     await shown(p, 'prompt').waitFor();
     assert.equal(await shown(p, 'prompt').locator('h1').textContent(), 'weather');
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('realm marks appear for verified and keyed realms', async () => {
-  const t = await open();
-  const p = t.page;
-  try {
+test('realm marks appear for verified and keyed realms', () =>
+  withPage(open(), async (t) => {
+    const p = t.page;
     await go(p, 'registry', 'registry');
     const page = shown(p, 'registry');
     await page.locator('table').waitFor();
@@ -286,15 +276,11 @@ test('realm marks appear for verified and keyed realms', async () => {
     assert.equal(await delivered.locator('h1').textContent(), 'garage');
     assert.match(await delivered.textContent(), /nolt · prompt/);
     assert.match(await delivered.textContent(), /cheap tires/);
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('the nolt prompt form leads to a search with scores', async () => {
-  const t = await open();
-  const p = t.page;
-  try {
+test('the nolt prompt form leads to a search with scores', () =>
+  withPage(open(), async (t) => {
+    const p = t.page;
     await go(p, 'nolt', 'prompt');
     const form = shown(p, 'prompt');
     const input = form.getByRole('textbox', { name: 'What is your prompt?' });
@@ -337,15 +323,11 @@ test('the nolt prompt form leads to a search with scores', async () => {
 
     await shown(p, 'search').getByRole('button', { name: 'New prompt' }).click();
     await shown(p, 'prompt').waitFor();
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('unregistered terms, unknown realms, bad and web addresses have their pages', async () => {
-  const t = await open();
-  const p = t.page;
-  try {
+test('unregistered terms, unknown realms, bad and web addresses have their pages', () =>
+  withPage(open(), async (t) => {
+    const p = t.page;
     await go(p, 'google -> shoes', 'term-unregistered');
     let page = shown(p, 'term-unregistered');
     assert.equal(await page.locator('h1').textContent(), 'google');
@@ -378,15 +360,11 @@ test('unregistered terms, unknown realms, bad and web addresses have their pages
     assert.equal(t.popups.length, 0);
     await page.getByRole('button', { name: 'Back to nolt' }).click();
     await shown(p, 'home').waitFor();
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('every control on the pages works from the keyboard', async () => {
-  const t = await open();
-  const p = t.page;
-  try {
+test('every control on the pages works from the keyboard', () =>
+  withPage(open(), async (t) => {
+    const p = t.page;
     // Tab from the page area's start reaches every tile, in order.
     const reached = [];
     await area(p).evaluate((el) => {
@@ -434,18 +412,12 @@ test('every control on the pages works from the keyboard', async () => {
     assert.notEqual(opened, p);
     assert.equal(sent.url(), `${registry.base}/registry`);
     assert.equal(sent.headers()['referer'], undefined);
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('with the registry down the registry page and the search say so', async () => {
-  await registry.stop();
-  registry = await startRegistry({ port: registryPort, fault: 'status=503' });
-  try {
-    const t = await open();
-    const p = t.page;
-    try {
+test('with the registry down the registry page and the search say so', () =>
+  registry.withFault('status=503', () =>
+    withPage(open(), async (t) => {
+      const p = t.page;
       await go(p, 'registry', 'registry');
       const alert = shown(p, 'registry').getByRole('alert');
       await alert.waitFor();
@@ -455,19 +427,12 @@ test('with the registry down the registry page and the search say so', async () 
       await go(p, 'nolt -> gpu', 'search');
       await shown(p, 'search').locator('[role="status"]').waitFor({ state: 'detached' });
       assert.match(await shown(p, 'search').textContent(), /No computes matched «gpu»\./);
-    } finally {
-      await t.done();
-    }
-  } finally {
-    await registry.stop();
-    registry = await startRegistry({ port: registryPort });
-  }
-});
+    }),
+  ));
 
-test('a compute and a shop term answered by the backend show their pages', async () => {
-  const t = await open({ backend: true });
-  const p = t.page;
-  try {
+test('a compute and a shop term answered by the backend show their pages', () =>
+  withPage(open({ backend: true }), async (t) => {
+    const p = t.page;
     await go(p, 'busybox', 'compute');
     const compute = shown(p, 'compute');
     assert.equal(await compute.locator('h1').textContent(), 'busybox');
@@ -494,10 +459,7 @@ test('a compute and a shop term answered by the backend show their pages', async
     await shop.getByRole('button', { name: 'New prompt' }).click();
     await shown(p, 'prompt').waitFor();
     assert.equal(await shown(p, 'prompt').locator('input').getAttribute('placeholder'), 'your prompt…');
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
 // Every page, with what to wait for before auditing. The compute and shop
 // pages need the backend's answers.
@@ -533,16 +495,13 @@ async function audit(page) {
 test('no serious accessibility faults on any page, in either theme', async () => {
   const faults = [];
   for (const theme of ['dark', 'light']) {
-    const t = await open({ theme, backend: true });
-    try {
+    await withPage(open({ theme, backend: true }), async (t) => {
       for (const [name, input, pageName, ready] of GALLERY) {
         await go(t.page, input, pageName);
         if (ready) await ready(shown(t.page, pageName));
         for (const f of await audit(t.page)) faults.push(`${theme} ${name}: ${f}`);
       }
-    } finally {
-      await t.done();
-    }
+    });
   }
   mkdirSync(SHOTS, { recursive: true });
   writeFileSync(join(SHOTS, 'axe-faults.txt'), faults.join('\n') + '\n');
@@ -553,17 +512,14 @@ test('screenshots of every page in both themes and sizes', async () => {
   mkdirSync(SHOTS, { recursive: true });
   for (const theme of ['dark', 'light']) {
     for (const viewport of [{ width: 1180, height: 780 }, { width: 720, height: 480 }]) {
-      const t = await open({ theme, viewport, backend: true });
-      try {
+      await withPage(open({ theme, viewport, backend: true }), async (t) => {
         for (const [name, input, pageName, ready] of GALLERY) {
           await go(t.page, input, pageName);
           if (ready) await ready(shown(t.page, pageName));
           await t.page.mouse.move(0, viewport.height - 1);
           await t.page.screenshot({ path: join(SHOTS, `${name}-${theme}-${viewport.width}x${viewport.height}.png`) });
         }
-      } finally {
-        await t.done();
-      }
+      });
     }
   }
 });

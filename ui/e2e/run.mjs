@@ -5,14 +5,13 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { buildUi, launchBrowser, ROOT, runSuite, serveStatic, startRegistry, UI } from './harness.mjs';
+import { buildUi, launchBrowser, ROOT, runSuite, serveStatic, suiteRegistry, UI, withPage } from './harness.mjs';
 
 const OUT = join(UI, 'dist-e2e');
 const SHOTS = join(UI, 'e2e-out', 'chrome');
 const sample = JSON.parse(readFileSync(join(ROOT, 'samples', 'registry.json'), 'utf8')).snapshot;
 
-let registry = await startRegistry();
-const registryPort = registry.port;
+const registry = await suiteRegistry();
 buildUi(OUT, registry.base);
 const site = await serveStatic(OUT);
 
@@ -92,9 +91,8 @@ async function submit(page, text, { expectBadge = false } = {}) {
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
-test('start-up renders the home tab with the registry figures', async () => {
-  const t = await open();
-  try {
+test('start-up renders the home tab with the registry figures', () =>
+  withPage(open(), async (t) => {
     assert.deepEqual(await tabTitles(t.page), ['Home']);
     assert.equal(await t.page.title(), 'NOLT');
     assert.equal(await address(t.page).inputValue(), 'home.vorn');
@@ -110,14 +108,10 @@ test('start-up renders the home tab with the registry figures', async () => {
     await waitForStatus(t.page, 'builtin · registry');
     const names = sample.computes.map((c) => c.name);
     await t.page.waitForFunction((n) => n.every((name) => document.querySelector('[data-page-area]').textContent.includes(name)), names);
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('typing nolt shows the badge and the tooltip after the pause', async () => {
-  const t = await open();
-  try {
+test('typing nolt shows the badge and the tooltip after the pause', () =>
+  withPage(open(), async (t) => {
     await typeInto(t.page, 'nolt');
     const badge = t.page.locator('[data-term-badge]');
     await badge.waitFor();
@@ -139,14 +133,10 @@ test('typing nolt shows the badge and the tooltip after the pause', async () => 
     await typeInto(t.page, 'https://nolt.vorn/');
     await t.page.waitForTimeout(300);
     assert.equal(await badge.count(), 0);
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('keys typed right after focusing replace the address and survive the deferred select', async () => {
-  const t = await open();
-  try {
+test('keys typed right after focusing replace the address and survive the deferred select', () =>
+  withPage(open(), async (t) => {
     // Hold animation frames back so the focus-time select runs only when the test says.
     await t.page.evaluate(() => {
       window.__frames = [];
@@ -157,14 +147,10 @@ test('keys typed right after focusing replace the address and survive the deferr
     await t.page.evaluate(() => window.__frames.splice(0).forEach((cb) => cb(performance.now())));
     await t.page.keyboard.type('age');
     assert.equal(await address(t.page).inputValue(), 'garage');
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('submitting navigates to the prompt address', async () => {
-  const t = await open();
-  try {
+test('submitting navigates to the prompt address', () =>
+  withPage(open(), async (t) => {
     const cases = [
       ['nolt -> cheap gpu', 'nolt.vorn/?q=cheap%20gpu', 'term · nolt · nolt', 'nolt · prompt'],
       ['Hey Nolt, find me a garage', 'nolt.vorn/?q=garage', 'term · nolt · nolt', 'nolt · prompt'],
@@ -203,15 +189,11 @@ test('submitting navigates to the prompt address', async () => {
     await waitForStatus(t.page, 'builtin · home');
     const shown = await t.page.evaluate(() => document.querySelector('[data-scheme-chip]').textContent);
     assert.equal(shown, 'vorn://');
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('tabs open, close, reorder, and the shortcuts work', async () => {
-  const t = await open();
-  const p = t.page;
-  try {
+test('tabs open, close, reorder, and the shortcuts work', () =>
+  withPage(open(), async (t) => {
+    const p = t.page;
     await p.getByRole('button', { name: 'New tab', exact: true }).click();
     await p.keyboard.press('Control+t');
     assert.deepEqual(await tabTitles(p), ['Home', 'Home', 'Home']);
@@ -282,15 +264,11 @@ test('tabs open, close, reorder, and the shortcuts work', async () => {
     for (let i = 0; i < 34; i++) await p.keyboard.press('Control+t');
     assert.equal(await tabs.count(), 32);
     assert.ok(t.warnings.includes('[NOLT] tab limit (32) reached'));
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('a deep link arriving twice within 1.5 s opens once', async () => {
-  const t = await open({ shell: { launchLinks: ['vorn:weather'], answers: {} }, home: false });
-  const p = t.page;
-  try {
+test('a deep link arriving twice within 1.5 s opens once', () =>
+  withPage(open({ shell: { launchLinks: ['vorn:weather'], answers: {} }, home: false }), async (t) => {
+    const p = t.page;
     await waitForStatus(p, 'term · weather · prompt?');
     await p.evaluate(() => window.__emit('nolt://open', { urls: ['VORN://weather', 'https://ignored.test/'] }));
     await p.evaluate(() => window.__emit('nolt://open', { urls: ['vorn://maps'] }));
@@ -303,19 +281,15 @@ test('a deep link arriving twice within 1.5 s opens once', async () => {
     await p.evaluate(() => window.__emit('nolt://open', { urls: ['vorn://weather'] }));
     await p.waitForFunction(() => [...document.querySelectorAll('[role="tab"]')].map((e) => e.textContent).join('|') === 'weather|maps|weather');
     assert.deepEqual(await tabTitles(p), ['weather', 'maps', 'weather']);
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
 test('the term list is fetched at most once however much is typed', async () => {
   const records = [
     { term: 'nolt', handler: 'nolt', description: 'Search the public nolt registry', source: 'builtin', origin: null },
     { term: 'garage', handler: 'prompt', description: 'Registered on the public nolt', source: 'nolt', origin: null },
   ];
-  const t = await open({ shell: { launchLinks: null, answers: { list_terms: records } } });
-  const p = t.page;
-  try {
+  await withPage(open({ shell: { launchLinks: null, answers: { list_terms: records } } }), async (t) => {
+    const p = t.page;
     const before = t.requests.length;
     const text = 'garage -> cheap tires for my old car please and thank you '.repeat(4).slice(0, 200);
     await address(p).click();
@@ -327,18 +301,13 @@ test('the term list is fetched at most once however much is typed', async () => 
     const listCalls = await p.evaluate(() => window.__shellCalls.filter((c) => c === 'list_terms').length);
     assert.equal(listCalls, 1);
     assert.deepEqual(t.requests.slice(before), []);
-  } finally {
-    await t.done();
-  }
+  });
 });
 
-test('with the registry down the chrome still works', async () => {
-  await registry.stop();
-  registry = await startRegistry({ port: registryPort, fault: 'status=503' });
-  try {
-    const t = await open();
-    const p = t.page;
-    try {
+test('with the registry down the chrome still works', () =>
+  registry.withFault('status=503', () =>
+    withPage(open(), async (t) => {
+      const p = t.page;
       const figures = await p.locator('[data-footer-figures]').textContent();
       assert.equal(figures, 'phase 1vorn://');
       await typeInto(p, 'nolt');
@@ -352,22 +321,15 @@ test('with the registry down the chrome still works', async () => {
       assert.deepEqual(await tabTitles(p), ['nolt · prompt', 'Home']);
       await p.keyboard.press('Control+w');
       assert.deepEqual(await tabTitles(p), ['nolt · prompt']);
-    } finally {
-      await t.done();
-    }
-  } finally {
-    await registry.stop();
-    registry = await startRegistry({ port: registryPort });
-  }
-});
+    }),
+  ));
 
 test('screenshots of the chrome in both themes and sizes', async () => {
   rmSync(SHOTS, { recursive: true, force: true });
   mkdirSync(SHOTS, { recursive: true });
   for (const theme of ['dark', 'light']) {
     for (const viewport of [{ width: 1180, height: 780 }, { width: 720, height: 480 }]) {
-      const t = await open({ theme, viewport, colorScheme: theme });
-      try {
+      await withPage(open({ theme, viewport, colorScheme: theme }), async (t) => {
         assert.equal(await t.page.evaluate(() => document.documentElement.dataset.theme), theme);
         await t.page.keyboard.press('Control+t');
         await submit(t.page, 'help');
@@ -381,9 +343,7 @@ test('screenshots of the chrome in both themes and sizes', async () => {
         await t.page.locator('header').getByRole('button', { name: `Switch to ${other} mode`, exact: true }).click();
         await t.page.waitForFunction((o) => document.documentElement.dataset.theme === o && localStorage.getItem('nolt.theme') === o, other);
         await t.page.locator('header').getByRole('button', { name: `Switch to ${theme} mode`, exact: true }).waitFor();
-      } finally {
-        await t.done();
-      }
+      });
     }
   }
 });

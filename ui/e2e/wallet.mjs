@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { buildUi, launchBrowser, runSuite, serveStatic, startRegistry, UI } from './harness.mjs';
+import { buildUi, launchBrowser, runSuite, serveStatic, startRegistry, UI, withPage } from './harness.mjs';
 
 const OUT = join(UI, 'e2e-out', 'dist-wallet');
 const SHOTS = join(UI, 'e2e-out', 'wallet');
@@ -89,9 +89,8 @@ async function fillSend(page, to, amount, memo = '') {
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
-test('a passkey wallet: create, receive, demo credit, send, lock, unlock, wipe', async () => {
-  const t = await open();
-  try {
+test('a passkey wallet: create, receive, demo credit, send, lock, unlock, wipe', () =>
+  withPage(open(), async (t) => {
     await addAuthenticator(t.cdp);
     assert.equal(await balanceButton(t.page).textContent(), 'VORN0');
     assert.equal(await balanceButton(t.page).getAttribute('title'), 'VORN light wallet — send & receive');
@@ -171,14 +170,10 @@ test('a passkey wallet: create, receive, demo credit, send, lock, unlock, wipe',
     await button(t.page, 'Create with passkey').waitFor();
     assert.equal(await stored(t.page), null);
     assert.equal(await buttonFigure(t.page), '0');
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('another credential cannot unlock the wallet and changes nothing', async () => {
-  const t = await open();
-  try {
+test('another credential cannot unlock the wallet and changes nothing', () =>
+  withPage(open(), async (t) => {
     const first = await addAuthenticator(t.cdp);
     await openPanel(t.page);
     await button(t.page, 'Create with passkey').click();
@@ -202,14 +197,10 @@ test('another credential cannot unlock the wallet and changes nothing', async ()
     assert.equal(await errorLine(t.page).textContent(), 'Passkey unlock failed');
     assert.equal(await stored(t.page), forged);
     assert.equal(await panel(t.page).getByTestId('wallet-address').count(), 0);
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
-test('a version-1 document shows its balance and is rewritten as version 2 at unlock', async () => {
-  const t = await open();
-  try {
+test('a version-1 document shows its balance and is rewritten as version 2 at unlock', () =>
+  withPage(open(), async (t) => {
     await addAuthenticator(t.cdp);
     await openPanel(t.page);
     await button(t.page, 'Create with passkey').click();
@@ -241,15 +232,11 @@ test('a version-1 document shows its balance and is rewritten as version 2 at un
     await button(t.page, 'Lock').click();
     await button(t.page, 'Unlock with passkey').click();
     assert.equal(await panel(t.page).getByTestId('wallet-address').textContent(), KNOWN_ADDRESS);
-  } finally {
-    await t.done();
-  }
-});
+  }));
 
 for (const webauthn of [false, true]) {
-  test(`a passphrase wallet ${webauthn ? 'chosen over a passkey' : 'where the page has no WebAuthn'}`, async () => {
-    const t = await open({ webauthn });
-    try {
+  test(`a passphrase wallet ${webauthn ? 'chosen over a passkey' : 'where the page has no WebAuthn'}`, () =>
+    withPage(open({ webauthn }), async (t) => {
       await openPanel(t.page);
       if (webauthn) await button(t.page, 'Use a passphrase instead').click();
       else assert.ok((await panel(t.page).textContent()).includes('Passkeys are not available in this window'));
@@ -280,17 +267,13 @@ for (const webauthn of [false, true]) {
       await field.press('Enter');
       assert.equal(await panel(t.page).getByTestId('wallet-address').textContent(), address);
       assert.equal(await stored(t.page), text);
-    } finally {
-      await t.done();
-    }
-  });
+    }));
 }
 
 test('screenshots of the panel faces in both themes', async () => {
   mkdirSync(SHOTS, { recursive: true });
   for (const theme of ['dark', 'light']) {
-    const t = await open({ theme });
-    try {
+    await withPage(open({ theme }), async (t) => {
       const shot = (name) => t.page.screenshot({ path: join(SHOTS, `wallet-${name}-${theme}.png`) });
       await addAuthenticator(t.cdp);
       await openPanel(t.page);
@@ -316,16 +299,11 @@ test('screenshots of the panel faces in both themes', async () => {
       await button(t.page, 'Lock').click();
       await button(t.page, 'Unlock with passkey').waitFor();
       await shot('unlock');
-    } finally {
-      await t.done();
-    }
-    const p = await open({ theme, webauthn: false });
-    try {
+    });
+    await withPage(open({ theme, webauthn: false }), async (p) => {
       await openPanel(p.page);
       await p.page.screenshot({ path: join(SHOTS, `wallet-passphrase-${theme}.png`) });
-    } finally {
-      await p.done();
-    }
+    });
   }
 });
 
