@@ -10,7 +10,7 @@ NOLT_PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libgtk-4-dev libwebkitgtk-6.0-dev
-  xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium
+  xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium clang-format
   desktop-file-utils xdg-utils zlib1g-dev libssl-dev openbox x11-utils
   scdoc dpkg-dev file appstream lintian man-db
 )

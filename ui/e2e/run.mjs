@@ -63,7 +63,6 @@ async function open({ shell = null, viewport, theme = null, colorScheme, home = 
   };
 }
 
-const statusLine = (page) => page.locator('[data-status-line]').textContent();
 const waitForStatus = (page, text) =>
   page.waitForFunction((t) => document.querySelector('[data-status-line]')?.textContent === t, text);
 const tabTitles = (page) => page.locator('[role="tab"]').evaluateAll((els) => els.map((e) => e.textContent.replace(/[…]/g, '').trim()));
