@@ -171,12 +171,23 @@ TEST(CommandHandler, AnOutOfRangeNumberInAWalletIsAnErrorText) {
     EXPECT_TRUE(result.error().message.starts_with("invalid wallet json: ")) << result.error().message;
 }
 
+TEST(JsonText, DeepNestingIsRefusedWhereverItSits) {
+    // Ordered objects copy their values recursively when they grow, so a
+    // deep value followed by another key would exhaust the stack.
+    const auto nest = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    for (const std::string& text : {nest(300000), "{\"junk\":" + nest(300000) + ",\"input\":\"x\"}",
+                                    "{\"a\":" + nest(kMaxJsonDepth) + "}"}) {
+        const auto parsed = parse_json(text);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error(), "nesting deeper than 512 levels");
+    }
+    EXPECT_TRUE(parse_json("{\"a\":" + nest(kMaxJsonDepth - 1) + ",\"b\":1}"));
+}
+
 TEST(CommandHandler, AsyncTasksKeepOnlyTheArgumentsTheCommandTakes) {
-    // Copying the whole object would recurse once per level of this nesting
-    // and overflow the stack of the thread that makes the call.
-    const std::string deep = std::string(300000, '[') + std::string(300000, ']');
-    Json args = {{"input", "garage"}};
-    args["junk"] = std::move(parse_json(deep).value());
+    // The task's copy holds only what the command reads, never the rest of
+    // what the page sent.
+    Json args = {{"input", "garage -> tires"}, {"junk", std::string(1 << 20, 'x')}};
     std::vector<std::function<void()>> held;
     const CommandHandler handler([&held](std::function<void()> task) { held.push_back(std::move(task)); });
     ScopedEnv registry("VORN_REGISTRY_URL", "http://127.0.0.1:9");
@@ -186,6 +197,7 @@ TEST(CommandHandler, AsyncTasksKeepOnlyTheArgumentsTheCommandTakes) {
     ASSERT_EQ(held.size(), 1u);
     held[0]();
     ASSERT_TRUE(answer && answer->has_value());
+    EXPECT_EQ((**answer)["parsed"]["term"], "garage");
 }
 
 TEST(WorkerPool, ATaskThatThrowsDoesNotStopThePool) {

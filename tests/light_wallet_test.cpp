@@ -249,14 +249,21 @@ TEST(WalletSave, RemovesTemporaryFilesOfSavesThatDied) {
                                                        "light-wallet.json.tmp", alive}));
 }
 
-TEST(WalletSave, OutOfRangeNumbersAreRefusedNotFatal) {
-    for (const std::string input : {"[1e400]", "{\"balance\": -1e400}", "1e99999"}) {
-        SCOPED_TRACE(input);
+TEST(WalletSave, TextNoReaderCouldHoldIsRefusedNotFatal) {
+    const std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"b\":1}";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"[1e400]", "number overflow"},
+        {"{\"balance\": -1e400}", "number overflow"},
+        {"1e99999", "number overflow"},
+        {deep, "nesting deeper than"},
+    };
+    for (const auto& [input, reason] : cases) {
+        SCOPED_TRACE(input.substr(0, 40));
         TempHome home;
         const auto saved = nolt::light_wallet_save(input);
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error().rfind("invalid wallet json: ", 0), 0u) << saved.error();
-        EXPECT_NE(saved.error().find("number overflow"), std::string::npos) << saved.error();
+        EXPECT_NE(saved.error().find(reason), std::string::npos) << saved.error();
         EXPECT_FALSE(fs::exists(home.path() / ".local")) << "nothing is created";
     }
 }
