@@ -50,8 +50,9 @@ std::expected<RealmMarks, std::string> fetch_badges(std::string_view realm) {
     RealmMarks marks{.realm = normalized};
     if (response->status < 200 || response->status > 299) return marks;
 
-    Json document = Json::parse(response->body, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded()) return std::unexpected(std::string("error decoding response body"));
+    auto parsed = parse_json(response->body);
+    if (!parsed) return std::unexpected(std::string("error decoding response body"));
+    const Json& document = *parsed;
     if (!document.is_object()) return marks;
     const auto badges = document.find("badges");
     if (badges == document.end() || !badges->is_object()) return marks;

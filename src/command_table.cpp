@@ -28,6 +28,12 @@ CommandOutput set_name_command(Args args, Platform) {
     return names_to_json(*names);
 }
 
+CommandOutput remove_name_command(Args args, Platform) {
+    auto names = remove_name(args.string("label"));
+    if (!names) return std::unexpected(names.error());
+    return names_to_json(*names);
+}
+
 CommandOutput list_names_command(Args, Platform) { return names_to_json(load_names()); }
 
 CommandOutput list_terms_command(Args, Platform) {
@@ -100,6 +106,7 @@ std::vector<CommandSpec> build_table() {
         {"navigate", Async, {{"input", String, true}}, navigate_command},
         {"set_name", Sync, {{"label", String, true}, {"origin", String, true}}, set_name_command},
         {"list_names", Sync, {}, list_names_command},
+        {"remove_name", Sync, {{"label", String, true}}, remove_name_command},
         {"list_terms", Async, {}, list_terms_command},
         {"parse_term", Async, {{"input", String, true}}, parse_term_command},
         {"detect_term", Async, {{"input", String, true}}, detect_term_command},

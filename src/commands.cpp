@@ -3,6 +3,7 @@
 #include <future>
 #include <utility>
 
+#include "fault.h"
 #include "folder_opener.h"
 
 namespace nolt {
@@ -52,9 +53,36 @@ const CommandSpec* find_command(std::string_view name) {
     return nullptr;
 }
 
-CallResult to_call_result(CommandOutput output) {
-    if (output) return std::move(*output);
-    return std::unexpected(CallError{CallErrorKind::CommandFailed, std::move(output.error())});
+// The firewall: a command body runs inside this one catch, so whatever it
+// throws (a bug, an exhausted allocator) becomes the command's error text
+// and one line for the platform's fault log, never an unwinding through
+// the bridge, a worker thread or a GLib callback.
+CallResult run_body(const CommandSpec& spec, const Json& args, const PlatformServices& platform) noexcept {
+    try {
+        CommandOutput output = spec.body(CommandArgs(args), platform);
+        if (output) return std::move(*output);
+        return std::unexpected(CallError{CallErrorKind::CommandFailed, std::move(output.error())});
+    } catch (...) {
+        const std::string what = current_exception_text();
+        contain_exceptions("fault log", [&] { platform.report_fault(spec.name, what); });
+        return std::unexpected(CallError{CallErrorKind::CommandFailed,
+                                         "command " + std::string(spec.name) + " failed: " + what});
+    }
+}
+
+// What an asynchronous task keeps of the call: only the keys the command
+// takes. The rest of the object may be anything the page sent (megabytes,
+// nesting thousands deep) and is no business of the task.
+Json declared_args(const CommandSpec& spec, const Json& args) {
+    Json kept = Json::object();
+    for (const ArgSpec& arg : spec.args) {
+        if (const Json* value = find_arg(args, arg.key)) kept[std::string(arg.key)] = *value;
+    }
+    return kept;
+}
+
+void log_command_fault(std::string_view command, std::string_view what) {
+    log_fault("command " + std::string(command) + " threw", what);
 }
 
 }  // namespace
@@ -76,6 +104,7 @@ bool CommandArgs::boolean(std::string_view key) const {
 CommandHandler::CommandHandler(Executor async_executor, PlatformServices platform)
     : executor_(std::move(async_executor)), platform_(std::move(platform)) {
     if (!platform_.open_folder) platform_.open_folder = open_folder_in_file_manager;
+    if (!platform_.report_fault) platform_.report_fault = log_command_fault;
 }
 
 void CommandHandler::call(std::string_view name, const Json& args, Reply reply) const {
@@ -90,12 +119,12 @@ void CommandHandler::call(std::string_view name, const Json& args, Reply reply) 
         return;
     }
     if (spec->mode == CommandMode::Sync) {
-        reply(to_call_result(spec->body(CommandArgs(args), platform_)));
+        reply(run_body(*spec, args, platform_));
         return;
     }
     // The task owns a copy of the arguments: the caller's object may be gone by the time it runs.
-    executor_([spec, args_copy = args, platform = platform_, reply = std::move(reply)] {
-        reply(to_call_result(spec->body(CommandArgs(args_copy), platform)));
+    executor_([spec, args_copy = declared_args(*spec, args), platform = platform_, reply = std::move(reply)] {
+        reply(run_body(*spec, args_copy, platform));
     });
 }
 

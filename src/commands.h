@@ -3,7 +3,9 @@
 // The command handler: every call from the interface (or nolt-cli) enters
 // here by name with one JSON object of arguments. Arguments are checked
 // against the command's table row before any command code runs; commands
-// answer a JSON value or one error text and never throw.
+// answer a JSON value or one error text. A command body that throws all the
+// same is caught by the handler: the call fails with "command <name>
+// failed: <what>" and the platform's fault log gets one line.
 #include <expected>
 #include <functional>
 #include <optional>
@@ -46,6 +48,9 @@ using CommandOutput = std::expected<Json, std::string>;
 struct PlatformServices {
     // Shows a folder in the file manager (the wallet's "Open folder…").
     FolderOpener open_folder;
+    // Hears of every exception a command body let escape (the default
+    // writes one line to standard error).
+    std::function<void(std::string_view command, std::string_view what)> report_fault;
 };
 
 using CommandBody = std::function<CommandOutput(const CommandArgs&, const PlatformServices&)>;
@@ -76,7 +81,8 @@ std::span<const CommandSpec> command_table();
 
 class CommandHandler {
 public:
-    // Without an explicit opener, folders open through the desktop's default opener.
+    // Without an explicit opener, folders open through the desktop's default
+    // opener; without a fault log, faults go to standard error.
     explicit CommandHandler(Executor async_executor, PlatformServices platform = {});
 
     // Synchronous commands reply before call() returns; asynchronous ones

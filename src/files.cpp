@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "text.h"
@@ -67,6 +70,14 @@ void sync_directory(const fs::path& dir) {
     ::close(fd);
 }
 
+bool is_ascii_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
 std::unexpected<ReplaceError> temp_failure(const fs::path& temp, int error) {
     ::unlink(temp.c_str());
     return std::unexpected(ReplaceError{ReplaceStep::WriteTemp, system_error_text(error)});
@@ -113,7 +124,7 @@ std::expected<std::string, ReadError> read_whole_file(const fs::path& path) {
 }
 
 std::expected<void, ReplaceError> replace_file(const fs::path& target, std::string_view content,
-                                               mode_t mode, const fs::path& temp) {
+                                               mode_t mode, const fs::path& temp, ModeRule rule) {
     // A leftover from an earlier failed save may carry other permissions;
     // only a file this call creates is known to have `mode`.
     if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
@@ -123,6 +134,9 @@ std::expected<void, ReplaceError> replace_file(const fs::path& target, std::stri
     if (fd.get() < 0) {
         return std::unexpected(ReplaceError{ReplaceStep::WriteTemp, system_error_text(errno)});
     }
+    // Only narrowing happened at creation, so this never opens the file
+    // wider than `mode`, even for a moment.
+    if (rule == ModeRule::Exact && ::fchmod(fd.get(), mode) != 0) return temp_failure(temp, errno);
     if (!write_all(fd.get(), content)) return temp_failure(temp, errno);
     if (::fsync(fd.get()) != 0) return temp_failure(temp, errno);
     if (fd.close() != 0) return temp_failure(temp, errno);
@@ -141,6 +155,48 @@ fs::path temp_path_beside(const fs::path& target) {
     return directory_of(target) /
            (target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
             std::to_string(salt));
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+}
+
+std::expected<FileLock, std::string> lock_file(const fs::path& lock_path,
+                                               std::chrono::milliseconds patience) {
+    const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return std::unexpected(system_error_text(errno));
+    FileLock lock(fd);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return std::unexpected(system_error_text(errno));
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return std::unexpected(lock_path.string() + " is locked by another process");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return lock;
+}
+
+void remove_stale_temps(const fs::path& target) {
+    const std::string prefix = target.filename().string() + ".tmp-";
+    std::error_code error;
+    for (fs::directory_iterator it(directory_of(target), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix)) continue;
+        // "<pid>-<random>": both parts digits only, or the file is not one of ours.
+        const std::string_view rest = std::string_view(name).substr(prefix.size());
+        const auto dash = rest.find('-');
+        const std::string_view pid_text = rest.substr(0, dash);
+        const std::string_view salt = dash == std::string_view::npos ? "" : rest.substr(dash + 1);
+        if (!is_ascii_digits(pid_text) || !is_ascii_digits(salt) || pid_text.size() > 9) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(pid_text)));
+        // EPERM means the process runs under another account: still alive.
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        if (!it->is_directory(ignored)) ::unlink(it->path().c_str());
+    }
 }
 
 std::expected<void, std::string> make_directories(const fs::path& dir) {

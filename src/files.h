@@ -5,11 +5,13 @@
 // failed call (strerror); callers add whatever prefix their users need.
 #include <sys/types.h>
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace nolt {
 
@@ -35,20 +37,59 @@ struct ReplaceError {
     std::string message;
 };
 
+// How the replaced file's permission bits come about.
+enum class ModeRule {
+    LimitedByUmask,  // `mode` less the umask, as for any new file
+    Exact,           // exactly `mode`, whatever the umask
+};
+
 // Replaces `target` in one step: `content` goes into `temp` (in the same
 // directory as the target, so the rename stays on one file system), which
 // is created fresh with `mode` (as limited by the umask) so it is never more
-// open than that, even briefly. The data is flushed to disk before the
-// rename and the directory afterwards, so a crash leaves either the old or
-// the new content. After a WriteTemp failure the temporary file is removed;
-// after a Rename failure it is left in place for the caller to decide.
+// open than that, even briefly; with ModeRule::Exact its bits are then set
+// to exactly `mode` before any content goes in. The data is flushed to disk
+// before the rename and the directory afterwards, so a crash leaves either
+// the old or the new content. After a WriteTemp failure the temporary file
+// is removed; after a Rename failure it is left in place for the caller to
+// decide.
 std::expected<void, ReplaceError> replace_file(const std::filesystem::path& target,
                                                std::string_view content, mode_t mode,
-                                               const std::filesystem::path& temp);
+                                               const std::filesystem::path& temp,
+                                               ModeRule rule = ModeRule::LimitedByUmask);
 
 // A temporary path beside `target` that nothing else uses right now:
-// "<name>.tmp-<pid>-<random>".
+// "<name>.tmp-<pid>-<random>", so two processes (or threads) replacing the
+// same file never write into each other's temporary file.
 std::filesystem::path temp_path_beside(const std::filesystem::path& target);
+
+// Removes the temporary files that temp_path_beside(target) named for
+// processes that no longer run (killed in the middle of a replacement).
+// Those of running processes, this one included, are left alone, as is
+// everything else in the directory. Failures are ignored: this only tidies.
+void remove_stale_temps(const std::filesystem::path& target);
+
+// An advisory lock (flock) held on a lock file until this object goes.
+// Cooperating processes that take the same lock take turns; nothing stops a
+// process that does not ask for it.
+class FileLock {
+public:
+    explicit FileLock(int fd) : fd_(fd) {}
+    FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileLock& operator=(FileLock&&) = delete;
+    FileLock(const FileLock&) = delete;
+    ~FileLock();
+
+private:
+    int fd_;
+};
+
+// Takes the exclusive lock on `lock_path`, creating the file (mode 0666 less
+// the umask) when it is missing; its directory must exist. A holder that
+// keeps it longer than `patience` (a process stopped mid-write, say) makes
+// this fail with "<path> is locked by another process" instead of waiting
+// for ever; other failures are the system's description of the error.
+std::expected<FileLock, std::string> lock_file(const std::filesystem::path& lock_path,
+                                               std::chrono::milliseconds patience);
 
 // Creates `dir` and its missing parents with mode 0777 (less the umask).
 std::expected<void, std::string> make_directories(const std::filesystem::path& dir);

@@ -4,7 +4,11 @@
 // so the whole core speaks ordered JSON.
 #include <nlohmann/json.hpp>
 
+#include <exception>
+#include <expected>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace nolt {
 
@@ -14,6 +18,30 @@ using Json = nlohmann::ordered_json;
 template <class T>
 Json or_null(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
+}
+
+// Deepest nesting parse_json takes. Records keep their keys in order in a
+// vector, which copies (recursively) what it holds when it grows, so a
+// document nested without bound could exhaust any thread's stack.
+inline constexpr int kMaxJsonDepth = 512;
+
+// The one way the backend reads JSON text: never throws. Fails with the
+// reader's message for text that is not JSON, is not UTF-8, holds a number
+// too large for a double ("1e400") or nests deeper than kMaxJsonDepth.
+inline std::expected<Json, std::string> parse_json(std::string_view text) noexcept {
+    struct TooDeep {};
+    try {
+        return Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxJsonDepth) throw TooDeep{};
+            return true;
+        });
+    } catch (const TooDeep&) {
+        return std::unexpected("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    } catch (const std::exception& error) {
+        return std::unexpected(std::string(error.what()));
+    } catch (...) {
+        return std::unexpected(std::string("unreadable JSON"));
+    }
 }
 
 }  // namespace nolt

@@ -1,5 +1,6 @@
 #include "lib.h"
 
+#include <cstdio>
 #include <iostream>
 #include <sstream>
 
@@ -45,9 +46,30 @@ std::string list_notation(std::span<const std::string> items) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0) out += ", ";
         out += '"';
-        for (const char c : items[i]) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
+        const std::string_view item = items[i];
+        for (std::size_t at = 0; at < item.size(); ++at) {
+            const auto c = static_cast<unsigned char>(item[at]);
+            // C1 controls arrive in UTF-8 as C2 80 to C2 9F.
+            const bool c1 = c == 0xC2 && at + 1 < item.size() &&
+                            static_cast<unsigned char>(item[at + 1]) >= 0x80 &&
+                            static_cast<unsigned char>(item[at + 1]) <= 0x9F;
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\r') {
+                out += "\\r";
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (c < 0x20 || c == 0x7F || c1) {
+                const unsigned code = c1 ? static_cast<unsigned char>(item[++at]) : c;
+                char escaped[16];
+                std::snprintf(escaped, sizeof escaped, "\\u{%x}", code);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
         }
         out += '"';
     }

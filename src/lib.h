@@ -38,6 +38,9 @@ std::vector<std::string> accepted_deep_links(std::span<const std::string> links)
 std::vector<std::string> second_launch_links(std::span<const std::string> argv);
 
 // ["a", "b\"c"]: each item quoted, inner quotes and backslashes escaped.
+// Control characters are escaped too (\n, \r, \t, else \u{1b} and the
+// like, C1 controls included), so a link cannot drive the terminal that
+// shows the log line.
 std::string list_notation(std::span<const std::string> items);
 
 // What emit_deep_links needs of the running application. Both calls must be

@@ -23,7 +23,6 @@ const std::string_view kLightWalletReadme =
 namespace {
 
 constexpr std::string_view kWalletFile = "light-wallet.json";
-constexpr std::string_view kTempFile = "light-wallet.json.tmp";
 constexpr std::string_view kReadmeFile = "README.txt";
 
 // Owner read and write only: the document carries the wrapped wallet key.
@@ -152,10 +151,11 @@ std::expected<Json, std::string> light_wallet_load(const WalletHost& host) {
 }
 
 std::expected<Json, std::string> light_wallet_save(std::string_view json, const WalletHost& host) {
-    try {
-        [[maybe_unused]] const Json parsed = Json::parse(json);
-    } catch (const Json::parse_error& error) {
-        return std::unexpected(std::string("invalid wallet json: ") + error.what());
+    // A number too large for a double ("1e400") is refused like a syntax
+    // error: the interface never writes one, and a reader of the file would
+    // choke on it too.
+    if (auto parsed = parse_json(json); !parsed) {
+        return std::unexpected("invalid wallet json: " + parsed.error());
     }
 
     const LightWalletInfo info = wallet_info(host);
@@ -163,10 +163,18 @@ std::expected<Json, std::string> light_wallet_save(std::string_view json, const 
     if (auto made = make_directories(dir); !made) return std::unexpected("create dir: " + made.error());
     write_readme_once(dir);
 
-    auto replaced = replace_file(info.file_path, json, kWalletMode, dir / kTempFile);
+    // A temporary file of its own per save: two processes saving at once
+    // never rename each other's half-written file into place.
+    const fs::path file = info.file_path;
+    remove_stale_temps(file);
+    const fs::path temp = temp_path_beside(file);
+    auto replaced = replace_file(file, json, kWalletMode, temp, ModeRule::Exact);
     if (!replaced) {
-        const char* prefix = replaced.error().step == ReplaceStep::WriteTemp ? "write tmp: " : "rename: ";
-        return std::unexpected(prefix + replaced.error().message);
+        if (replaced.error().step == ReplaceStep::WriteTemp) {
+            return std::unexpected("write tmp: " + replaced.error().message);
+        }
+        ::unlink(temp.c_str());
+        return std::unexpected("rename: " + replaced.error().message);
     }
     return light_wallet_info(host);
 }

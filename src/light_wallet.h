@@ -10,10 +10,13 @@
 // and absolute, else ~/.local/share), else the home directory, else ".".
 //
 // Keeping the key material safe:
-// - a save writes "light-wallet.json.tmp", created with mode 0600 from the
-//   start (never readable by others, not even for a moment), flushes it to
-//   disk and renames it over "light-wallet.json", so a crash leaves either
-//   the old or the new document and a failed save changes nothing;
+// - a save writes a temporary file of its own, "light-wallet.json.tmp-<pid>-<n>",
+//   created with mode 0600 from the start (never readable by others, not
+//   even for a moment, and 0600 whatever the umask), flushes it to disk and
+//   renames it over "light-wallet.json", so a crash leaves either the old or
+//   the new document, a failed save changes nothing, and two processes
+//   saving at once never touch each other's temporary file. Temporary files
+//   left by processes that died mid-save are removed by the next save;
 // - revealing the folder never goes through a shell: the portable core only
 //   prepares the directory and passes its path to the caller's opener.
 #include <expected>

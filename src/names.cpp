@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -71,13 +73,14 @@ std::expected<NameMap, std::string> load_for_update(const fs::path& file) {
 struct WriteTarget {
     fs::path path;
     mode_t mode;
+    ModeRule rule;
 };
 
 // A rename would swap a symbolic link (a names file kept with the user's
 // dotfiles, say) for a plain file and reset permissions the user chose, so
 // the new content goes where the link points, with the old file's mode.
 WriteTarget write_target(const fs::path& file) {
-    WriteTarget target{file, 0666};
+    WriteTarget target{file, 0666, ModeRule::LimitedByUmask};
     std::error_code error;
     if (fs::is_symlink(fs::symlink_status(file, error))) {
         const fs::path resolved = fs::canonical(file, error);
@@ -86,8 +89,63 @@ WriteTarget write_target(const fs::path& file) {
     struct stat info {};
     if (::stat(target.path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         target.mode = info.st_mode & 07777;
+        target.rule = ModeRule::Exact;
     }
     return target;
+}
+
+// How long a change waits for another process's change of the same file.
+// Long enough for any real write; short enough that a stopped holder (a
+// nolt-cli suspended in a terminal) does not freeze the window for good.
+constexpr std::chrono::milliseconds kLockPatience{5000};
+
+std::expected<std::string, std::string> label_key(std::string_view label) {
+    const std::string_view trimmed = trim(label);
+    if (trimmed.empty()) return std::unexpected(std::string("empty label"));
+    return ascii_lower(trimmed);
+}
+
+// Every change of the map goes through here: a read-modify-write under the
+// advisory lock "names.toml.lock" beside the file, so changes from several
+// processes (two nolt-cli runs, nolt-cli beside the window) take turns and
+// none is lost. `change` edits the map and says whether it changed it;
+// an unchanged map is answered without writing, and, with `create_dir`
+// false, without creating the folder when it does not exist yet.
+std::expected<NameMap, std::string> update_names(const std::function<bool(NameMap&)>& change,
+                                                 bool create_dir) {
+    const fs::path file = names_file();
+    const fs::path dir = file.parent_path();
+    std::error_code error;
+    if (!create_dir && !fs::is_directory(dir, error)) {
+        // No folder, so no file: the map is empty, and a change that leaves
+        // it so creates nothing.
+        NameMap empty;
+        if (!change(empty)) return empty;
+    }
+    if (auto made = make_directories(dir); !made) return std::unexpected(std::move(made.error()));
+    auto lock = lock_file(fs::path(file) += ".lock", kLockPatience);
+    if (!lock) return std::unexpected("names file " + file.string() + ": " + lock.error());
+
+    auto names = load_for_update(file);
+    if (!names || !change(*names)) return names;
+
+    const std::string document = format_names(*names);
+    // Whatever is written must read back as the same map, or the next
+    // change would refuse the file and every lookup would miss.
+    if (parse_names(document) != names) {
+        return std::unexpected(std::string("the names file cannot hold this entry"));
+    }
+
+    const WriteTarget target = write_target(file);
+    // Under the lock no other writer is between its write and its rename,
+    // so a temporary file of a process that is gone was left by a crash.
+    remove_stale_temps(target.path);
+    const fs::path temp = temp_path_beside(target.path);
+    if (auto replaced = replace_file(target.path, document, target.mode, temp, target.rule); !replaced) {
+        if (replaced.error().step == ReplaceStep::Rename) ::unlink(temp.c_str());
+        return std::unexpected(std::move(replaced.error().message));
+    }
+    return names;
 }
 
 }  // namespace
@@ -143,37 +201,24 @@ NameMap load_names() {
 }
 
 std::expected<NameMap, std::string> set_name(std::string_view label, std::string_view origin) {
-    const std::string_view trimmed = trim(label);
-    if (trimmed.empty()) return std::unexpected(std::string("empty label"));
-    const std::string key = ascii_lower(trimmed);
+    auto key = label_key(label);
+    if (!key) return std::unexpected(std::move(key.error()));
     const std::string value(trim(origin));
-    if (!is_valid_utf8(key) || !is_valid_utf8(value)) {
+    if (!is_valid_utf8(*key) || !is_valid_utf8(value)) {
         return std::unexpected(std::string("names must be UTF-8 text"));
     }
+    return update_names(
+        [&](NameMap& names) {
+            names[*key] = value;
+            return true;
+        },
+        true);
+}
 
-    const fs::path file = names_file();
-    auto names = load_for_update(file);
-    if (!names) return names;
-    (*names)[key] = value;
-
-    if (auto made = make_directories(file.parent_path()); !made) {
-        return std::unexpected(std::move(made.error()));
-    }
-
-    const std::string document = format_names(*names);
-    // Whatever is written must read back as the same map, or the next
-    // set_name would refuse the file and every lookup would miss.
-    if (parse_names(document) != names) {
-        return std::unexpected(std::string("the names file cannot hold this entry"));
-    }
-
-    const auto [target, mode] = write_target(file);
-    const fs::path temp = temp_path_beside(target);
-    if (auto replaced = replace_file(target, document, mode, temp); !replaced) {
-        if (replaced.error().step == ReplaceStep::Rename) ::unlink(temp.c_str());
-        return std::unexpected(std::move(replaced.error().message));
-    }
-    return names;
+std::expected<NameMap, std::string> remove_name(std::string_view label) {
+    auto key = label_key(label);
+    if (!key) return std::unexpected(std::move(key.error()));
+    return update_names([&](NameMap& names) { return names.erase(*key) > 0; }, false);
 }
 
 Json names_to_json(const NameMap& names) {

@@ -19,6 +19,14 @@
 // - The file is replaced atomically: the new document goes into a fresh
 //   temporary file beside it, is flushed to disk and renamed over the old
 //   one, so a crash or a full disk never leaves a half-written map.
+//   Temporary files left by a process killed mid-write are removed by the
+//   next change.
+// - Each change is one read-modify-write under an advisory lock on
+//   "names.toml.lock" beside the file, so changes made at the same time by
+//   several processes (two nolt-cli runs, nolt-cli beside the window) all
+//   land. A change waits at most a few seconds for the lock, then fails with
+//   a text saying the file is locked. Reading takes no lock: the file is
+//   only ever replaced whole.
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -54,6 +62,14 @@ NameMap load_names();
 // with "empty label". The origin is trimmed and may be empty. Other failures
 // are the system's description of the error, or the refusal described above.
 std::expected<NameMap, std::string> set_name(std::string_view label, std::string_view origin);
+
+// Removes the entry of `label`, trimmed and lower-cased as by `set_name`,
+// and writes the map back; answers the map after the change. A label that
+// is not in the map is no error: the map comes back unchanged and nothing
+// is written. Fails like `set_name`: "empty label" for a blank label, the
+// refusal above for a file that cannot be read, the system's description
+// of the error otherwise.
+std::expected<NameMap, std::string> remove_name(std::string_view label);
 
 // [[label, origin], ...] in map order.
 Json names_to_json(const NameMap& names);

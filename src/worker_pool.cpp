@@ -1,5 +1,7 @@
 #include "worker_pool.h"
 
+#include "fault.h"
+
 namespace nolt {
 
 WorkerPool::WorkerPool(unsigned threads) {
@@ -35,7 +37,8 @@ void WorkerPool::work() {
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
-        task();
+        // A task that throws must not end the process (nor this thread).
+        contain_exceptions("worker task threw", task);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // A fixed set of threads that run posted tasks in arrival order. The
-// destructor finishes the queued tasks, then joins.
+// destructor finishes the queued tasks, then joins. A task that throws is
+// logged to standard error and the thread goes on with the next.
 #include <condition_variable>
 #include <deque>
 #include <functional>

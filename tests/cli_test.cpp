@@ -71,6 +71,12 @@ TEST_F(CliTest, ExitCodesAndStreams) {
         {{"--help"}, 0, "call COMMAND", ""},
         {{"call", "unregister_term", R"({"term":"shop"})"}, 1, "",
          "Terms are network-owned — they cannot be unregistered from this machine."},
+        // Once ended in an abort (exit 134) from an uncaught exception.
+        {{"call", "light_wallet_save", R"({"json":"[1e400]"})"}, 1, "", "invalid wallet json: "},
+        {{"call", "normalize_url", R"({"input":1e400})"}, 2, "", "not valid JSON"},
+        {{"--help"}, 0, "remove-name LABEL", ""},
+        {{"remove-name"}, 2, "", "remove-name takes 1 operand"},
+        {{"remove-name", " \t "}, 1, "", "empty label"},
     };
     for (const Case& c : cases) {
         const CliRun run = run_cli(c.args);
@@ -106,6 +112,29 @@ TEST_F(CliTest, SetNameThenNamesListsIt) {
     const CliRun blank = run_cli({"set-name", "   ", "x"});
     EXPECT_EQ(blank.exit_code, 1);
     EXPECT_EQ(blank.err, "empty label\n");
+}
+
+TEST_F(CliTest, RemoveNameAnswersTheMapAfterTheChange) {
+    ASSERT_EQ(run_cli({"set-name", "garage", "node-7"}).exit_code, 0);
+    ASSERT_EQ(run_cli({"set-name", "shop", "node-9"}).exit_code, 0);
+    const CliRun removed = run_cli({"remove-name", " Garage "});
+    ASSERT_EQ(removed.exit_code, 0) << removed.err;
+    EXPECT_EQ(Json::parse(removed.out), Json::parse(R"([["shop","node-9"]])"));
+    const CliRun absent = run_cli({"remove-name", "garage"});
+    ASSERT_EQ(absent.exit_code, 0) << absent.err;
+    EXPECT_EQ(Json::parse(absent.out), Json::parse(R"([["shop","node-9"]])"));
+}
+
+TEST_F(CliTest, ProcessesSettingNamesAtOnceLoseNothing) {
+    const std::string command = "for w in a b c; do (for i in $(seq 1 15); do " + shell_quote(NOLT_CLI_PATH) +
+                                " set-name \"$w$i\" o >/dev/null || echo failed; done) & done; wait";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    std::array<char, 256> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    ASSERT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Json::parse(run_cli({"names"}).out).size(), 45u);
 }
 
 TEST_F(CliTest, NavigateAnswersEvenWithTheRegistryDown) {

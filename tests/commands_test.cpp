@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "test_support.h"
@@ -81,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"SetNameNeedsOrigin", "set_name", {{"label", "x"}}, CallErrorKind::InvalidArguments,
                  "origin"},
         CallCase{"ConfigIsNotACommand", "browser_config", Json::object(),
-                 CallErrorKind::UnknownCommand, "browser_config"}),
+                 CallErrorKind::UnknownCommand, "browser_config"},
+        CallCase{"NameWithANulIsUnknown", std::string("normalize_url\0junk", 18), {{"input", "x"}},
+                 CallErrorKind::UnknownCommand, "not found"},
+        CallCase{"RemoveNameNeedsLabel", "remove_name", {{"label", 3}}, CallErrorKind::InvalidArguments,
+                 "label"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandHandler, UnregisterRefusalIsSeventyTwoCharacters) {
@@ -122,7 +127,7 @@ TEST(CommandHandler, ModesFollowTheCommandTable) {
                                    "list_computes", "registry_snapshot"}) {
         EXPECT_EQ(handler.mode_of(name), CommandMode::Async) << name;
     }
-    for (const std::string name : {"set_name", "list_names", "normalize_url", "register_term", "browser_status",
+    for (const std::string name : {"set_name", "list_names", "remove_name", "normalize_url", "register_term", "browser_status",
                                    "unregister_term", "light_wallet_info", "light_wallet_load",
                                    "light_wallet_save", "light_wallet_wipe", "light_wallet_reveal"}) {
         EXPECT_EQ(handler.mode_of(name), CommandMode::Sync) << name;
@@ -135,6 +140,75 @@ TEST(CommandHandler, EveryCommandHasAUniqueName) {
     for (const CommandSpec& spec : command_table()) {
         EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
     }
+}
+
+TEST(CommandHandler, AThrowingCommandFailsWithItsTextAndIsLogged) {
+    std::vector<std::pair<std::string, std::string>> logged;
+    PlatformServices platform;
+    platform.open_folder = [](const std::string&) -> std::expected<void, std::string> {
+        throw std::runtime_error("opener exploded");
+    };
+    platform.report_fault = [&logged](std::string_view command, std::string_view what) {
+        logged.emplace_back(command, what);
+    };
+    testing::TempHome home;
+    const CommandHandler handler([](std::function<void()> task) { task(); }, platform);
+    const CallResult result = handler.call_and_wait("light_wallet_reveal", Json::object());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, CallErrorKind::CommandFailed);
+    EXPECT_EQ(result.error().message, "command light_wallet_reveal failed: opener exploded");
+    EXPECT_EQ(logged, (std::vector<std::pair<std::string, std::string>>{
+                          {"light_wallet_reveal", "opener exploded"}}));
+    // The handler goes on answering.
+    EXPECT_TRUE(handler.call_and_wait("browser_status", Json::object()).has_value());
+}
+
+TEST(CommandHandler, AnOutOfRangeNumberInAWalletIsAnErrorText) {
+    testing::TempHome home;
+    const CallResult result = inline_handler().call_and_wait("light_wallet_save", {{"json", "[1e400]"}});
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, CallErrorKind::CommandFailed);
+    EXPECT_TRUE(result.error().message.starts_with("invalid wallet json: ")) << result.error().message;
+}
+
+TEST(JsonText, DeepNestingIsRefusedWhereverItSits) {
+    // Ordered objects copy their values recursively when they grow, so a
+    // deep value followed by another key would exhaust the stack.
+    const auto nest = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    for (const std::string& text : {nest(300000), "{\"junk\":" + nest(300000) + ",\"input\":\"x\"}",
+                                    "{\"a\":" + nest(kMaxJsonDepth) + "}"}) {
+        const auto parsed = parse_json(text);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.error(), "nesting deeper than 512 levels");
+    }
+    EXPECT_TRUE(parse_json("{\"a\":" + nest(kMaxJsonDepth - 1) + ",\"b\":1}"));
+}
+
+TEST(CommandHandler, AsyncTasksKeepOnlyTheArgumentsTheCommandTakes) {
+    // The task's copy holds only what the command reads, never the rest of
+    // what the page sent.
+    Json args = {{"input", "garage -> tires"}, {"junk", std::string(1 << 20, 'x')}};
+    std::vector<std::function<void()>> held;
+    const CommandHandler handler([&held](std::function<void()> task) { held.push_back(std::move(task)); });
+    ScopedEnv registry("VORN_REGISTRY_URL", "http://127.0.0.1:9");
+    std::optional<CallResult> answer;
+    handler.call("parse_term", args, [&answer](CallResult result) { answer = std::move(result); });
+    args = Json();  // the caller's object is gone before the task runs
+    ASSERT_EQ(held.size(), 1u);
+    held[0]();
+    ASSERT_TRUE(answer && answer->has_value());
+    EXPECT_EQ((**answer)["parsed"]["term"], "garage");
+}
+
+TEST(WorkerPool, ATaskThatThrowsDoesNotStopThePool) {
+    std::atomic<int> done = 0;
+    {
+        WorkerPool pool(1);
+        pool.post([] { throw std::runtime_error("task fault"); });
+        pool.post([] { throw 42; });
+        pool.post([&done] { ++done; });
+    }
+    EXPECT_EQ(done.load(), 1);
 }
 
 TEST(WorkerPool, RunsEveryPostedTaskBeforeDestruction) {

@@ -89,7 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NotationCase{"empty", {}, "[]"},
                       NotationCase{"one", {"vorn://a.vorn/"}, R"(["vorn://a.vorn/"])"},
                       NotationCase{"two", {"vorn:a", "vorn:b"}, R"(["vorn:a", "vorn:b"])"},
-                      NotationCase{"escapes", {R"(vorn:"q"\p)"}, R"(["vorn:\"q\"\\p"])"}),
+                      NotationCase{"escapes", {R"(vorn:"q"\p)"}, R"(["vorn:\"q\"\\p"])"},
+                      // Nothing in the line may drive the terminal that shows it.
+                      NotationCase{"controls", {"vorn:\x1b[2J\x07\x7f\n\r\t\x01"},
+                                   R"(["vorn:\u{1b}[2J\u{7}\u{7f}\n\r\t\u{1}"])"},
+                      NotationCase{"c1_controls", {"vorn:\xc2\x9b" "6n\xc2\x85"}, R"(["vorn:\u{9b}6n\u{85}"])"},
+                      NotationCase{"printable_kept", {"vorn://caf\xc3\xa9.vorn/\xc2\xa0\xe3\x80\x80"},
+                                   "[\"vorn://caf\xc3\xa9.vorn/\xc2\xa0\xe3\x80\x80\"]"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EmitDeepLinks, EmitsBringsForwardAndLogsTheAcceptedList) {
@@ -101,6 +107,16 @@ TEST(EmitDeepLinks, EmitsBringsForwardAndLogsTheAcceptedList) {
     EXPECT_EQ(app.events[0].urls, (Strings{"VORN://shop.vorn/", "vorn:x"}));
     EXPECT_EQ(app.brought_forward, 1);
     EXPECT_EQ(log.str(), "[NOLT] deep link: [\"VORN://shop.vorn/\", \"vorn:x\"]\n");
+}
+
+TEST(EmitDeepLinks, EscapesControlsInTheLogLineButNotInTheEvent) {
+    RecordingTarget app;
+    std::ostringstream log;
+    const Strings links{"vorn://a.vorn/\x1b]0;owned\x07"};
+    emit_deep_links(app, links, log);
+    ASSERT_EQ(app.events.size(), 1u);
+    EXPECT_EQ(app.events[0].urls, links);
+    EXPECT_EQ(log.str(), "[NOLT] deep link: [\"vorn://a.vorn/\\u{1b}]0;owned\\u{7}\"]\n");
 }
 
 TEST(EmitDeepLinks, DoesNothingWhenEveryLinkIsRejected) {

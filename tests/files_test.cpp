@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -60,24 +61,63 @@ TEST(ReadWholeFile, KeepsEveryByte) {
     EXPECT_EQ(nolt::read_whole_file(root.path() / "bin").value(), bytes);
 }
 
-TEST(ReplaceFile, CreatesTheTemporaryWithTheGivenMode) {
-    const std::vector<mode_t> modes = {0600, 0640, 0644};
-    for (const mode_t mode : modes) {
-        SCOPED_TRACE(mode);
+TEST(ReplaceFile, ModeFollowsItsRule) {
+    struct Case {
+        mode_t mode;
+        mode_t umask;
+        nolt::ModeRule rule;
+        mode_t expected;
+    };
+    using enum nolt::ModeRule;
+    const std::vector<Case> cases = {
+        {0600, 0, LimitedByUmask, 0600}, {0644, 0, LimitedByUmask, 0644},
+        {0666, 022, LimitedByUmask, 0644}, {0600, 0277, LimitedByUmask, 0400},
+        {0600, 0277, Exact, 0600}, {0644, 0077, Exact, 0644}, {0600, 0, Exact, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << c.mode << " umask " << c.umask << " rule "
+                                          << static_cast<int>(c.rule));
         TempDir root;
         const fs::path target = root.path() / "doc";
         write_file(target, "old");
         fs::permissions(target, fs::perms(0666));
-        const mode_t saved_umask = ::umask(0);
-        const auto replaced = nolt::replace_file(target, "new", mode, root.path() / "doc.tmp");
+        const mode_t saved_umask = ::umask(c.umask);
+        const auto replaced = nolt::replace_file(target, "new", c.mode, root.path() / "doc.tmp", c.rule);
         ::umask(saved_umask);
         ASSERT_TRUE(replaced) << replaced.error().message;
         EXPECT_EQ(read_file(target), "new");
         struct stat info {};
         ASSERT_EQ(::stat(target.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(info.st_mode & 07777, c.expected);
         EXPECT_FALSE(fs::exists(root.path() / "doc.tmp"));
     }
+}
+
+TEST(LockFile, WaitsItsPatienceForAnotherHolderThenGivesUp) {
+    TempDir root;
+    const fs::path lock_path = root.path() / "doc.lock";
+    std::optional<nolt::FileLock> held;
+    {
+        auto first = nolt::lock_file(lock_path, std::chrono::milliseconds(0));
+        ASSERT_TRUE(first) << first.error();
+        held.emplace(std::move(*first));
+    }
+    const auto refused = nolt::lock_file(lock_path, std::chrono::milliseconds(50));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), lock_path.string() + " is locked by another process");
+
+    // Let go while the next one waits: it gets the lock.
+    std::thread release([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        held.reset();
+    });
+    const auto next = nolt::lock_file(lock_path, std::chrono::seconds(10));
+    release.join();
+    EXPECT_TRUE(next) << next.error();
+
+    const auto no_dir = nolt::lock_file(root.path() / "missing" / "doc.lock", std::chrono::seconds(0));
+    ASSERT_FALSE(no_dir);
+    EXPECT_EQ(no_dir.error(), std::strerror(ENOENT));
 }
 
 TEST(ReplaceFile, StepsThatFailLeaveTheTargetAlone) {

@@ -1,8 +1,11 @@
 #include "light_wallet.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "folder_opener.h"
@@ -190,19 +194,78 @@ TEST(WalletSave, GoesToICloudDriveOnAMacThatHasIt) {
 }
 
 TEST(WalletSave, PrivateModeDoesNotDependOnLeftoversOrUmask) {
+    for (const mode_t umask : {0000, 0022, 0077, 0277, 0777}) {
+        SCOPED_TRACE(umask);
+        TempHome home;
+        const fs::path dir = local_dir(home);
+        write_file(dir / "light-wallet.json.tmp", "old leftover");
+        fs::permissions(dir / "light-wallet.json.tmp", fs::perms(0644));
+        write_file(dir / "light-wallet.json", "{}");
+        fs::permissions(dir / "light-wallet.json", fs::perms(0666));
+
+        const mode_t saved_umask = ::umask(umask);
+        const auto saved = nolt::light_wallet_save(kDocument);
+        ::umask(saved_umask);
+        ASSERT_TRUE(saved) << saved.error();
+        EXPECT_EQ(mode_of(dir / "light-wallet.json"), 0600u);
+        EXPECT_EQ(read_file(dir / "light-wallet.json"), kDocument);
+    }
+}
+
+TEST(WalletSave, SavesAtTheSameTimeNeverClash) {
+    TempHome home;
+    constexpr int kSavers = 4;
+    constexpr int kEach = 25;
+    std::vector<std::string> failures(kSavers);
+    std::vector<std::thread> savers;
+    for (int s = 0; s < kSavers; ++s) {
+        savers.emplace_back([s, &failures] {
+            for (int i = 0; i < kEach; ++i) {
+                const auto saved = nolt::light_wallet_save("[" + std::to_string(s) + "]");
+                if (!saved) failures[s] = saved.error();
+            }
+        });
+    }
+    for (std::thread& saver : savers) saver.join();
+    for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+    EXPECT_THAT(read_file(local_dir(home) / "light-wallet.json"), ::testing::MatchesRegex("\\[[0-3]\\]"));
+    EXPECT_EQ(files_in(local_dir(home)), (std::vector<std::string>{"README.txt", "light-wallet.json"}));
+}
+
+TEST(WalletSave, RemovesTemporaryFilesOfSavesThatDied) {
     TempHome home;
     const fs::path dir = local_dir(home);
-    write_file(dir / "light-wallet.json.tmp", "old leftover");
-    fs::permissions(dir / "light-wallet.json.tmp", fs::perms(0644));
-    write_file(dir / "light-wallet.json", "{}");
-    fs::permissions(dir / "light-wallet.json", fs::perms(0666));
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = "light-wallet.json.tmp-" + std::to_string(gone) + "-7";
+    const std::string alive = "light-wallet.json.tmp-" + std::to_string(::getpid()) + "-7";
+    write_file(dir / dead, "{\"half");
+    write_file(dir / alive, "{\"half");
+    write_file(dir / "light-wallet.json.tmp", "older kind of leftover");
 
-    const mode_t saved_umask = ::umask(0);
-    const auto saved = nolt::light_wallet_save(kDocument);
-    ::umask(saved_umask);
-    ASSERT_TRUE(saved) << saved.error();
-    EXPECT_EQ(mode_of(dir / "light-wallet.json"), 0600u);
-    EXPECT_EQ(read_file(dir / "light-wallet.json"), kDocument);
+    ASSERT_TRUE(nolt::light_wallet_save(kDocument));
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"README.txt", "light-wallet.json",
+                                                       "light-wallet.json.tmp", alive}));
+}
+
+TEST(WalletSave, TextNoReaderCouldHoldIsRefusedNotFatal) {
+    const std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"b\":1}";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"[1e400]", "number overflow"},
+        {"{\"balance\": -1e400}", "number overflow"},
+        {"1e99999", "number overflow"},
+        {deep, "nesting deeper than"},
+    };
+    for (const auto& [input, reason] : cases) {
+        SCOPED_TRACE(input.substr(0, 40));
+        TempHome home;
+        const auto saved = nolt::light_wallet_save(input);
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error().rfind("invalid wallet json: ", 0), 0u) << saved.error();
+        EXPECT_NE(saved.error().find(reason), std::string::npos) << saved.error();
+        EXPECT_FALSE(fs::exists(home.path() / ".local")) << "nothing is created";
+    }
 }
 
 TEST(WalletSave, ReadmeIsWrittenOnlyWhenAbsent) {
@@ -244,16 +307,13 @@ TEST(WalletSave, FailuresNameTheirStepAndLoseNothing) {
         fs::path blocker;   // relative to the wallet dir's parent-of-parent (".../share")
         bool blocker_is_dir;
         std::string error;
-        bool temp_left;
     };
     const std::vector<Case> cases = {
-        {"NOLT is a file", "NOLT", false, "create dir: " + std::string(std::strerror(ENOTDIR)), false},
+        {"NOLT is a file", "NOLT", false, "create dir: " + std::string(std::strerror(ENOTDIR))},
         {"wallet dir is a file", "NOLT/light-wallet", false,
-         "create dir: " + std::string(std::strerror(EEXIST)), false},
-        {"temp path is a folder", "NOLT/light-wallet/light-wallet.json.tmp", true,
-         "write tmp: " + std::string(std::strerror(EISDIR)), false},
+         "create dir: " + std::string(std::strerror(EEXIST))},
         {"wallet path is a folder", "NOLT/light-wallet/light-wallet.json", true,
-         "rename: " + std::string(std::strerror(EISDIR)), true},
+         "rename: " + std::string(std::strerror(EISDIR))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,11 +327,11 @@ TEST(WalletSave, FailuresNameTheirStepAndLoseNothing) {
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error(), c.error);
         EXPECT_EQ(read_file(c.blocker_is_dir ? blocker / "inside" : blocker), "keep me");
-        const fs::path temp = local_dir(home) / "light-wallet.json.tmp";
-        if (c.temp_left) {
-            EXPECT_EQ(read_file(temp), kDocument);
-        } else if (!c.blocker_is_dir) {
-            EXPECT_FALSE(fs::exists(temp));
+        // Every save has a temporary file of its own, so none is left behind.
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(local_dir(home), error)) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with("light-wallet.json.tmp"))
+                << entry.path();
         }
     }
 }

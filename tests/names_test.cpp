@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -34,6 +37,16 @@ std::vector<std::string> files_in(const fs::path& dir) {
     return names;
 }
 
+// Every change takes the advisory lock, whose file stays beside the map.
+const std::vector<std::string> kNamesAndLock = {"names.toml", "names.toml.lock"};
+
+// A process id that no process has right now: a child that has exited and been reaped.
+pid_t gone_pid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
 
 TEST(BrowserDir, FollowsHome) {
     TempHome home;
@@ -210,7 +223,7 @@ TEST(SetName, NeverOverwritesAFileItCannotRead) {
         EXPECT_NE(result.error().find(names_path(home).string()), std::string::npos)
             << result.error();
         EXPECT_EQ(read_file(names_path(home)), c.document);
-        EXPECT_EQ(files_in(names_path(home).parent_path()), std::vector<std::string>{"names.toml"});
+        EXPECT_EQ(files_in(names_path(home).parent_path()), kNamesAndLock);
     }
 }
 
@@ -266,13 +279,13 @@ TEST(SetName, FailedWriteKeepsTheOldMapAndNoTemporaryFile) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), std::strerror(EFBIG));
     EXPECT_EQ(read_file(names_path(home)), before);
-    EXPECT_EQ(files_in(names_path(home).parent_path()), std::vector<std::string>{"names.toml"});
+    EXPECT_EQ(files_in(names_path(home).parent_path()), kNamesAndLock);
 }
 
 TEST(SetName, ReplacesWithoutLeavingTemporaryFiles) {
     TempHome home;
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(nolt::set_name("n" + std::to_string(i), "o"));
-    EXPECT_EQ(files_in(names_path(home).parent_path()), std::vector<std::string>{"names.toml"});
+    EXPECT_EQ(files_in(names_path(home).parent_path()), kNamesAndLock);
     EXPECT_EQ(nolt::load_names().size(), 5u);
 }
 
@@ -291,6 +304,85 @@ TEST(SetName, KeepsTheFileModeAndSymbolicLinks) {
     struct stat info {};
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+struct RemoveNameCase {
+    std::string name;
+    std::optional<std::string> file;  // the names file before; nullopt: none at all
+    std::string label;
+    std::optional<NameMap> answer;    // nullopt: refused, the file kept byte for byte
+    std::string error;                // a fragment of the refusal
+};
+
+TEST(RemoveName, RemovesOnlyWhatIsThere) {
+    const std::string two = "[names]\ngarage = \"node-7\"\n\"my shop\" = \"vorn://shop.vorn/\"\n";
+    const std::vector<RemoveNameCase> cases = {
+        {"present", two, "  Garage ", NameMap{{"my shop", "vorn://shop.vorn/"}}, ""},
+        {"quoted label", two, "MY SHOP", NameMap{{"garage", "node-7"}}, ""},
+        {"absent", two, "shop", NameMap{{"garage", "node-7"}, {"my shop", "vorn://shop.vorn/"}}, ""},
+        {"no file at all", std::nullopt, "garage", NameMap{}, ""},
+        {"blank label", two, " \t\u3000", std::nullopt, "empty label"},
+        {"unreadable file", "[names]\ngarage = \"node-7\"\nshop = 7\n", "garage", std::nullopt,
+         "is not a valid names file"},
+        {"not UTF-8", "[names]\ngarage = \"\xff\"\n", "garage", std::nullopt, "not UTF-8"},
+    };
+    for (const RemoveNameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        if (c.file) write_file(names_path(home), *c.file);
+        const auto result = nolt::remove_name(c.label);
+        if (c.answer) {
+            ASSERT_TRUE(result) << result.error();
+            EXPECT_EQ(*result, *c.answer);
+            EXPECT_EQ(nolt::load_names(), *c.answer);
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_NE(result.error().find(c.error), std::string::npos) << result.error();
+        }
+        if (!c.file) {
+            EXPECT_FALSE(fs::exists(home.path() / ".vorn")) << "removing from nothing creates nothing";
+        } else if (!c.answer || *c.answer == *nolt::parse_names(*c.file)) {
+            EXPECT_EQ(read_file(names_path(home)), *c.file) << "an unchanged map is not rewritten";
+        }
+    }
+}
+
+TEST(SetName, ChangesFromManyWritersAtOnceAllLand) {
+    // Each writer opens the lock file anew, so threads contend for it just
+    // as separate processes do.
+    TempHome home;
+    constexpr int kWriters = 4;
+    constexpr int kEach = 15;
+    std::vector<std::thread> writers;
+    std::vector<std::string> failures(kWriters);
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([w, &failures] {
+            for (int i = 0; i < kEach; ++i) {
+                const auto result = nolt::set_name("w" + std::to_string(w) + "-" + std::to_string(i), "o");
+                if (!result) failures[w] = result.error();
+            }
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+    EXPECT_EQ(nolt::load_names().size(), static_cast<std::size_t>(kWriters * kEach));
+    EXPECT_EQ(files_in(names_path(home).parent_path()), kNamesAndLock);
+}
+
+TEST(SetName, RemovesTemporaryFilesOfWritersThatDied) {
+    TempHome home;
+    ASSERT_TRUE(nolt::set_name("garage", "node-7"));
+    const fs::path dir = names_path(home).parent_path();
+    const std::string dead = "names.toml.tmp-" + std::to_string(gone_pid()) + "-42";
+    const std::string alive = "names.toml.tmp-" + std::to_string(::getpid()) + "-42";
+    const std::vector<std::string> not_ours = {"names.toml.tmp-x-1", "names.toml.tmp", "other.tmp-1-1"};
+    for (const std::string& name : {dead, alive}) write_file(dir / name, "[names]\n");
+    for (const std::string& name : not_ours) write_file(dir / name, "keep");
+
+    ASSERT_TRUE(nolt::set_name("shop", "node-9"));
+    EXPECT_FALSE(fs::exists(dir / dead));
+    EXPECT_TRUE(fs::exists(dir / alive)) << "a running process may still be writing it";
+    for (const std::string& name : not_ours) EXPECT_EQ(read_file(dir / name), "keep") << name;
 }
 
 }  // namespace

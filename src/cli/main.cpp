@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "defaults.h"
+#include "fault.h"
 #include "text.h"
 #include "worker_pool.h"
 
@@ -27,6 +28,7 @@ Verbs:
   navigate INPUT             navigate
   names                      list_names
   set-name LABEL ORIGIN      set_name
+  remove-name LABEL          remove_name
   terms                      list_terms
   status                     browser_status
   registry                   registry_snapshot
@@ -76,6 +78,7 @@ std::expected<Invocation, std::string> parse_verb(const std::vector<std::string>
         {"navigate", "navigate", {"input"}},
         {"names", "list_names", {}},
         {"set-name", "set_name", {"label", "origin"}},
+        {"remove-name", "remove_name", {"label"}},
         {"terms", "list_terms", {}},
         {"status", "browser_status", {}},
         {"registry", "registry_snapshot", {}},
@@ -94,18 +97,17 @@ std::expected<Invocation, std::string> parse_verb(const std::vector<std::string>
         if (operands < 1 || operands > 2) return std::unexpected("call takes COMMAND and optional JSON-ARGS");
         nolt::Json args = nolt::Json::object();
         if (operands == 2) {
-            args = nolt::Json::parse(words[2], nullptr, /*allow_exceptions=*/false);
-            if (args.is_discarded()) return std::unexpected("JSON-ARGS is not valid JSON");
-            if (!args.is_object()) return std::unexpected("JSON-ARGS must be a JSON object");
+            auto parsed = nolt::parse_json(words[2]);
+            if (!parsed) return std::unexpected("JSON-ARGS is not valid JSON: " + parsed.error());
+            if (!parsed->is_object()) return std::unexpected("JSON-ARGS must be a JSON object");
+            args = std::move(*parsed);
         }
         return Invocation{words[1], std::move(args)};
     }
     return std::unexpected("unknown verb: " + verb);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run_cli(int argc, char** argv) {
     bool pretty = false;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
@@ -139,4 +141,16 @@ int main(int argc, char** argv) {
     }
     std::cout << result->dump(pretty ? 2 : -1, ' ', false, nolt::Json::error_handler_t::replace) << "\n";
     return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Nothing thrown may end the program with an abort and a core dump:
+    // it is reported like any other failure.
+    int status = kExitCommandFailed;
+    if (!nolt::contain_exceptions("nolt-cli", [&] { status = run_cli(argc, argv); })) {
+        return kExitCommandFailed;
+    }
+    return status;
 }

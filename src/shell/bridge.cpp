@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/policy.h"
+#include "fault.h"
 #include "shell.h"
 
 namespace nolt::shell {
@@ -25,20 +26,25 @@ std::string envelope_error(std::string_view message) {
     return envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The whole string, NUL characters included: a command name cut at a NUL
+// would run a command the page never named.
 std::string property_string(JSCValue* object, const char* name) {
     JSCValue* value = jsc_value_object_get_property(object, name);
     std::string text;
     if (value != nullptr && jsc_value_is_string(value)) {
-        char* raw = jsc_value_to_string(value);
-        text = raw;
-        g_free(raw);
+        if (GBytes* bytes = jsc_value_to_string_as_bytes(value)) {
+            gsize size = 0;
+            const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+            if (data != nullptr) text.assign(data, size);
+            g_bytes_unref(bytes);
+        }
     }
     if (value != nullptr) g_object_unref(value);
     return text;
 }
 
-gboolean on_message_with_reply(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                               gpointer data) {
+void receive_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                     gpointer data) {
     Shell& shell = *static_cast<Shell*>(data);
     // Only the app's own page may call; anything else on the view (which the
     // navigation policy should never let in) is refused before decoding.
@@ -47,7 +53,7 @@ gboolean on_message_with_reply(WebKitUserContentManager*, JSCValue* message, Web
         JSCValue* text = jsc_value_new_string(context, envelope_error("call refused: not the app's own page").c_str());
         webkit_script_message_reply_return_value(reply, text);
         g_object_unref(text);
-        return TRUE;
+        return;
     }
     const std::string name = property_string(message, "command");
     const std::string args = property_string(message, "args");
@@ -60,6 +66,12 @@ gboolean on_message_with_reply(WebKitUserContentManager*, JSCValue* message, Web
         webkit_script_message_reply_unref(reply);
         g_object_unref(context);
     });
+}
+
+gboolean on_message_with_reply(WebKitUserContentManager* content, JSCValue* message,
+                               WebKitScriptMessageReply* reply, gpointer data) {
+    // Called from WebKit's C frames: nothing may unwind into them.
+    contain_exceptions("bridge message", [&] { receive_message(content, message, reply, data); });
     return TRUE;
 }
 
@@ -85,11 +97,12 @@ void install_bridge(Shell& shell, WebKitUserContentManager* content) {
 }
 
 void dispatch_call(Shell& shell, std::string_view name, std::string_view args_json, EnvelopeReply reply) {
-    Json args = Json::parse(args_json.empty() ? std::string_view("{}") : args_json, nullptr, false);
-    if (args.is_discarded()) {
+    auto parsed = parse_json(args_json.empty() ? std::string_view("{}") : args_json);
+    if (!parsed) {
         reply(envelope_error("invalid args for command " + std::string(name) + ": not JSON"));
         return;
     }
+    const Json args = std::move(*parsed);
     if (name.starts_with(kShellOpPrefix)) {
         const std::string_view op = name.substr(kShellOpPrefix.size());
         // The bridge benchmark's payload source exists only in bench runs.

@@ -1,5 +1,7 @@
 #include "shell.h"
 
+#include "fault.h"
+
 namespace nolt::shell {
 
 void on_main_thread(std::function<void()> task) {
@@ -7,7 +9,8 @@ void on_main_thread(std::function<void()> task) {
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            // GLib's frames above this one are C: nothing may unwind into them.
+            contain_exceptions("main-thread task threw", *static_cast<std::function<void()>*>(data));
             return G_SOURCE_REMOVE;
         },
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

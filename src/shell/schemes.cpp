@@ -5,6 +5,7 @@
 
 #include "core/assets.h"
 #include "core/policy.h"
+#include "fault.h"
 #include "shell.h"
 
 namespace nolt::shell {
@@ -81,9 +82,15 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
-    char* name = g_uri_unescape_string(path != nullptr && path[0] == '/' ? path + 1 : "", nullptr);
-    const std::string command = name != nullptr ? name : "";
-    g_free(name);
+    // Unescaped as bytes: "%00" stays in the name (which no command has),
+    // rather than ending it early or emptying it.
+    std::string command;
+    if (GBytes* name = g_uri_unescape_bytes(path != nullptr && path[0] == '/' ? path + 1 : "", -1, nullptr, nullptr)) {
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(name, &size));
+        if (data != nullptr) command.assign(data, size);
+        g_bytes_unref(name);
+    }
     g_object_ref(request);
     dispatch_call(shell, command, read_body(request), [request, cors](std::string envelope) {
         finish(request, 200, "application/json", std::move(envelope), cors);
@@ -100,8 +107,19 @@ void register_schemes(Shell& shell, WebKitWebContext* context) {
         webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
     }
-    webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), serve_app, &shell, nullptr);
-    webkit_web_context_register_uri_scheme(context, std::string(kIpcScheme).c_str(), serve_ipc, &shell, nullptr);
+    // WebKit calls these from C frames: nothing may unwind into them.
+    webkit_web_context_register_uri_scheme(
+        context, std::string(kAppScheme).c_str(),
+        [](WebKitURISchemeRequest* request, gpointer data) {
+            contain_exceptions("asset request", [&] { serve_app(request, data); });
+        },
+        &shell, nullptr);
+    webkit_web_context_register_uri_scheme(
+        context, std::string(kIpcScheme).c_str(),
+        [](WebKitURISchemeRequest* request, gpointer data) {
+            contain_exceptions("ipc request", [&] { serve_ipc(request, data); });
+        },
+        &shell, nullptr);
 }
 
 }  // namespace nolt::shell

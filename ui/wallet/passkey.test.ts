@@ -4,7 +4,7 @@ import { encodeAddress } from './address';
 import { fromBase64Url, toBase64Url } from './bytes';
 import { parseWalletDocument, type WalletDocumentV2 } from './document';
 import { unwrapKey } from './keywrap';
-import { createWallet, passkeysAvailable, relyingPartyId, unlockWallet } from './passkey';
+import { createWallet, DAMAGED_V1, passkeysAvailable, relyingPartyId, unlockWallet } from './passkey';
 import { FakeAuthenticator, FakeShell, installAuthenticator, installPage } from './testing';
 
 let shell: FakeShell;
@@ -168,7 +168,7 @@ describe('unlockWallet', () => {
 
   describe('a version-1 document', () => {
     const key = Uint8Array.from({ length: 32 }, (_, i) => 100 + i);
-    async function storeV1() {
+    async function storeV1(addressKey = key) {
       const created = await createWallet();
       void created;
       const v2 = JSON.parse(shell.file!);
@@ -176,7 +176,7 @@ describe('unlockWallet', () => {
         version: 1,
         passkeyCredId: v2.passkeyCredId,
         keyHex: hex(key),
-        address: await encodeAddress(key),
+        address: await encodeAddress(addressKey),
         balance: 25,
         createdAt: '2024-05-01T00:00:00.000Z',
         txs: [{ id: 'demo_00000000', kind: 'demo', at: '2024-05-01T00:00:00.000Z', amount: 25, memo: 'demo credit · this device only' }],
@@ -197,6 +197,19 @@ describe('unlockWallet', () => {
       expect(hex((await keyBehind(doc))!)).toBe(hex(key));
       expect(wallet.address).toBe(v1.address);
       expect(wallet.doc.version).toBe(2);
+    });
+
+    it.each<[string, boolean]>([
+      ['with PRF output', true],
+      ['without PRF output', false],
+    ])('is refused and left byte for byte when its key does not give its address (%s)', async (_name, prf) => {
+      await storeV1(Uint8Array.from({ length: 32 }, (_, i) => 200 - i));
+      auth.prfAtAssert = prf;
+      const before = shell.file;
+      const asked = auth.getOptions.length;
+      await expect(unlockWallet()).rejects.toThrow(DAMAGED_V1);
+      expect(shell.file).toBe(before);
+      expect(auth.getOptions).toHaveLength(asked);
     });
 
     it('opens as it is when the unlock gives no PRF output', async () => {

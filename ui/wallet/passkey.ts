@@ -1,5 +1,5 @@
 import { fromBase64Url, keyFromHex, randomBytes, toBase64Url } from './bytes';
-import { lockKind, OpenWallet } from './document';
+import { lockKind, OpenWallet, type WalletDocumentV1 } from './document';
 import { KEY_BYTES, SALT_BYTES, unwrapKey } from './keywrap';
 import { sealDocument } from './seal';
 import { loadWallet, saveWallet } from './storage';
@@ -8,6 +8,8 @@ const RP_NAME = 'NOLT Light Wallet';
 const USER_NAME = 'nolt-light-wallet';
 const USER_DISPLAY_NAME = 'NOLT Light Wallet';
 const PASSKEY_TIMEOUT_MS = 60000;
+/** A version-1 document whose key does not give its address: opened as it is, it would never open again. */
+export const DAMAGED_V1 = 'This wallet file is damaged: its key does not match its address. It was left unchanged.';
 const ES256 = -7;
 const RS256 = -257;
 
@@ -112,12 +114,27 @@ export async function createWallet(): Promise<OpenWallet> {
   return new OpenWallet(doc, key);
 }
 
+/**
+ * The key of a version-1 document, which holds it in the clear. A key that
+ * does not give the document's address is refused before anything is
+ * migrated: re-sealing it would lock the owner out of the new document for
+ * good, while the untouched file can still be repaired.
+ */
+async function clearKeyOf(doc: WalletDocumentV1): Promise<Uint8Array<ArrayBuffer>> {
+  const key = keyFromHex(doc.keyHex);
+  if (!key || !(await new OpenWallet(doc, key).keyMatchesAddress())) throw new Error(DAMAGED_V1);
+  return key;
+}
+
 /** Opens the stored wallet with its passkey; a version-1 document is re-sealed when the passkey gives PRF output. */
 export async function unlockWallet(): Promise<OpenWallet> {
   const doc = await loadWallet();
   if (!doc) throw new Error('no light wallet — create one');
   if (lockKind(doc) === 'passphrase') throw new Error('This wallet is locked with a passphrase');
   if (!passkeysAvailable()) throw new Error('Passkey not supported in this browser');
+
+  // Checked before the passkey is even asked: see clearKeyOf.
+  const clearKey = doc.version === 1 ? await clearKeyOf(doc) : null;
 
   const prfSalt = doc.version === 1 ? randomBytes(SALT_BYTES) : fromBase64Url(doc.prfSalt);
   const credentialId = fromBase64Url(doc.passkeyCredId);
@@ -134,8 +151,7 @@ export async function unlockWallet(): Promise<OpenWallet> {
     return opened;
   }
 
-  const key = keyFromHex(doc.keyHex);
-  if (!key) throw new Error('Passkey unlock failed');
+  const key = clearKey ?? (await clearKeyOf(doc));
   if (!secret) return new OpenWallet(doc, key);
   const sealed = await sealDocument(key, secret, prfSalt, { passkeyCredId: doc.passkeyCredId }, doc);
   await saveWallet(sealed);
