@@ -10,6 +10,7 @@
 #include "lib.h"
 #include "shell.h"
 #include "text.h"
+#include "trace.h"
 
 namespace nolt {
 
@@ -136,6 +137,8 @@ int build_context_on_big_stack(const shell::AppConfig& config) {
 }  // namespace
 
 int run(int argc, char** argv) {
+    trace::start();
+    trace::mark(trace::Phase::MainEntered);
     Shell shell{shell::app_config()};
     shell.automation = env_flag("NOLT_AUTOMATION");
     WindowDeepLinks links(shell);
@@ -160,6 +163,7 @@ int run(int argc, char** argv) {
         std::cerr << "error while running NOLT browser: cannot open a display\n";
         return 1;
     }
+    trace::mark(trace::Phase::ToolkitReady);
     GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (single_instance) {
         // Without a session bus there is nobody to hand over to: start as the first instance.
@@ -203,6 +207,7 @@ int run(int argc, char** argv) {
             return 1;
         }
     }
+    trace::mark(trace::Phase::ApplicationRegistered);
     const int status = g_application_run(G_APPLICATION(shell.app), argc, argv);
     // A closed window ends the loop; in-flight work on the pool has nowhere
     // to reply to, so the pool is drained before the shell goes away.

@@ -5,6 +5,7 @@
 
 #include "core/policy.h"
 #include "shell.h"
+#include "trace.h"
 
 namespace nolt::shell {
 
@@ -109,19 +110,44 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 // Under NOLT_BENCH=1: the wall-clock time of the first frame drawn after
-// the page has loaded, for bench/startup.sh.
+// the page has loaded, for bench/startup.sh. Under NOLT_TRACE=1: the load
+// phases and that frame on the timeline.
 void on_after_paint(GdkFrameClock* clock, gpointer) {
-    g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
+    trace::mark(trace::Phase::FirstPaint);
+    if (g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0) {
+        g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
+    }
     g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_after_paint), nullptr);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_COMMITTED) trace::mark(trace::Phase::LoadCommitted);
     if (event != WEBKIT_LOAD_FINISHED) return;
+    trace::mark(trace::Phase::LoadFinished);
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view));
     if (clock == nullptr) return;
     g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), nullptr);
     gtk_widget_queue_draw(GTK_WIDGET(view));
+}
+
+// Under NOLT_TRACE=1 only: the page reports its own phases here, as
+// {phase, at} with `at` on its wall clock. The handler exists in no other
+// mode, so the page sends nothing otherwise.
+constexpr const char* kTraceHandler = "noltTrace";
+
+void on_trace_message(WebKitUserContentManager*, JSCValue* message, gpointer data) {
+    const Shell& shell = *static_cast<const Shell*>(data);
+    if (!is_app_page(shell, shell.view) || !jsc_value_is_object(message)) return;
+    JSCValue* phase = jsc_value_object_get_property(message, "phase");
+    JSCValue* at = jsc_value_object_get_property(message, "at");
+    if (jsc_value_is_string(phase) && jsc_value_is_number(at)) {
+        char* name = jsc_value_to_string(phase);
+        trace::mark_page(name, jsc_value_to_double(at));
+        g_free(name);
+    }
+    g_object_unref(phase);
+    g_object_unref(at);
 }
 
 // A page that opens a window gets none: the policy above has already
@@ -133,6 +159,11 @@ WebKitWebView* create_view(Shell& shell) {
     register_schemes(shell, context);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(shell, content);
+    if (trace::enabled()) {
+        g_signal_connect(content, (std::string("script-message-received::") + kTraceHandler).c_str(),
+                         G_CALLBACK(on_trace_message), &shell);
+        webkit_user_content_manager_register_script_message_handler(content, kTraceHandler, nullptr);
+    }
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, g_getenv("NOLT_DEVTOOLS") != nullptr);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -150,7 +181,7 @@ WebKitWebView* create_view(Shell& shell) {
                          if (s.window != nullptr) gtk_window_destroy(s.window);
                      }),
                      &shell);
-    if (g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0) {
+    if (trace::enabled() || g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0) {
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     }
     return view;
@@ -189,8 +220,10 @@ void create_main_window(Shell& shell) {
     gtk_window_set_titlebar(shell.window, titlebar);
     gtk_window_set_default_size(shell.window, config.width, config.height);
     gtk_window_set_resizable(shell.window, TRUE);
+    trace::mark(trace::Phase::WindowCreated);
 
     shell.view = create_view(shell);
+    trace::mark(trace::Phase::ViewCreated);
     GtkWidget* overlay = gtk_overlay_new();
     gtk_widget_set_size_request(overlay, config.min_width, config.min_height);
     gtk_widget_set_hexpand(GTK_WIDGET(shell.view), TRUE);
