@@ -109,26 +109,66 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
-// Under NOLT_BENCH=1: the wall-clock time of the first frame drawn after
-// the page has loaded, for bench/startup.sh. Under NOLT_TRACE=1: the load
-// phases and that frame on the timeline.
-void on_after_paint(GdkFrameClock* clock, gpointer) {
+// The window buttons wait for the page's first frame: until then nothing
+// but the page is drawn, and the first frame does not pay for the buttons'
+// style and layout. WebKit reports every load as finished, a failed one too,
+// so the buttons always come.
+struct FirstPaint {
+    Shell* shell;
+    GtkOverlay* overlay;
+    GdkFrameClock* clock = nullptr;  // weak: set while a frame is awaited
+};
+
+// Runs once: both of its callers disconnect themselves first.
+void show_buttons(FirstPaint& watch) {
+    if (watch.shell->window == nullptr) return;
+    gtk_overlay_add_overlay(watch.overlay, window_buttons(*watch.shell));
+    trace::mark(trace::Phase::ButtonsShown);
+}
+
+// The first frame drawn after the page has loaded. Under NOLT_BENCH=1 its
+// wall-clock time is printed for bench/startup.sh.
+void on_after_paint(GdkFrameClock* clock, gpointer data) {
+    auto& watch = *static_cast<FirstPaint*>(data);
+    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_after_paint), data);
+    g_object_remove_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&watch.clock));
+    watch.clock = nullptr;
     trace::mark(trace::Phase::FirstPaint);
     if (g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0) {
         g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
     }
-    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_after_paint), nullptr);
+    show_buttons(watch);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_COMMITTED) trace::mark(trace::Phase::LoadCommitted);
     if (event != WEBKIT_LOAD_FINISHED) return;
     trace::mark(trace::Phase::LoadFinished);
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), data);
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view));
-    if (clock == nullptr) return;
-    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), nullptr);
+    if (clock == nullptr) {
+        show_buttons(*static_cast<FirstPaint*>(data));
+        return;
+    }
+    auto& watch = *static_cast<FirstPaint*>(data);
+    watch.clock = clock;
+    g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&watch.clock));
+    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), data);
     gtk_widget_queue_draw(GTK_WIDGET(view));
+}
+
+void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
+    auto* watch = new FirstPaint{&shell, overlay};
+    g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), watch);
+    // The watch lives as long as the view, whose handlers go with it.
+    g_object_set_data_full(G_OBJECT(shell.view), "nolt-first-paint", watch, +[](gpointer data) {
+        auto* w = static_cast<FirstPaint*>(data);
+        if (w->clock != nullptr) {
+            g_signal_handlers_disconnect_by_data(w->clock, w);
+            g_object_remove_weak_pointer(G_OBJECT(w->clock), reinterpret_cast<gpointer*>(&w->clock));
+        }
+        delete w;
+    });
 }
 
 // Under NOLT_TRACE=1 only: the page reports its own phases here, as
@@ -181,9 +221,6 @@ WebKitWebView* create_view(Shell& shell) {
                          if (s.window != nullptr) gtk_window_destroy(s.window);
                      }),
                      &shell);
-    if (trace::enabled() || g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0) {
-        g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-    }
     return view;
 }
 
@@ -229,9 +266,9 @@ void create_main_window(Shell& shell) {
     gtk_widget_set_hexpand(GTK_WIDGET(shell.view), TRUE);
     gtk_widget_set_vexpand(GTK_WIDGET(shell.view), TRUE);
     gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(shell.view));
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), window_buttons(shell));
     gtk_window_set_child(shell.window, overlay);
     gtk_widget_add_tick_callback(overlay, settle_inner_size, &shell, nullptr);
+    watch_first_paint(shell, GTK_OVERLAY(overlay));
 
     GtkEventController* presses = gtk_event_controller_legacy_new();
     gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
