@@ -226,8 +226,25 @@ WebKitWebView* create_view(Shell& shell) {
 
 // The default size counts whatever frame GTK draws itself (the solid
 // border of client-side decorations without a compositor), while the page
-// is promised the full inner size. Once the first layout shows the
-// difference, the window grows by it.
+// is promised the full inner size. The frame is known once the window is
+// realized, before it is shown: the window is sized for it then, so no
+// resize follows the first layout.
+void size_for_inner(Shell& shell, GtkWidget* content) {
+    GtkWidget* window = GTK_WIDGET(shell.window);
+    gtk_widget_realize(window);
+    const auto frame = [&](GtkOrientation orientation) {
+        int outer = 0;
+        int inner = 0;
+        gtk_widget_measure(window, orientation, -1, &outer, nullptr, nullptr, nullptr);
+        gtk_widget_measure(content, orientation, -1, &inner, nullptr, nullptr, nullptr);
+        return std::max(outer - inner, 0);
+    };
+    gtk_window_set_default_size(shell.window, shell.config.window.width + frame(GTK_ORIENTATION_HORIZONTAL),
+                                shell.config.window.height + frame(GTK_ORIENTATION_VERTICAL));
+}
+
+// Should the frame measured above ever differ from the one GTK lays out,
+// the first layout shows it, and the window grows by the difference.
 gboolean settle_inner_size(GtkWidget* content, GdkFrameClock*, gpointer data) {
     Shell& shell = *static_cast<Shell*>(data);
     const int width = gtk_widget_get_width(content);
@@ -255,7 +272,6 @@ void create_main_window(Shell& shell) {
     GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_set_visible(titlebar, FALSE);
     gtk_window_set_titlebar(shell.window, titlebar);
-    gtk_window_set_default_size(shell.window, config.width, config.height);
     gtk_window_set_resizable(shell.window, TRUE);
     trace::mark(trace::Phase::WindowCreated);
 
@@ -267,6 +283,7 @@ void create_main_window(Shell& shell) {
     gtk_widget_set_vexpand(GTK_WIDGET(shell.view), TRUE);
     gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(shell.view));
     gtk_window_set_child(shell.window, overlay);
+    size_for_inner(shell, overlay);
     gtk_widget_add_tick_callback(overlay, settle_inner_size, &shell, nullptr);
     watch_first_paint(shell, GTK_OVERLAY(overlay));
 
