@@ -263,6 +263,14 @@ gboolean settle_inner_size(GtkWidget* content, GdkFrameClock*, gpointer data) {
 
 }  // namespace
 
+void start_page(Shell& shell) {
+    if (shell.view != nullptr) return;
+    shell.view = create_view(shell);
+    trace::mark(trace::Phase::ViewCreated);
+    const std::string start = std::string(kAppOrigin) + "/" + std::string(shell.config.window.url);
+    webkit_web_view_load_uri(shell.view, start.c_str());
+}
+
 void create_main_window(Shell& shell) {
     const WindowConfig& config = shell.config.window;
     shell.window = GTK_WINDOW(gtk_application_window_new(shell.app));
@@ -275,8 +283,9 @@ void create_main_window(Shell& shell) {
     gtk_window_set_resizable(shell.window, TRUE);
     trace::mark(trace::Phase::WindowCreated);
 
-    shell.view = create_view(shell);
-    trace::mark(trace::Phase::ViewCreated);
+    // Load events reach us only once the event loop runs, after this: the
+    // first-paint watch below sees them all even when the load began earlier.
+    start_page(shell);
     GtkWidget* overlay = gtk_overlay_new();
     gtk_widget_set_size_request(overlay, config.min_width, config.min_height);
     gtk_widget_set_hexpand(GTK_WIDGET(shell.view), TRUE);
@@ -299,8 +308,6 @@ void create_main_window(Shell& shell) {
                      }),
                      &shell);
 
-    const std::string start = std::string(kAppOrigin) + "/" + std::string(config.url);
-    webkit_web_view_load_uri(shell.view, start.c_str());
     gtk_window_present(shell.window);
 }
 
