@@ -1,17 +1,78 @@
 #!/usr/bin/env bash
-# Cold start to first paint, and the resident memory of the whole process
-# tree a few seconds later: nolt against our minimal WebKitGTK window, in
-# the same run, alternating, under Xvfb. Prints medians and ratios.
-#   bench/startup.sh [rounds]      (NOLT_BUILD_DIR picks the build)
+# Cold start to first paint, and the memory of the whole process tree a few
+# seconds later, against our minimal WebKitGTK window: every variant in the
+# same run, interleaved (the order rotates every round), under Xvfb and a
+# private session bus. Prints medians, and ratios to the first variant.
+#
+#   bench/startup.sh [options] [rounds]          (default 9 rounds)
+#     --ladder          the minimal window with nolt's ingredients switched on
+#                       one at a time, then all of them, then the real
+#                       interface bundle, then nolt itself
+#     --with NAME=CMD   one more variant (for example an older build of nolt)
+#     --busy            keep both cores busy with two loops meanwhile
+#     --timeline        after the rounds, one NOLT_TRACE=1 run of nolt and of
+#                       the minimal window, their phases side by side
+#   NOLT_BUILD_DIR picks the build; NOLT_BENCH_SETTLE the seconds between the
+#   first paint and the memory reading (default 3).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${NOLT_BUILD_DIR:-$ROOT/build}"
-ROUNDS="${1:-7}"
 SETTLE="${NOLT_BENCH_SETTLE:-3}"
 
 if [ -z "${NOLT_BENCH_INNER:-}" ]; then
+  # The same environment for every variant: X11, no compositing, no
+  # accessibility bus, no portal.
   export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1 GTK_A11Y=none GTK_USE_PORTAL=0 GDK_BACKEND=x11
-  NOLT_BENCH_INNER=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" "$ROUNDS"
+  NOLT_BENCH_INNER=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- "$0" "$@"
+fi
+
+ROUNDS=9
+LADDER=0
+BUSY=0
+TIMELINE=0
+declare -a names=() commands=()
+add() { names+=("$1"); commands+=("$2"); }
+
+declare -a extra=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --ladder) LADDER=1 ;;
+    --busy) BUSY=1 ;;
+    --timeline) TIMELINE=1 ;;
+    --with) extra+=("$2"); shift ;;
+    --with=*) extra+=("${1#--with=}") ;;
+    [0-9]*) ROUNDS="$1" ;;
+    *) echo "startup.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+MIN="$BUILD/nolt-minimal-window"
+if [ "$LADDER" = 1 ]; then
+  [ -f "$ROOT/ui/dist/index.html" ] || { echo "startup.sh: --ladder needs ui/dist (npm run build)" >&2; exit 2; }
+  add "bare window" "$MIN"
+  add "+ unique application id" "$MIN --app-id"
+  add "+ secure CORS custom scheme" "$MIN --scheme"
+  add "+ content manager, reply handler, start script" "$MIN --content"
+  add "+ hidden title bar" "$MIN --titlebar"
+  add "+ overlay with GTK buttons" "$MIN --overlay"
+  add "all of the above" "$MIN --all"
+  add "all + interface bundle" "$MIN --all --bundle=$ROOT/ui/dist"
+  add "nolt" "$BUILD/nolt"
+else
+  add "minimal" "$MIN"
+  add "nolt" "$BUILD/nolt"
+fi
+for spec in "${extra[@]}"; do add "${spec%%=*}" "${spec#*=}"; done
+
+declare -a busy_pids=()
+stop_busy() { for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap stop_busy EXIT
+if [ "$BUSY" = 1 ]; then
+  for _ in 1 2; do
+    bash -c 'while :; do :; done' &
+    busy_pids+=("$!")
+  done
 fi
 
 # Sum over a process and all its descendants of a /proc figure in kB.
@@ -29,14 +90,21 @@ tree_kb() {
   echo "$total"
 }
 
-measure() {  # measure <label> <command...>  -> "ms rss_kb pss_kb"
-  local label="$1"; shift
+# measure <command line>  -> "ms rss_kb pss_kb"; with TRACE_OUT set, the
+# run is traced and its timeline kept in that file.
+measure() {
   local out; out="$(mktemp)"
   local start; start=$(date +%s%3N)
-  NOLT_BENCH=1 "$@" >"$out" 2>/dev/null &
+  if [ -n "${TRACE_OUT:-}" ]; then
+    # shellcheck disable=SC2086
+    NOLT_BENCH=1 NOLT_TRACE=1 $1 >"$out" 2>"$TRACE_OUT" &
+  else
+    # shellcheck disable=SC2086
+    NOLT_BENCH=1 $1 >"$out" 2>/dev/null &
+  fi
   local pid=$!
   local paint=""
-  for _ in $(seq 1 600); do
+  for _ in $(seq 1 1500); do
     paint=$(awk '/^first-paint / { print $2; exit }' "$out")
     [ -n "$paint" ] && break
     sleep 0.02
@@ -48,32 +116,51 @@ measure() {  # measure <label> <command...>  -> "ms rss_kb pss_kb"
   for p in $(tree_pids "$pid" | tac); do kill "$p" 2>/dev/null || true; done
   wait "$pid" 2>/dev/null || true
   rm -f "$out"
-  [ -n "$paint" ] || { echo "$label never painted" >&2; exit 1; }
+  [ -n "$paint" ] || { echo "$1 never painted" >&2; exit 1; }
   echo "$((paint - start)) $rss $pss"
 }
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
-declare -a app_ms app_rss app_pss min_ms min_rss min_pss
+count=${#names[@]}
+declare -A ms rss pss
+echo "$count variants, $ROUNDS rounds$([ "$BUSY" = 1 ] && echo ', both cores busy')"
 for round in $(seq 1 "$ROUNDS"); do
-  # Alternate which one goes first, so neither always finds the caches warm.
-  if [ $((round % 2)) -eq 1 ]; then order="app min"; else order="min app"; fi
-  for who in $order; do
-    if [ "$who" = app ]; then
-      read -r ms rss pss < <(measure nolt "$BUILD/nolt")
-      app_ms+=("$ms"); app_rss+=("$rss"); app_pss+=("$pss")
-    else
-      read -r ms rss pss < <(measure minimal "$BUILD/nolt-minimal-window")
-      min_ms+=("$ms"); min_rss+=("$rss"); min_pss+=("$pss")
-    fi
+  line="round $round:"
+  # Rotate the order, so that no variant always runs first or last.
+  for k in $(seq 0 $((count - 1))); do
+    i=$(((k + round - 1) % count))
+    read -r m r p < <(measure "${commands[$i]}")
+    ms[$i]+="$m "; rss[$i]+="$r "; pss[$i]+="$p "
+    line+=" [$i] $m ms"
   done
-  echo "round $round: nolt ${app_ms[-1]} ms ${app_rss[-1]} kB RSS / minimal ${min_ms[-1]} ms ${min_rss[-1]} kB RSS"
+  echo "$line"
 done
 
-a_ms=$(printf '%s\n' "${app_ms[@]}" | median); m_ms=$(printf '%s\n' "${min_ms[@]}" | median)
-a_rss=$(printf '%s\n' "${app_rss[@]}" | median); m_rss=$(printf '%s\n' "${min_rss[@]}" | median)
-a_pss=$(printf '%s\n' "${app_pss[@]}" | median); m_pss=$(printf '%s\n' "${min_pss[@]}" | median)
 echo
-printf 'first paint  nolt %8s ms   minimal %8s ms   ratio %.3f  (target <= 1.15)\n' "$a_ms" "$m_ms" "$(echo "$a_ms / $m_ms" | bc -l)"
-printf 'RSS (tree)   nolt %8s kB   minimal %8s kB   ratio %.3f  (target <= 1.15)\n' "$a_rss" "$m_rss" "$(echo "$a_rss / $m_rss" | bc -l)"
-printf 'PSS (tree)   nolt %8s kB   minimal %8s kB   ratio %.3f\n' "$a_pss" "$m_pss" "$(echo "$a_pss / $m_pss" | bc -l)"
+printf '%-48s %9s %7s %10s %7s %10s %7s\n' variant "paint ms" ratio "RSS kB" ratio "PSS kB" ratio
+base_ms="" base_rss="" base_pss=""
+for i in $(seq 0 $((count - 1))); do
+  m=$(printf '%s\n' ${ms[$i]} | median)
+  r=$(printf '%s\n' ${rss[$i]} | median)
+  p=$(printf '%s\n' ${pss[$i]} | median)
+  if [ -z "$base_ms" ]; then base_ms=$m; base_rss=$r; base_pss=$p; fi
+  printf '%-48s %9s %7.3f %10s %7.3f %10s %7.3f\n' "${names[$i]}" "$m" "$(echo "$m / $base_ms" | bc -l)" \
+    "$r" "$(echo "$r / $base_rss" | bc -l)" "$p" "$(echo "$p / $base_pss" | bc -l)"
+done
+echo "targets for nolt: first paint <= 1.15, RSS and PSS <= 1.10 (ratios to the first row)"
+
+if [ "$TIMELINE" = 1 ]; then
+  echo
+  min_trace=$(mktemp) app_trace=$(mktemp)
+  TRACE_OUT="$min_trace" measure "$MIN" >/dev/null
+  TRACE_OUT="$app_trace" measure "$BUILD/nolt" >/dev/null
+  printf '%-24s %12s %12s\n' phase "minimal ms" "nolt ms"
+  # Phases in the order nolt reached them; a phase the minimal window does not have shows "-".
+  awk '$1 == "[trace]" { sub(/^\[trace\] +/, ""); ms = $1; sub(/^[^ ]+ ms  /, ""); print $0 "\t" ms }' "$app_trace" |
+    sort -t$'\t' -k2 -n | while IFS=$'\t' read -r phase app_ms; do
+      min_ms=$(awk -v want="$phase" '$1 == "[trace]" { ms = $2; line = $0; sub(/^\[trace\] +[^ ]+ ms  /, "", line); if (line == want) print ms }' "$min_trace")
+      printf '%-24s %12s %12s\n' "$phase" "${min_ms:--}" "$app_ms"
+    done
+  rm -f "$min_trace" "$app_trace"
+fi

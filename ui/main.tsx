@@ -3,6 +3,9 @@ import './theme/theme.css';
 import { AppRoot } from './chrome/AppRoot';
 import { applyTheme, browserThemeEnv, readTheme } from './theme/theme';
 import { ThemeProvider } from './theme/ThemeProvider';
+import { traceMark } from './trace';
+
+traceMark('page script started');
 
 // The inline script already set the attribute for the first paint; reading
 // again here also stores the choice, so the system preference only decides
@@ -18,4 +21,5 @@ if (root) {
     </ThemeProvider>,
     root,
   );
+  traceMark('chrome rendered');
 }

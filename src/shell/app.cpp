@@ -11,6 +11,7 @@
 #include "lib.h"
 #include "shell.h"
 #include "text.h"
+#include "trace.h"
 
 namespace nolt {
 
@@ -41,6 +42,20 @@ std::string standard_form(std::string_view link) {
     const std::string_view trimmed = trim(link);
     const auto colon = trimmed.find(':');
     return ascii_lower(trimmed.substr(0, colon)) + std::string(trimmed.substr(colon));
+}
+
+// One round trip: whether a running instance already holds our name, so
+// that a second launch starts no page it would never show.
+bool name_has_owner(GDBusConnection* bus, std::string_view name) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", std::string(name).c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        nullptr);
+    if (reply == nullptr) return false;
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned != FALSE;
 }
 
 bool env_flag(const char* name) {
@@ -142,6 +157,8 @@ int run(int argc, char** argv) {
         std::cout << "nolt " << kVersion << '\n';
         return 0;
     }
+    trace::start();
+    trace::mark(trace::Phase::MainEntered);
     Shell shell{shell::app_config()};
     shell.automation = env_flag("NOLT_AUTOMATION");
     WindowDeepLinks links(shell);
@@ -166,13 +183,16 @@ int run(int argc, char** argv) {
         std::cerr << "error while running NOLT browser: cannot open a display\n";
         return 1;
     }
+    trace::mark(trace::Phase::ToolkitReady);
     GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
+    bool another_instance = false;
     if (single_instance) {
         // Without a session bus there is nobody to hand over to: start as the first instance.
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         if (bus == nullptr) {
             single_instance = false;
         } else {
+            another_instance = name_has_owner(bus, shell.config.identity.identifier);
             g_object_unref(bus);
         }
     }
@@ -192,6 +212,10 @@ int run(int argc, char** argv) {
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
     }
 
+    // The page starts loading now, while the application registers on the
+    // bus, unless a running instance will take this launch over.
+    if (!another_instance) shell::start_page(shell);
+
     RunState state{shell, links};
     g_signal_connect(shell.app, "command-line", G_CALLBACK(on_command_line), &state);
 
@@ -209,6 +233,7 @@ int run(int argc, char** argv) {
             return 1;
         }
     }
+    trace::mark(trace::Phase::ApplicationRegistered);
     const int status = g_application_run(G_APPLICATION(shell.app), argc, argv);
     // A closed window ends the loop; in-flight work on the pool has nowhere
     // to reply to, so the pool is drained before the shell goes away.

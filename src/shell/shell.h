@@ -49,6 +49,10 @@ struct Shell {
 void on_main_thread(std::function<void()> task);
 
 // window.cpp
+// Creates the web view and starts loading the interface, ahead of the
+// window when called before it; the view stays unparented until then.
+void start_page(Shell& shell);
+// The one window, around the view (started here when it was not already).
 void create_main_window(Shell& shell);
 
 // schemes.cpp

@@ -5,6 +5,7 @@
 
 #include "core/policy.h"
 #include "shell.h"
+#include "trace.h"
 
 namespace nolt::shell {
 
@@ -108,20 +109,85 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
-// Under NOLT_BENCH=1: the wall-clock time of the first frame drawn after
-// the page has loaded, for bench/startup.sh.
-void on_after_paint(GdkFrameClock* clock, gpointer) {
-    g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
-    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_after_paint), nullptr);
+// The window buttons wait for the page's first frame: until then nothing
+// but the page is drawn, and the first frame does not pay for the buttons'
+// style and layout. WebKit reports every load as finished, a failed one too,
+// so the buttons always come.
+struct FirstPaint {
+    Shell* shell;
+    GtkOverlay* overlay;
+    GdkFrameClock* clock = nullptr;  // weak: set while a frame is awaited
+};
+
+// Runs once: both of its callers disconnect themselves first.
+void show_buttons(FirstPaint& watch) {
+    if (watch.shell->window == nullptr) return;
+    gtk_overlay_add_overlay(watch.overlay, window_buttons(*watch.shell));
+    trace::mark(trace::Phase::ButtonsShown);
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+// The first frame drawn after the page has loaded. Under NOLT_BENCH=1 its
+// wall-clock time is printed for bench/startup.sh.
+void on_after_paint(GdkFrameClock* clock, gpointer data) {
+    auto& watch = *static_cast<FirstPaint*>(data);
+    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_after_paint), data);
+    g_object_remove_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&watch.clock));
+    watch.clock = nullptr;
+    trace::mark(trace::Phase::FirstPaint);
+    if (g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0) {
+        g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
+    }
+    show_buttons(watch);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) trace::mark(trace::Phase::LoadCommitted);
     if (event != WEBKIT_LOAD_FINISHED) return;
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), nullptr);
+    trace::mark(trace::Phase::LoadFinished);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), data);
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view));
-    if (clock == nullptr) return;
-    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), nullptr);
+    if (clock == nullptr) {
+        show_buttons(*static_cast<FirstPaint*>(data));
+        return;
+    }
+    auto& watch = *static_cast<FirstPaint*>(data);
+    watch.clock = clock;
+    g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&watch.clock));
+    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), data);
     gtk_widget_queue_draw(GTK_WIDGET(view));
+}
+
+void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
+    auto* watch = new FirstPaint{&shell, overlay};
+    g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), watch);
+    // The watch lives as long as the view, whose handlers go with it.
+    g_object_set_data_full(G_OBJECT(shell.view), "nolt-first-paint", watch, +[](gpointer data) {
+        auto* w = static_cast<FirstPaint*>(data);
+        if (w->clock != nullptr) {
+            g_signal_handlers_disconnect_by_data(w->clock, w);
+            g_object_remove_weak_pointer(G_OBJECT(w->clock), reinterpret_cast<gpointer*>(&w->clock));
+        }
+        delete w;
+    });
+}
+
+// Under NOLT_TRACE=1 only: the page reports its own phases here, as
+// {phase, at} with `at` on its wall clock. The handler exists in no other
+// mode, so the page sends nothing otherwise.
+constexpr const char* kTraceHandler = "noltTrace";
+
+void on_trace_message(WebKitUserContentManager*, JSCValue* message, gpointer data) {
+    const Shell& shell = *static_cast<const Shell*>(data);
+    if (!is_app_page(shell, shell.view) || !jsc_value_is_object(message)) return;
+    JSCValue* phase = jsc_value_object_get_property(message, "phase");
+    JSCValue* at = jsc_value_object_get_property(message, "at");
+    if (jsc_value_is_string(phase) && jsc_value_is_number(at)) {
+        char* name = jsc_value_to_string(phase);
+        trace::mark_page(name, jsc_value_to_double(at));
+        g_free(name);
+    }
+    g_object_unref(phase);
+    g_object_unref(at);
 }
 
 // A page that opens a window gets none: the policy above has already
@@ -133,6 +199,11 @@ WebKitWebView* create_view(Shell& shell) {
     register_schemes(shell, context);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(shell, content);
+    if (trace::enabled()) {
+        g_signal_connect(content, (std::string("script-message-received::") + kTraceHandler).c_str(),
+                         G_CALLBACK(on_trace_message), &shell);
+        webkit_user_content_manager_register_script_message_handler(content, kTraceHandler, nullptr);
+    }
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, g_getenv("NOLT_DEVTOOLS") != nullptr);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -150,16 +221,30 @@ WebKitWebView* create_view(Shell& shell) {
                          if (s.window != nullptr) gtk_window_destroy(s.window);
                      }),
                      &shell);
-    if (g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0) {
-        g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-    }
     return view;
 }
 
 // The default size counts whatever frame GTK draws itself (the solid
 // border of client-side decorations without a compositor), while the page
-// is promised the full inner size. Once the first layout shows the
-// difference, the window grows by it.
+// is promised the full inner size. The frame is known once the window is
+// realized, before it is shown: the window is sized for it then, so no
+// resize follows the first layout.
+void size_for_inner(Shell& shell, GtkWidget* content) {
+    GtkWidget* window = GTK_WIDGET(shell.window);
+    gtk_widget_realize(window);
+    const auto frame = [&](GtkOrientation orientation) {
+        int outer = 0;
+        int inner = 0;
+        gtk_widget_measure(window, orientation, -1, &outer, nullptr, nullptr, nullptr);
+        gtk_widget_measure(content, orientation, -1, &inner, nullptr, nullptr, nullptr);
+        return std::max(outer - inner, 0);
+    };
+    gtk_window_set_default_size(shell.window, shell.config.window.width + frame(GTK_ORIENTATION_HORIZONTAL),
+                                shell.config.window.height + frame(GTK_ORIENTATION_VERTICAL));
+}
+
+// Should the frame measured above ever differ from the one GTK lays out,
+// the first layout shows it, and the window grows by the difference.
 gboolean settle_inner_size(GtkWidget* content, GdkFrameClock*, gpointer data) {
     Shell& shell = *static_cast<Shell*>(data);
     const int width = gtk_widget_get_width(content);
@@ -178,6 +263,14 @@ gboolean settle_inner_size(GtkWidget* content, GdkFrameClock*, gpointer data) {
 
 }  // namespace
 
+void start_page(Shell& shell) {
+    if (shell.view != nullptr) return;
+    shell.view = create_view(shell);
+    trace::mark(trace::Phase::ViewCreated);
+    const std::string start = std::string(kAppOrigin) + "/" + std::string(shell.config.window.url);
+    webkit_web_view_load_uri(shell.view, start.c_str());
+}
+
 void create_main_window(Shell& shell) {
     const WindowConfig& config = shell.config.window;
     shell.window = GTK_WINDOW(gtk_application_window_new(shell.app));
@@ -187,18 +280,21 @@ void create_main_window(Shell& shell) {
     GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_set_visible(titlebar, FALSE);
     gtk_window_set_titlebar(shell.window, titlebar);
-    gtk_window_set_default_size(shell.window, config.width, config.height);
     gtk_window_set_resizable(shell.window, TRUE);
+    trace::mark(trace::Phase::WindowCreated);
 
-    shell.view = create_view(shell);
+    // Load events reach us only once the event loop runs, after this: the
+    // first-paint watch below sees them all even when the load began earlier.
+    start_page(shell);
     GtkWidget* overlay = gtk_overlay_new();
     gtk_widget_set_size_request(overlay, config.min_width, config.min_height);
     gtk_widget_set_hexpand(GTK_WIDGET(shell.view), TRUE);
     gtk_widget_set_vexpand(GTK_WIDGET(shell.view), TRUE);
     gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(shell.view));
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), window_buttons(shell));
     gtk_window_set_child(shell.window, overlay);
+    size_for_inner(shell, overlay);
     gtk_widget_add_tick_callback(overlay, settle_inner_size, &shell, nullptr);
+    watch_first_paint(shell, GTK_OVERLAY(overlay));
 
     GtkEventController* presses = gtk_event_controller_legacy_new();
     gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
@@ -212,8 +308,6 @@ void create_main_window(Shell& shell) {
                      }),
                      &shell);
 
-    const std::string start = std::string(kAppOrigin) + "/" + std::string(config.url);
-    webkit_web_view_load_uri(shell.view, start.c_str());
     gtk_window_present(shell.window);
 }
 

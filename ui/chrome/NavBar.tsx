@@ -1,7 +1,7 @@
 import { DRAG_REGION_ATTR } from '../bridge/shell';
 import { Omnibox } from '../omnibox/Omnibox';
 import { ThemeToggle } from '../theme/ThemeToggle';
-import { WalletButton } from '../wallet/WalletButton';
+import { LazyWalletButton } from '../wallet/LazyWalletButton';
 import { ChromeButton } from './ChromeButton';
 import { BackIcon, ForwardIcon, HomeIcon, ReloadIcon } from './icons';
 import type { TabState } from './tabState';
@@ -41,7 +41,7 @@ export function NavBar({ tab, onBack, onForward, onReload, onHome, onNavigate }:
       </nav>
       <Omnibox displayUrl={tab.displayUrl} loading={tab.loading} onNavigate={onNavigate} />
       <div data-no-drag class="titlebar-no-drag flex shrink-0 items-center gap-[6px]">
-        <WalletButton />
+        <LazyWalletButton />
         <ThemeToggle />
         <span class="mono hidden text-[0.6rem] uppercase tracking-[0.2em] text-dim sm:inline">NOLT</span>
       </div>

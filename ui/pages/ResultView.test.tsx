@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RealmMarks, RegistrySnapshot, ResolveHit } from '../bridge/types';
 import type { TabState } from '../chrome/tabState';
 import { ThemeProvider } from '../theme/ThemeProvider';
@@ -15,6 +15,7 @@ const bridge = vi.hoisted(() => ({
 vi.mock('../bridge/commands', () => bridge);
 
 const { ResultView } = await import('./ResultView');
+const { preloadPages } = await import('./lazyPages');
 
 const tab: TabState = {
   id: 't1',
@@ -268,6 +269,8 @@ describe('RealmBadges', () => {
 });
 
 describe('RegistryPage', () => {
+  // Fetched on first visit in the app; here drawn without the wait.
+  beforeAll(preloadPages);
   const registryHit: ResolveHit = { kind: 'builtin', page: 'registry', label: 'registry' };
   const rows = () =>
     [...root.querySelectorAll('tbody tr[data-row]')].map((tr) =>

@@ -4,14 +4,10 @@ import type { ResolveHit } from '../bridge/types';
 import type { FooterFigures } from '../chrome/footer';
 import type { TabState } from '../chrome/tabState';
 import { ComputePage } from './ComputePage';
-import { HelpPage } from './HelpPage';
 import { HomePage } from './HomePage';
+import { HelpPage, RegistryPage, SettingsPage, SitePage, StatusPage } from './lazyPages';
 import { NoticePage } from './NoticePage';
-import { RegistryPage } from './RegistryPage';
-import { SettingsPage } from './SettingsPage';
 import { GatewayView, LegacyView, LocalView } from './ShortViews';
-import { SitePage } from './SitePage';
-import { StatusPage } from './StatusPage';
 import { TermNotRegisteredPage } from './TermNotRegisteredPage';
 import { TermPage } from './TermPage';
 

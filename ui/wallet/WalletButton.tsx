@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { WalletPanel } from './WalletPanel';
+import { WalletPill } from './WalletPill';
 import { usePanel } from './usePanel';
 
 /** The header's balance pill; it opens the light-wallet panel anchored under it. */
@@ -32,23 +33,7 @@ export function WalletButton() {
   const label = panel.balanceLabel === '—' ? '0' : panel.balanceLabel;
   return (
     <div ref={anchor} data-no-drag class="titlebar-no-drag relative">
-      <button
-        type="button"
-        data-no-drag
-        class="titlebar-no-drag mono inline-flex h-8 items-center gap-2 rounded-full border border-foreground/25 bg-surface px-3 text-[0.7rem] tabular-nums text-foreground transition-colors hover:border-foreground/50 hover:bg-surface-2"
-        title="VORN light wallet — send & receive"
-        aria-label="VORN light wallet balance"
-        aria-expanded={open}
-        aria-haspopup="dialog"
-        onClick={panel.toggle}
-      >
-        <span data-no-drag class="titlebar-no-drag text-[0.55rem] font-semibold uppercase tracking-[0.14em] text-dim">
-          VORN
-        </span>
-        <span data-no-drag class="titlebar-no-drag min-w-[2.25rem] text-right font-semibold">
-          {label}
-        </span>
-      </button>
+      <WalletPill label={label} open={open} onClick={panel.toggle} />
       {open && <WalletPanel panel={panel} />}
     </div>
   );

@@ -36,9 +36,14 @@ protected:
         shell_->app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
         g_application_register(G_APPLICATION(shell_->app), nullptr, nullptr);
         create_main_window(*shell_);
+        // The buttons come with the page's first frame, and are laid out on the next.
         iterate_until([] {
-            return shell_->view != nullptr && gtk_widget_get_mapped(GTK_WIDGET(shell_->view)) &&
-                   gtk_widget_get_width(GTK_WIDGET(shell_->view)) == shell_->config.window.width;
+            if (shell_->view == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(shell_->view)) ||
+                gtk_widget_get_width(GTK_WIDGET(shell_->view)) != shell_->config.window.width) {
+                return false;
+            }
+            GtkWidget* box = find_named(GTK_WIDGET(shell_->window), "nolt-window-buttons");
+            return box != nullptr && gtk_widget_get_mapped(box) && gtk_widget_get_width(box) > 0;
         });
     }
     void SetUp() override {
