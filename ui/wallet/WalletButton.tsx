@@ -6,7 +6,7 @@ import { usePanel } from './usePanel';
 export function WalletButton() {
   const panel = usePanel();
   const anchor = useRef<HTMLDivElement>(null);
-  const { open } = panel;
+  const { open } = panel.state;
   const dismissOutside = useRef(panel.dismissOutside);
   const close = useRef(panel.close);
   dismissOutside.current = panel.dismissOutside;
