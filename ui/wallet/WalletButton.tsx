@@ -31,7 +31,7 @@ export function WalletButton() {
 
   const label = panel.balanceLabel === '—' ? '0' : panel.balanceLabel;
   return (
-    <div ref={anchor} data-no-drag class="titlebar-no-drag relative">
+    <div ref={anchor} data-no-drag class="titlebar-no-drag legible relative">
       <button
         type="button"
         data-no-drag
