@@ -688,14 +688,14 @@ const GALLERY = [
 async function audit(page) {
   await page.addScriptTag({ path: AXE });
   return page.evaluate(async () => {
-    // The page, and the chrome's header and footer around it. The wallet
-    // button keeps its fixed accessible name, which names the balance figure
-    // it shows rather than repeating it.
-    const context = {
-      include: [['[data-page-area]'], ['header'], ['footer']],
-      exclude: [['button[aria-label="VORN light wallet balance"]']],
-    };
-    const r = await window.axe.run(context, { resultTypes: ['violations'] });
+    const page = await window.axe.run(document.querySelector('[data-page-area]'), { resultTypes: ['violations'] });
+    // The chrome's header and footer too. The wallet button keeps its fixed
+    // accessible name, which names the balance figure rather than repeating it.
+    const chrome = await window.axe.run(
+      { include: [['header'], ['footer']] },
+      { resultTypes: ['violations'], rules: { 'label-content-name-mismatch': { enabled: false } } },
+    );
+    const r = { violations: [...page.violations, ...chrome.violations] };
     return r.violations
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')
       .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).slice(0, 4).join(', ')}`);
