@@ -4,21 +4,11 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { LightWalletInfo } from '../bridge/types';
 import { BROWSER_STORAGE_KEY } from './storage';
-import { FakeShell } from './testing';
+import { FakeShell, SAMPLE_DOCUMENT } from './testing';
 import { WalletButton } from './WalletButton';
 import { storageNote } from './WalletPanel';
 
-const V2 = {
-  version: 2,
-  passkeyCredId: 'Y3JlZA',
-  prfSalt: 'c2FsdA',
-  keyIv: 'aXY',
-  keyEnc: 'ZW5j',
-  address: 'vorn01qpyd4ud55ns26r3mxsczmrysmfe52f77yqm73kx',
-  balance: 12.5,
-  createdAt: '2025-01-31T12:00:00.000Z',
-  txs: [],
-};
+const V2 = SAMPLE_DOCUMENT;
 
 let root: HTMLElement;
 const w = window as unknown as Record<string, unknown>;

@@ -1,19 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { LightWalletInfo } from '../bridge/types';
-import { OpenWallet, type WalletDocumentV2 } from './document';
+import { OpenWallet } from './document';
 import { balanceLabel, initialPanel, panelReducer, type PanelAction, type PanelState } from './panelState';
+import { SAMPLE_DOCUMENT } from './testing';
 
-const DOC: WalletDocumentV2 = {
-  version: 2,
-  passkeyCredId: 'Y3JlZA',
-  prfSalt: 'c2FsdA',
-  keyIv: 'aXY',
-  keyEnc: 'ZW5j',
-  address: 'vorn01qpyd4ud55ns26r3mxsczmrysmfe52f77yqm73kx',
-  balance: 12.5,
-  createdAt: '2025-01-31T12:00:00.000Z',
-  txs: [],
-};
+const DOC = SAMPLE_DOCUMENT;
 const INFO: LightWalletInfo = {
   platform: 'linux',
   storageKind: 'local',
