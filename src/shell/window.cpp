@@ -91,8 +91,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     const bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
                          webkit_navigation_action_get_mouse_button(action) == 1 &&
                          (modifiers & (GDK_META_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) == 0;
+    // A window.open run by the user's click (a button that opens a web page)
+    // counts as that click; one a script makes on its own does not.
+    const bool opened_by_user = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
+                                webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
+                                webkit_navigation_action_is_user_gesture(action);
     const NavigationRequest request{uri ? uri : "", type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
-                                    ctrl_or_shift, clicked};
+                                    ctrl_or_shift, clicked || opened_by_user};
     switch (decide_navigation(request, kAppOrigin)) {
         case Navigation::Allow:
             webkit_policy_decision_use(decision);

@@ -5,6 +5,7 @@ import type { BrowserStatus } from '../bridge/types';
 import { applyNavigationFailure, applyNavigationResult, historyStep } from '../omnibox/navigation';
 import type { HistoryMove, NavigateOptions } from '../omnibox/navigation';
 import { useLatest } from '../hooks/useLatest';
+import { noteNavigationStart } from '../pages/focusClaim';
 import { ResultView } from '../pages/ResultView';
 import { footerFigures, UNKNOWN_FIGURES } from './footer';
 import type { FooterFigures } from './footer';
@@ -55,6 +56,7 @@ export function AppRoot() {
     const ticket = ++navigationCount.current;
     latestNavigation.current.set(tabId, ticket);
     const isLatest = () => latestNavigation.current.get(tabId) === ticket;
+    noteNavigationStart();
     commit((s) => updateTab(s, tabId, (t) => ({ ...t, loading: true })));
     try {
       const result = await navigate(input);

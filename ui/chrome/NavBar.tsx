@@ -43,7 +43,7 @@ export function NavBar({ tab, onBack, onForward, onReload, onHome, onNavigate }:
       <div data-no-drag class="titlebar-no-drag flex shrink-0 items-center gap-[6px]">
         <LazyWalletButton />
         <ThemeToggle />
-        <span class="mono hidden text-[0.6rem] uppercase tracking-[0.2em] text-dim sm:inline">NOLT</span>
+        <span class="legible mono hidden text-[0.6rem] uppercase tracking-[0.2em] text-dim sm:inline">NOLT</span>
       </div>
     </header>
   );

@@ -17,7 +17,7 @@ export function StatusFooter({
   return (
     <footer
       {...dragRegion}
-      class="titlebar-drag mono flex h-[var(--status-h)] shrink-0 items-center gap-3 border-t border-border bg-background px-3 text-[0.6rem] uppercase tracking-[0.05em] text-dim"
+      class="titlebar-drag legible mono flex h-[var(--status-h)] shrink-0 items-center gap-3 border-t border-border bg-background px-3 text-[0.6rem] uppercase tracking-[0.05em] text-dim"
       onPointerDown={(e) => chromePointerDown(e)}
       onDblClick={(e) => chromeDoubleClick(e)}
     >

@@ -24,6 +24,33 @@ interface Gesture {
 
 const TAB_SELECTOR = '[data-tab-id]';
 
+/** Width of the fade at an end of the strip that hides tabs. */
+export const FADE_PX = 28;
+
+interface HiddenEnds {
+  start: boolean;
+  end: boolean;
+}
+
+export function hiddenEnds(scrollLeft: number, viewWidth: number, contentWidth: number): HiddenEnds {
+  return { start: scrollLeft > 1, end: scrollLeft + viewWidth < contentWidth - 1 };
+}
+
+/** The scroll position that shows the tab at [left, left + width) clear of the fades, moving as little as it can. */
+export function revealScroll(scrollLeft: number, viewWidth: number, left: number, width: number): number {
+  const room = Math.max(0, Math.min(FADE_PX, (viewWidth - width) / 2));
+  if (left - room < scrollLeft) return Math.max(0, left - room);
+  if (left + width + room > scrollLeft + viewWidth) return left + width + room - viewWidth;
+  return scrollLeft;
+}
+
+function fadeMask({ start, end }: HiddenEnds): string | undefined {
+  if (!start && !end) return undefined;
+  const from = start ? `transparent, #000 ${FADE_PX}px` : '#000, #000';
+  const to = end ? `#000 calc(100% - ${FADE_PX}px), transparent` : '#000, #000';
+  return `linear-gradient(to right, ${from}, ${to})`;
+}
+
 export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: TabStripProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const gesture = useRef<Gesture | null>(null);
@@ -37,10 +64,29 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
 
   useEffect(() => () => detach.current?.(), []);
 
-  // Keep the active tab in view when the strip overflows.
+  // Which ends of the list hide tabs, for the fades that say so.
+  const [hidden, setHidden] = useState<HiddenEnds>({ start: false, end: false });
+  const measure = () => {
+    const list = listRef.current;
+    if (!list) return;
+    const next = hiddenEnds(list.scrollLeft, list.clientWidth, list.scrollWidth);
+    setHidden((was) => (was.start === next.start && was.end === next.end ? was : next));
+  };
+
   useEffect(() => {
-    const el = listRef.current?.querySelector<HTMLElement>(`[data-tab-id="${CSS.escape(activeId)}"]`);
-    el?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+    const list = listRef.current;
+    if (!list || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(list);
+    return () => observer.disconnect();
+  }, []);
+
+  // Keep the active tab in view, clear of the fades, however it became active.
+  useEffect(() => {
+    const list = listRef.current;
+    const el = list?.querySelector<HTMLElement>(`[data-tab-id="${CSS.escape(activeId)}"]`);
+    if (list && el) list.scrollLeft = revealScroll(list.scrollLeft, list.clientWidth, el.offsetLeft, el.offsetWidth);
+    measure();
   }, [activeId, tabs.length]);
 
   const dropAt = (x: number): number => {
@@ -131,6 +177,16 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
           role="tablist"
           aria-label="Tabs"
           class="no-scrollbar relative flex h-8 min-w-0 flex-1 items-end gap-[2px] overflow-x-auto overflow-y-hidden"
+          style={{ maskImage: fadeMask(hidden), WebkitMaskImage: fadeMask(hidden) }}
+          data-hidden-tabs={[hidden.start && 'start', hidden.end && 'end'].filter(Boolean).join(' ') || undefined}
+          onScroll={measure}
+          onWheel={(e) => {
+            // A plain wheel turns the strip, which has no scroll bar of its own.
+            const list = e.currentTarget as HTMLElement;
+            if (e.deltaX !== 0 || list.scrollWidth <= list.clientWidth) return;
+            list.scrollLeft += e.deltaY;
+            e.preventDefault();
+          }}
         >
           {tabs.map((tab, i) => (
             <Tab

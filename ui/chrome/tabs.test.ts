@@ -142,6 +142,21 @@ describe('openLink', () => {
     expect(plan).toMatchObject({ kind: 'navigate', tabId: 'h', link: 'vorn://garage', pushHistory: true });
   });
 
+  it('gives each of several links arriving together a tab of its own', () => {
+    let state = blank;
+    const shownIn: string[] = [];
+    for (const link of ['vorn://alpha.vorn/', 'vorn://bravo.vorn/', 'vorn://charlie.vorn/']) {
+      const plan = planOpenLink(state, link, newId);
+      if (plan.kind === 'ignore') throw new Error('ignored');
+      state = plan.state;
+      shownIn.push(plan.tabId);
+    }
+    expect(new Set(shownIn).size).toBe(3);
+    expect(shownIn[0]).toBe('h');
+    expect(state.tabs.map((t) => t.input)).toEqual(['vorn://alpha.vorn/', 'vorn://bravo.vorn/', 'vorn://charlie.vorn/']);
+    expect(state.tabs[0]!.history).toEqual(['home']);
+  });
+
   it.each([
     ['a visited tab', { ...freshHomeTab('h'), history: ['home', 'help'], historyIndex: 1 }],
     ['another page', { ...freshHomeTab('h'), input: 'help', displayUrl: 'vorn://help.vorn/' }],

@@ -111,8 +111,10 @@ export function planOpenLink(state: TabsState, raw: string, newId: () => string)
   const link = mendScheme(raw);
   if (link.length === 0) return { kind: 'ignore' };
   if (state.tabs.length === 1 && isBlankHomeTab(state.tabs[0]!)) {
-    const only = state.tabs[0]!;
-    return { kind: 'navigate', state: { ...state, activeId: only.id }, tabId: only.id, link, pushHistory: true };
+    // The tab takes the link's address at once: a second link arriving before
+    // this navigation answers must find the tab taken, not blank.
+    const only = { ...state.tabs[0]!, input: link, displayUrl: link };
+    return { kind: 'navigate', state: { tabs: [only], activeId: only.id }, tabId: only.id, link, pushHistory: true };
   }
   if (state.tabs.length >= MAX_TABS) {
     return { kind: 'navigate', state, tabId: activeTab(state).id, link, pushHistory: true };

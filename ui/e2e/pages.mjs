@@ -461,6 +461,171 @@ test('a compute and a shop term answered by the backend show their pages', () =>
     assert.equal(await shown(p, 'prompt').locator('input').getAttribute('placeholder'), 'your prompt…');
   }));
 
+test('typing elsewhere while a prompt page arrives keeps every key where it was typed', async () => {
+  const t = await open();
+  const p = t.page;
+  try {
+    // Hold the registry's answers back, so that the term's page lands in the middle of the typing.
+    const slow = async (route) => {
+      await new Promise((r) => setTimeout(r, 1200));
+      await route.continue().catch(() => undefined);
+    };
+    await p.route('**/api/registry/**', slow);
+    const field = p.getByRole('textbox', { name: 'Address' });
+    const selectAll = async () => {
+      await field.click();
+      await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      await p.keyboard.press('Control+a');
+    };
+    await selectAll();
+    await p.keyboard.type('nolt');
+    await p.waitForTimeout(150);
+    await p.keyboard.press('Enter');
+    // Straight back to the address field, typing while the answer is on its way.
+    await selectAll();
+    await p.keyboard.type('registry', { delay: 250 });
+    const prompt = shown(p, 'prompt');
+    await prompt.waitFor();
+    assert.equal(await field.inputValue(), 'registry');
+    assert.equal(await prompt.getByRole('textbox', { name: 'What is your prompt?' }).inputValue(), '');
+    assert.equal(await p.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Address');
+
+    // With the keyboard left alone, the prompt takes the focus when its page appears.
+    await p.unroute('**/api/registry/**', slow);
+    await p.getByRole('button', { name: 'Home', exact: true }).click();
+    await shown(p, 'home').waitFor();
+    await shown(p, 'home').getByRole('button', { name: /vorn:\/\/nolt\.vorn/ }).click();
+    await shown(p, 'prompt').waitFor();
+    await p.waitForFunction(() => document.activeElement?.id === 'nolt-prompt');
+  } finally {
+    await t.done();
+  }
+});
+
+/** The contrast of an element's top border against the page background, colours resolved through a canvas. */
+function borderContrast(element) {
+  return element.evaluate((el) => {
+    const paint = (...colours) => {
+      const c = document.createElement('canvas').getContext('2d', { willReadFrequently: true });
+      for (const colour of colours) {
+        c.fillStyle = colour;
+        c.fillRect(0, 0, 1, 1);
+      }
+      return [...c.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+    };
+    const lum = (rgb) =>
+      rgb
+        .map((v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
+        .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+    const style = getComputedStyle(el);
+    const page = getComputedStyle(document.documentElement).getPropertyValue('--background').trim();
+    const [a, b] = [lum(paint(page)), lum(paint(page, style.borderTopColor))].sort((x, y) => y - x);
+    return { width: parseFloat(style.borderTopWidth), style: style.borderTopStyle, ratio: (a + 0.05) / (b + 0.05) };
+  });
+}
+
+test('registry rows line up: no empty line without marks, one baseline a row, a visible check box', async () => {
+  for (const theme of ['dark', 'light']) {
+    const t = await open({ theme });
+    const p = t.page;
+    try {
+      await go(p, 'registry', 'registry');
+      const page = shown(p, 'registry');
+      await page.locator('table').waitFor();
+      // Marks arrive row by row; the first rows hold marked and unmarked ones.
+      await page.locator('[data-row="garage"] [data-realm-badges="garage"]').first().waitFor();
+      await p.waitForLoadState('networkidle');
+      const rows = await page.locator('tbody tr[data-row]').evaluateAll((trs) =>
+        trs.slice(0, 10).map((tr) => {
+          const name = tr.querySelector('td button');
+          const above = tr.querySelector('[role="group"]') ?? name;
+          const label = tr.querySelector('td > div.text-xs');
+          // The baseline of each cell's first line: a zero-sized inline block sits on it.
+          const baselines = [...tr.querySelectorAll('td')].flatMap((td) => {
+            const walker = document.createTreeWalker(td, NodeFilter.SHOW_TEXT, { acceptNode: (n) => (n.data.trim() ? 1 : 3) });
+            const text = walker.nextNode();
+            if (!text) return [];
+            const probe = document.createElement('span');
+            probe.style.cssText = 'display:inline-block;width:0;height:0';
+            text.parentNode.insertBefore(probe, text);
+            const y = probe.getBoundingClientRect().bottom;
+            probe.remove();
+            return [y];
+          });
+          return {
+            row: tr.dataset.row,
+            marked: above !== name,
+            gap: label ? label.getBoundingClientRect().top - above.getBoundingClientRect().bottom : null,
+            spread: Math.max(...baselines) - Math.min(...baselines),
+          };
+        }),
+      );
+      assert.ok(rows.some((r) => !r.marked && r.gap !== null) && rows.some((r) => r.marked), `rows of both kinds: ${JSON.stringify(rows)}`);
+      for (const r of rows) {
+        assert.ok(r.spread <= 1, `${theme} ${r.row}: baselines differ by ${r.spread} px`);
+        if (r.gap !== null) assert.ok(r.gap >= 0 && r.gap <= 6, `${theme} ${r.row}: ${r.gap} px above the label`);
+      }
+
+      const box = page.getByRole('checkbox', { name: 'Online only' });
+      for (const checked of [false, true]) {
+        if ((await box.isChecked()) !== checked) await box.click();
+        const edge = await borderContrast(box);
+        const state = `${theme} check box ${checked ? 'on' : 'off'}`;
+        assert.ok(edge.style === 'solid' && edge.width >= 1, `${state} has a border: ${JSON.stringify(edge)}`);
+        assert.ok(edge.ratio >= 3, `${state}: border contrast ${edge.ratio.toFixed(2)}`);
+      }
+    } finally {
+      await t.done();
+    }
+  }
+});
+
+test('the empty registry box is padded 20 px across and 32 px down', async () => {
+  const t = await open();
+  const p = t.page;
+  try {
+    const empty = { nodes: [], peers: [], computes: [], entries: [], stats: { registered: 0 } };
+    await p.route('**/api/registry', (route) => route.fulfill({ json: empty }));
+    await go(p, 'registry', 'registry');
+    const box = shown(p, 'registry').locator('[data-registry-empty]');
+    await box.waitFor();
+    const padding = await box.evaluate((el) => [getComputedStyle(el).paddingLeft, getComputedStyle(el).paddingTop]);
+    assert.deepEqual(padding, ['20px', '32px']);
+  } finally {
+    await t.done();
+  }
+});
+
+test('widely tracked titles are centred on their letters', async () => {
+  for (const viewport of [{ width: 1180, height: 780 }, { width: 720, height: 480 }]) {
+    const t = await open({ viewport });
+    const p = t.page;
+    try {
+      for (const [input, name] of [['home', 'home'], ['vorn', 'site']]) {
+        await go(p, input, name);
+        const offset = await shown(p, name).locator('[data-centred-word]').evaluate((h) => {
+          const text = [...h.childNodes].find((n) => n.nodeType === 3 && n.data.trim());
+          const first = text.data.search(/\S/);
+          const last = text.data.trimEnd().length - 1;
+          const glyph = (i) => {
+            const r = document.createRange();
+            r.setStart(text, i);
+            r.setEnd(text, i + 1);
+            return r.getBoundingClientRect();
+          };
+          // A glyph's box includes the letter spacing after it.
+          const right = glyph(last).right - parseFloat(getComputedStyle(h).letterSpacing);
+          const area = h.closest('[data-page-area]').getBoundingClientRect();
+          return (glyph(first).left + right) / 2 - (area.left + area.width / 2);
+        });
+        assert.ok(Math.abs(offset) <= 1.5, `${name} at ${viewport.width} px is ${offset.toFixed(1)} px off centre`);
+      }
+    } finally {
+      await t.done();
+    }
+  }
+});
+
 // Every page, with what to wait for before auditing. The compute and shop
 // pages need the backend's answers.
 const GALLERY = [
@@ -485,7 +650,14 @@ const GALLERY = [
 async function audit(page) {
   await page.addScriptTag({ path: AXE });
   return page.evaluate(async () => {
-    const r = await window.axe.run(document.querySelector('[data-page-area]'), { resultTypes: ['violations'] });
+    const page = await window.axe.run(document.querySelector('[data-page-area]'), { resultTypes: ['violations'] });
+    // The chrome's header and footer too. The wallet button keeps its fixed
+    // accessible name, which names the balance figure rather than repeating it.
+    const chrome = await window.axe.run(
+      { include: [['header'], ['footer']] },
+      { resultTypes: ['violations'], rules: { 'label-content-name-mismatch': { enabled: false } } },
+    );
+    const r = { violations: [...page.violations, ...chrome.violations] };
     return r.violations
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')
       .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).slice(0, 4).join(', ')}`);

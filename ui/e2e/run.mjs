@@ -265,6 +265,46 @@ test('tabs open, close, reorder, and the shortcuts work', () =>
     assert.ok(t.warnings.includes('[NOLT] tab limit (32) reached'));
   }));
 
+test('the address field asks for no spelling help, in attributes every engine reads', () =>
+  withPage(open(), async (t) => {
+    const attributes = await address(t.page).evaluate((el) =>
+      Object.fromEntries(['autocorrect', 'autocapitalize', 'spellcheck', 'autocomplete'].map((a) => [a, el.getAttribute(a)])),
+    );
+    assert.deepEqual(attributes, { autocorrect: 'off', autocapitalize: 'off', spellcheck: 'false', autocomplete: 'off' });
+  }));
+
+test('a full tab strip shows that tabs are hidden and keeps the active tab in view', () =>
+  withPage(open({ viewport: { width: 720, height: 480 } }), async (t) => {
+    const p = t.page;
+    const list = p.getByRole('tablist', { name: 'Tabs' });
+    // Where the active tab sits inside the strip, and which ends hide tabs.
+    const view = () =>
+      list.evaluate((el) => {
+        const strip = el.getBoundingClientRect();
+        const tab = el.querySelector('[aria-selected="true"]').getBoundingClientRect();
+        return { hidden: el.dataset.hiddenTabs ?? '', left: tab.left - strip.left, right: strip.right - tab.right };
+      });
+    // Inside the strip, and off a fade where an end fades out.
+    const clearOfFades = (v, what) => {
+      const room = (side) => (v.hidden.includes(side) ? 20 : 0);
+      assert.ok(v.left >= room('start') && v.right >= room('end'), `${what}: ${JSON.stringify(v)}`);
+    };
+    assert.equal((await view()).hidden, '');
+    for (let i = 0; i < 20; i++) await p.keyboard.press('Control+t');
+    await p.waitForFunction(() => document.querySelectorAll('[role="tab"]').length === 21);
+    let v = await view();
+    assert.equal(v.hidden, 'start');
+    clearOfFades(v, 'the new last tab');
+    await p.keyboard.press('Control+1');
+    v = await view();
+    assert.equal(v.hidden, 'end');
+    clearOfFades(v, 'the first tab after Ctrl+1');
+    for (let i = 0; i < 10; i++) await p.keyboard.press('Control+Tab');
+    v = await view();
+    assert.equal(v.hidden, 'start end');
+    clearOfFades(v, 'the eleventh tab after Ctrl+Tab');
+  }));
+
 test('a deep link arriving twice within 1.5 s opens once', () =>
   withPage(open({ shell: { launchLinks: ['vorn:weather'], answers: {} }, home: false }), async (t) => {
     const p = t.page;

@@ -97,7 +97,7 @@ test('a passkey wallet: create, receive, demo credit, send, lock, unlock, wipe',
     await openPanel(t.page);
     assert.equal(await balanceButton(t.page).getAttribute('aria-expanded'), 'true');
     const box = await panel(t.page).textContent();
-    for (const text of ['Wallet directory', 'Browser storage (dev)', 'localStorage', 'Keys live in a local folder on this computer.']) assert.ok(box.includes(text), text);
+    for (const text of ['Wallet directory', 'Browser storage (dev)', 'localStorage', "Keys live in this browser's local storage on this computer."]) assert.ok(box.includes(text), text);
     assert.equal(await panel(t.page).getByText('Open folder…').count(), 0);
     // Nothing in the panel may start a window drag.
     assert.equal(await panel(t.page).locator(':not([data-no-drag])').count(), 0);

@@ -59,6 +59,9 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
   };
 
   useEffect(() => {
+    // Written as an attribute: where the engine has a boolean `autocorrect`
+    // property, setting the property to "off" would turn it on.
+    input.current?.setAttribute('autocorrect', 'off');
     termCache.read().catch(() => undefined);
     const onKey = (e: KeyboardEvent) => {
       if ((e.metaKey || e.ctrlKey) && e.key.toLowerCase() === 'l') {
@@ -132,7 +135,6 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
         spellcheck={false}
         autocapitalize="off"
         autocomplete="off"
-        autocorrect="off"
         class="mono min-w-0 flex-1 bg-transparent text-[0.85rem] text-foreground outline-none placeholder:text-dim"
         onInput={(e) => {
           const value = (e.currentTarget as HTMLInputElement).value;

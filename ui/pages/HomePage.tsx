@@ -25,8 +25,12 @@ export function HomePage({ onNavigate }: { onNavigate: Navigate }) {
         </>
       }
     >
-      <Caption tracking="tracking-[0.28em]">Access the Vorn</Caption>
-      <h1 class="mt-5 text-[clamp(3rem,12vw,5.5rem)] font-thin leading-none tracking-[0.32em]">NOLT</h1>
+      <Caption tracking="tracking-[0.28em]" class="pl-[0.28em]">Access the Vorn</Caption>
+      {/* Letter spacing follows every letter, the last one too: the same space
+          before the first keeps the word itself centred. */}
+      <h1 class="mt-5 pl-[0.32em] text-[clamp(3rem,12vw,5.5rem)] font-thin leading-none tracking-[0.32em]" data-centred-word>
+        NOLT
+      </h1>
       <p class="mt-6 max-w-[28rem] leading-relaxed text-fg-55">
         Type a realm. Default scheme is <span class="mono text-foreground/85">vorn://</span>.
       </p>
@@ -56,7 +60,7 @@ export function HomePage({ onNavigate }: { onNavigate: Navigate }) {
           </button>
         ))}
       </nav>
-      <p class="mono mt-10 text-[0.6rem] uppercase tracking-[0.2em] text-dim">NOLT · Transact Security Layer</p>
+      <p class="mono mt-10 pl-[0.2em] text-[0.6rem] uppercase tracking-[0.2em] text-dim">NOLT · Transact Security Layer</p>
     </CenteredPage>
   );
 }

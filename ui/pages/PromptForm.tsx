@@ -3,6 +3,7 @@ import type { TermHit } from '../bridge/types';
 import { promptUrl } from '../omnibox/realm';
 import { trim } from '../bridge/termText';
 import { Caption, CenteredPage, Title } from './elements';
+import { mayClaimFocus } from './focusClaim';
 import type { Navigate } from './NoticePage';
 import { promptPlaceholder } from './pageChoice';
 
@@ -12,7 +13,9 @@ export function PromptForm({ hit, onNavigate }: { hit: TermHit; onNavigate: Navi
 
   // A new hit replaces whatever was typed: the address is the source of truth.
   useEffect(() => setText(hit.query ?? ''), [hit.query, hit.label]);
-  useEffect(() => input.current?.focus(), [hit.label]);
+  useEffect(() => {
+    if (mayClaimFocus(input.current)) input.current?.focus();
+  }, [hit.label]);
 
   const submit = (e: Event) => {
     e.preventDefault();

@@ -24,7 +24,18 @@ function Mark({ children, tone }: { children: string; tone: string }) {
  * element comes near the viewport, so a long table asks only for the rows a
  * reader can actually see.
  */
-export function RealmBadges({ realm, lazy = false, class: extra }: { realm: string; lazy?: boolean; class?: string }) {
+export function RealmBadges({
+  realm,
+  lazy = false,
+  block = false,
+  class: extra,
+}: {
+  realm: string;
+  lazy?: boolean;
+  /** On a line of its own (under a name in a table) rather than within the text. */
+  block?: boolean;
+  class?: string;
+}) {
   const key = realmKey(realm);
   const [answer, setAnswer] = useState<{ key: string; marks: Marks } | null>(null);
   const [near, setNear] = useState(!lazy);
@@ -66,7 +77,9 @@ export function RealmBadges({ realm, lazy = false, class: extra }: { realm: stri
 
   const marks = answer !== null && answer.key === key ? answer.marks : null;
   if (marks === null || (!marks.verified && !marks.key)) {
-    return <span ref={probe} data-realm-badges="none" class="inline-block align-top" />;
+    // Until it is near, a lazy group leaves an empty, zero-sized probe in the
+    // flow (it takes no line); after that, no marks means nothing at all.
+    return lazy && !near && key !== null ? <span ref={probe} data-realm-badges="none" class="block h-0 w-0" /> : null;
   }
   return (
     <span
@@ -74,7 +87,7 @@ export function RealmBadges({ realm, lazy = false, class: extra }: { realm: stri
       aria-label="Security marks for this realm"
       title="Security marks for this realm"
       data-realm-badges={realm}
-      class={cx('inline-flex flex-wrap justify-center gap-1.5', extra)}
+      class={cx(block ? 'flex w-fit' : 'inline-flex', 'flex-wrap justify-center gap-1.5', extra)}
     >
       {marks.verified && <Mark tone={VERIFIED}>Verified</Mark>}
       {marks.key && <Mark tone={KEY}>Key</Mark>}

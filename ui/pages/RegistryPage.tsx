@@ -21,19 +21,17 @@ function Row({ row, onNavigate }: { row: RegistryRow; onNavigate: Navigate }) {
   const compute = computeCell(row);
   return (
     <tr class="border-b border-border transition-colors last:border-b-0 hover:bg-surface" data-row={row.name}>
-      <td class="px-4 py-2.5 align-top">
+      <td class="px-4 py-2.5 align-baseline">
         <LinkButton onClick={() => onNavigate(row.name)}>{row.name}</LinkButton>
-        <div class="mt-1">
-          <RealmBadges realm={row.name} lazy />
-        </div>
+        <RealmBadges realm={row.name} lazy block class="mt-1" />
         {row.label && <div class="text-xs text-dim">{row.label}</div>}
       </td>
-      <td class="mono px-4 py-2.5 align-top text-xs text-fg-55">{kindsText(row)}</td>
-      <td class="px-4 py-2.5 align-top">{node === null ? <span class="text-dim">—</span> : <OnlineChip online={node === 'online'} />}</td>
-      <td class="px-4 py-2.5 align-top">
+      <td class="mono px-4 py-2.5 align-baseline text-xs text-fg-55">{kindsText(row)}</td>
+      <td class="px-4 py-2.5 align-baseline">{node === null ? <span class="text-dim">—</span> : <OnlineChip online={node === 'online'} />}</td>
+      <td class="px-4 py-2.5 align-baseline">
         {compute === null ? <span class="text-dim">—</span> : <span class="mono text-xs text-foreground/60">{compute}</span>}
       </td>
-      <td class="px-4 py-2.5 align-top text-fg-55">{row.class}</td>
+      <td class="px-4 py-2.5 align-baseline text-fg-55">{row.class}</td>
     </tr>
   );
 }
@@ -141,7 +139,7 @@ export function RegistryPage({ onNavigate }: { onNavigate: Navigate }) {
             <label class="flex cursor-pointer items-center gap-2">
               <input
                 type="checkbox"
-                class="accent-white"
+                class="check"
                 checked={onlineOnly}
                 onChange={(e) => setOnlineOnly((e.currentTarget as HTMLInputElement).checked)}
               />
@@ -149,7 +147,7 @@ export function RegistryPage({ onNavigate }: { onNavigate: Navigate }) {
             </label>
           </div>
           {listed.length === 0 ? (
-            <div class="mt-4 rounded-xl border border-border bg-surface px-8 py-5 text-center">
+            <div class="mt-4 rounded-xl border border-border bg-surface px-5 py-8 text-center" data-registry-empty>
               <p class="text-muted">No registered entities yet.</p>
               <p class="mono mt-3 text-xs text-dim">
                 Register at {REGISTRY_HOST}/registry · pay via {PAYMENT_SERVICE} {OPERATOR_HANDLE} · wait for

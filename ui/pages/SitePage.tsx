@@ -14,10 +14,13 @@ export function SitePage() {
       }
     >
       <Caption>vorn://vorn.vorn</Caption>
-      <h1 class="mt-10 text-2xl font-thin tracking-[0.35em] text-foreground/90 sm:text-3xl">Soon...</h1>
+      {/* The trailing letter spacing, matched before the first letter, keeps the word centred. */}
+      <h1 class="mt-10 pl-[0.35em] text-2xl font-thin tracking-[0.35em] text-foreground/90 sm:text-3xl" data-centred-word>
+        Soon...
+      </h1>
       <WebLink
         href={REGISTRY_BASE}
-        class="mono mt-10 text-[0.7rem] uppercase tracking-[0.18em] text-dim transition-colors hover:text-foreground/70"
+        class="mono mt-10 pl-[0.18em] text-[0.7rem] uppercase tracking-[0.18em] text-dim transition-colors hover:text-foreground/70"
       >
         {REGISTRY_HOST}
       </WebLink>

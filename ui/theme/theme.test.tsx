@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
 import { render } from 'preact';
+import { act } from 'preact/test-utils';
 import { applyTheme, readTheme, THEME_KEY, toggledTheme } from './theme';
 import type { ThemeEnv } from './theme';
 import { ThemeProvider, useTheme } from './ThemeProvider';
@@ -100,8 +101,8 @@ describe('useTheme', () => {
     );
     const button = host.querySelector('button')!;
     expect(button.textContent).toBe('dark');
-    button.click();
-    await new Promise((r) => setTimeout(r, 20));
+    // act() runs the re-render and its effects before returning, however busy the machine.
+    await act(() => button.click());
     expect(button.textContent).toBe('light');
     expect(document.documentElement.getAttribute('data-theme')).toBe('light');
     expect(localStorage.getItem(THEME_KEY)).toBe('light');

@@ -45,7 +45,7 @@ export function LazyWalletButton() {
   return (
     <span ref={holder} data-no-drag class="titlebar-no-drag contents">
       {loaded === undefined ? (
-        <div data-no-drag class="titlebar-no-drag relative">
+        <div data-no-drag class="titlebar-no-drag legible relative">
           <WalletPill label="0" open={false} onClick={pressEarly} />
         </div>
       ) : (

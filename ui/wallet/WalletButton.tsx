@@ -7,7 +7,7 @@ import { usePanel } from './usePanel';
 export function WalletButton() {
   const panel = usePanel();
   const anchor = useRef<HTMLDivElement>(null);
-  const { open } = panel;
+  const { open } = panel.state;
   const dismissOutside = useRef(panel.dismissOutside);
   const close = useRef(panel.close);
   dismissOutside.current = panel.dismissOutside;
@@ -32,7 +32,7 @@ export function WalletButton() {
 
   const label = panel.balanceLabel === '—' ? '0' : panel.balanceLabel;
   return (
-    <div ref={anchor} data-no-drag class="titlebar-no-drag relative">
+    <div ref={anchor} data-no-drag class="titlebar-no-drag legible relative">
       <WalletPill label={label} open={open} onClick={panel.toggle} />
       {open && <WalletPanel panel={panel} />}
     </div>

@@ -4,21 +4,11 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { LightWalletInfo } from '../bridge/types';
 import { BROWSER_STORAGE_KEY } from './storage';
-import { FakeShell } from './testing';
+import { FakeShell, SAMPLE_DOCUMENT } from './testing';
 import { WalletButton } from './WalletButton';
 import { storageNote } from './WalletPanel';
 
-const V2 = {
-  version: 2,
-  passkeyCredId: 'Y3JlZA',
-  prfSalt: 'c2FsdA',
-  keyIv: 'aXY',
-  keyEnc: 'ZW5j',
-  address: 'vorn01qpyd4ud55ns26r3mxsczmrysmfe52f77yqm73kx',
-  balance: 12.5,
-  createdAt: '2025-01-31T12:00:00.000Z',
-  txs: [],
-};
+const V2 = SAMPLE_DOCUMENT;
 
 let root: HTMLElement;
 const w = window as unknown as Record<string, unknown>;
@@ -59,7 +49,7 @@ describe('storageNote', () => {
     [{ icloud: true, platform: 'macos' }, 'Keys & address sync via iCloud Drive when signed into iCloud.'],
     [{ icloud: false, platform: 'macos' }, 'iCloud Drive not found — storing on this Mac only.'],
     [{ icloud: false, platform: 'linux' }, 'Keys live in a local folder on this computer.'],
-    [{ icloud: false, platform: 'web' }, 'Keys live in a local folder on this computer.'],
+    [{ icloud: false, platform: 'web' }, "Keys live in this browser's local storage on this computer."],
   ])('%j', (info, note) => {
     expect(storageNote(info as LightWalletInfo)).toBe(note);
   });
@@ -130,6 +120,28 @@ describe('the faces while locked', () => {
     expect(balanceButton().getAttribute('aria-expanded')).toBe('true');
     const primary = [...dialog()!.querySelectorAll('button.btn-primary')].map((b) => b.textContent);
     expect(primary).toEqual([action]);
+  });
+
+  it.each<[string, boolean]>([
+    ['where passkeys work', true],
+    ['where they do not', false],
+  ])('says an unreadable wallet file cannot be read and leaves it alone, %s', async (_name, passkeys) => {
+    if (!passkeys) delete w.PublicKeyCredential;
+    const shell = new FakeShell();
+    shell.file = '{"version": 2, "addr';
+    await mount(shell);
+    await openPanel();
+    expect(balanceButton().textContent).toBe('VORN0');
+    expect(dialog()!.textContent).toContain('The wallet file cannot be read');
+    expect(dialog()!.textContent).not.toMatch(/locked with a passkey|Unlock/);
+    expect(dialog()!.querySelectorAll('button.btn-primary')).toHaveLength(0);
+    const openFolder = [...dialog()!.querySelectorAll<HTMLButtonElement>('button.btn')].find((b) => b.textContent === 'Open folder…')!;
+    await act(() => openFolder.click());
+    await settle();
+    expect(shell.calls.map((c) => c.command)).toContain('light_wallet_reveal');
+    expect(shell.calls.map((c) => c.command)).not.toContain('light_wallet_save');
+    expect(shell.calls.map((c) => c.command)).not.toContain('light_wallet_wipe');
+    expect(shell.file).toBe('{"version": 2, "addr');
   });
 
   it('shows a refused registration on the error line', async () => {

@@ -1,11 +1,14 @@
 import type { LightWalletInfo } from '../bridge/types';
-import { LockedFace, OpenFace } from './faces';
+import { Face } from './faces';
 import { TextButton } from './parts';
+import { locksWithPassphrase } from './panelState';
 import type { Panel } from './usePanel';
 
 export function storageNote(info: LightWalletInfo): string {
   if (info.icloud) return 'Keys & address sync via iCloud Drive when signed into iCloud.';
   if (info.platform === 'macos') return 'iCloud Drive not found — storing on this Mac only.';
+  // An ordinary browser keeps the keys in its own storage, not in a folder.
+  if (info.platform === 'web') return "Keys live in this browser's local storage on this computer.";
   return 'Keys live in a local folder on this computer.';
 }
 
@@ -62,17 +65,13 @@ function StorageBox({ info, onReveal }: { info: LightWalletInfo; onReveal: () =>
 
 /** The drop-down under the balance button: fixed head, warning, storage, error line and one face. */
 export function WalletPanel({ panel }: { panel: Panel }) {
-  const passphraseLock = panel.wallet
-    ? panel.wallet.doc.version === 2 && panel.wallet.doc.lock === 'passphrase'
-    : panel.hasWallet
-      ? panel.storedLock === 'passphrase' || (panel.storedLock === 'legacy' && !panel.passkeys)
-      : !panel.passkeys || panel.preferPassphrase;
+  const { state } = panel;
   return (
     <div
       role="dialog"
       aria-label="Light wallet"
       data-no-drag
-      class="titlebar-no-drag absolute right-0 top-full z-50 mt-2 max-h-[calc(100vh-var(--chrome-h)-1rem)] w-[min(22.5rem,calc(100vw-1.5rem))] overflow-y-auto rounded-xl border border-border bg-chrome text-foreground shadow-2xl shadow-black/60 backdrop-blur-xl"
+      class="titlebar-no-drag absolute right-0 top-full z-50 mt-2 max-h-[calc(100vh-var(--chrome-h)-1rem)] w-[min(22.5rem,calc(100vw-1.5rem))] overflow-y-auto rounded-xl border border-border chrome-solid legible text-foreground shadow-2xl shadow-black/60 backdrop-blur-xl"
     >
       <div data-no-drag class="titlebar-no-drag flex items-start justify-between gap-3 border-b border-border px-4 py-3">
         <div data-no-drag class="titlebar-no-drag flex flex-col gap-0.5">
@@ -86,14 +85,14 @@ export function WalletPanel({ panel }: { panel: Panel }) {
         <TextButton onClick={panel.close}>Dismiss</TextButton>
       </div>
       <div data-no-drag class="titlebar-no-drag flex flex-col gap-3 px-4 py-3">
-        <Warning icloud={panel.info?.icloud === true} passphrase={passphraseLock} />
-        {panel.info && <StorageBox info={panel.info} onReveal={panel.reveal} />}
-        {panel.error && (
+        <Warning icloud={state.info?.icloud === true} passphrase={locksWithPassphrase(state)} />
+        {state.info && <StorageBox info={state.info} onReveal={panel.reveal} />}
+        {state.error && (
           <p data-no-drag role="alert" class="titlebar-no-drag rounded-md bg-danger/10 px-3 py-2 text-[0.75rem] text-danger">
-            {panel.error}
+            {state.error}
           </p>
         )}
-        {panel.wallet ? <OpenFace panel={panel} wallet={panel.wallet} /> : <LockedFace panel={panel} />}
+        <Face panel={panel} />
       </div>
     </div>
   );

@@ -1,11 +1,14 @@
 import type { OpenWallet } from './document';
 import { formatAmount } from './format';
 import { Button, Caption, Field, Notice, PrimaryButton, TextButton } from './parts';
+import type { Face as FaceState, StoredLock } from './panelState';
 import type { Panel } from './usePanel';
 
 const PASSKEYS_UNAVAILABLE = 'Passkeys are not available in this window, so the wallet is locked with a passphrase instead.';
 const PASSKEY_WALLET_HERE = 'Passkeys are not available in this window, and this wallet is locked with a passkey. Open it where passkeys work.';
 const PASSKEY_WITHOUT_PRF = 'This passkey cannot lock a wallet (it offers no PRF), so lock it with a passphrase instead.';
+const UNREADABLE_FILE = 'The wallet file cannot be read, so it is left untouched. Open its folder to move it aside or put back a copy.';
+const UNREADABLE_BROWSER_COPY = 'The wallet kept in this browser cannot be read, so it is left untouched.';
 const LEGACY_WALLET_HERE = 'Passkeys are not available in this window. Choose a passphrase to lock this older wallet with instead.';
 
 function Line({ children, tone = 'text-muted' }: { children: preact.ComponentChildren; tone?: string }) {
@@ -21,80 +24,93 @@ function lockCaption(kind: 'Passkey' | 'Passphrase', icloud: boolean): string {
 }
 
 function NewPassphrase({ panel, action, busyText, run }: { panel: Panel; action: string; busyText: string; run: () => void }) {
+  const { fields, busy } = panel.state;
   return (
     <>
       <Field
         label="Passphrase (at least 10 characters)"
         type="password"
         autoComplete="new-password"
-        value={panel.fields.passphrase}
-        onInput={panel.setPassphrase}
+        value={fields.passphrase}
+        onInput={(v) => panel.setField('passphrase', v)}
       />
       <Field
         label="Repeat passphrase"
         type="password"
         autoComplete="new-password"
-        value={panel.fields.passphraseAgain}
-        onInput={panel.setPassphraseAgain}
+        value={fields.passphraseAgain}
+        onInput={(v) => panel.setField('passphraseAgain', v)}
         onEnter={run}
       />
-      <PrimaryButton disabled={panel.busy} onClick={run}>
-        {panel.busy ? busyText : action}
+      <PrimaryButton disabled={busy} onClick={run}>
+        {busy ? busyText : action}
       </PrimaryButton>
     </>
   );
 }
 
-/** The faces shown while no wallet is open: create, or unlock the stored one. */
-export function LockedFace({ panel }: { panel: Panel }) {
-  const icloud = panel.info?.icloud === true;
-  if (!panel.hasWallet) {
-    if (panel.passkeys && !panel.preferPassphrase) {
-      return (
-        <>
-          <PrimaryButton disabled={panel.busy} onClick={panel.createWithPasskey}>
-            {panel.busy ? 'Creating…' : 'Create with passkey'}
-          </PrimaryButton>
-          <Caption>{lockCaption('Passkey', icloud)}</Caption>
-          <TextButton wide onClick={() => panel.choosePassphrase(true)}>
-            Use a passphrase instead
-          </TextButton>
-        </>
-      );
-    }
+function CreateFace({ panel, face }: { panel: Panel; face: Extract<FaceState, { kind: 'create' }> }) {
+  const { busy, passkeys } = panel.state;
+  const icloud = panel.state.info?.icloud === true;
+  if (!face.passphrase) {
     return (
       <>
-        {!panel.passkeys && <Notice>{PASSKEYS_UNAVAILABLE}</Notice>}
-        {panel.passkeys && panel.passkeyWithoutPrf && <Notice>{PASSKEY_WITHOUT_PRF}</Notice>}
-        <NewPassphrase panel={panel} action="Create with passphrase" busyText="Creating…" run={panel.createWithPassphrase} />
-        <Caption>{lockCaption('Passphrase', icloud)}</Caption>
-        {panel.passkeys && (
-          <TextButton wide onClick={() => panel.choosePassphrase(false)}>
-            Use a passkey instead
-          </TextButton>
-        )}
+        <PrimaryButton disabled={busy} onClick={panel.createWithPasskey}>
+          {busy ? 'Creating…' : 'Create with passkey'}
+        </PrimaryButton>
+        <Caption>{lockCaption('Passkey', icloud)}</Caption>
+        <TextButton wide onClick={() => panel.choosePassphrase(true)}>
+          Use a passphrase instead
+        </TextButton>
       </>
     );
   }
-  if (panel.storedLock === 'passphrase') {
+  return (
+    <>
+      {!passkeys && <Notice>{PASSKEYS_UNAVAILABLE}</Notice>}
+      {passkeys && face.passkeyWithoutPrf && <Notice>{PASSKEY_WITHOUT_PRF}</Notice>}
+      <NewPassphrase panel={panel} action="Create with passphrase" busyText="Creating…" run={panel.createWithPassphrase} />
+      <Caption>{lockCaption('Passphrase', icloud)}</Caption>
+      {passkeys && (
+        <TextButton wide onClick={() => panel.choosePassphrase(false)}>
+          Use a passkey instead
+        </TextButton>
+      )}
+    </>
+  );
+}
+
+function UnlockFace({ panel, lock }: { panel: Panel; lock: StoredLock }) {
+  const { busy, passkeys, fields, info } = panel.state;
+  const icloud = info?.icloud === true;
+  if (lock === 'unreadable') {
+    const folder = info !== null && info.platform !== 'web';
+    return (
+      <>
+        <Notice>{folder ? UNREADABLE_FILE : UNREADABLE_BROWSER_COPY}</Notice>
+        {folder && <Button onClick={panel.reveal}>Open folder…</Button>}
+      </>
+    );
+  }
+  if (lock === 'passphrase') {
     return (
       <>
         <Field
           label="Passphrase"
           type="password"
           autoComplete="current-password"
-          value={panel.fields.passphrase}
-          onInput={panel.setPassphrase}
+          value={fields.passphrase}
+          onInput={(v) => panel.setField('passphrase', v)}
           onEnter={panel.unlockWithPassphrase}
         />
-        <PrimaryButton disabled={panel.busy} onClick={panel.unlockWithPassphrase}>
-          {panel.busy ? 'Unlocking…' : 'Unlock with passphrase'}
+        <PrimaryButton disabled={busy} onClick={panel.unlockWithPassphrase}>
+          {busy ? 'Unlocking…' : 'Unlock with passphrase'}
         </PrimaryButton>
         <Caption>{lockCaption('Passphrase', icloud)}</Caption>
       </>
     );
   }
-  if (panel.storedLock === 'legacy' && !panel.passkeys) {
+  if (lock === 'legacy' && !passkeys) {
     return (
       <>
         <Notice>{LEGACY_WALLET_HERE}</Notice>
@@ -105,9 +121,9 @@ export function LockedFace({ panel }: { panel: Panel }) {
   }
   return (
     <>
-      {!panel.passkeys && <Notice>{PASSKEY_WALLET_HERE}</Notice>}
-      <PrimaryButton disabled={panel.busy} onClick={panel.unlockWithPasskey}>
-        {panel.busy ? 'Passkey…' : 'Unlock with passkey'}
+      {!passkeys && <Notice>{PASSKEY_WALLET_HERE}</Notice>}
+      <PrimaryButton disabled={busy} onClick={panel.unlockWithPasskey}>
+        {busy ? 'Passkey…' : 'Unlock with passkey'}
       </PrimaryButton>
       <Caption>{lockCaption('Passkey', icloud)}</Caption>
     </>
@@ -148,7 +164,7 @@ function MainFace({ panel, wallet }: { panel: Panel; wallet: OpenWallet }) {
   );
 }
 
-function ReceiveFace({ panel, wallet }: { panel: Panel; wallet: OpenWallet }) {
+function ReceiveFace({ panel, wallet, qr }: { panel: Panel; wallet: OpenWallet; qr: string | null }) {
   return (
     <>
       <div data-no-drag class="titlebar-no-drag">
@@ -156,8 +172,8 @@ function ReceiveFace({ panel, wallet }: { panel: Panel; wallet: OpenWallet }) {
       </div>
       <Line>Scan or copy · received VORN stays on this device storage</Line>
       <div data-no-drag class="titlebar-no-drag mx-auto rounded-lg bg-white p-2">
-        {panel.qr ? (
-          <img data-no-drag class="titlebar-no-drag block h-[168px] w-[168px]" src={panel.qr} width={168} height={168} alt="vorn0 receive QR" />
+        {qr ? (
+          <img data-no-drag class="titlebar-no-drag block h-[168px] w-[168px]" src={qr} width={168} height={168} alt="vorn0 receive QR" />
         ) : (
           <div data-no-drag class="titlebar-no-drag h-[168px] w-[168px] animate-pulse rounded bg-neutral-200" aria-hidden="true" />
         )}
@@ -171,22 +187,24 @@ function ReceiveFace({ panel, wallet }: { panel: Panel; wallet: OpenWallet }) {
 }
 
 function SendForm({ panel }: { panel: Panel }) {
+  const { fields } = panel.state;
   return (
     <>
       <div data-no-drag class="titlebar-no-drag">
         <TextButton onClick={() => panel.goTo('main')}>← Back</TextButton>
       </div>
       <Line>Step 1 of 2 — where &amp; how much</Line>
-      <Field label="To (vorn0 address)" mono placeholder="vorn01…" value={panel.fields.recipient} onInput={panel.setRecipient} />
-      <Field label="Amount (VORN)" inputMode="decimal" placeholder="0.00" value={panel.fields.amount} onInput={panel.setAmount} />
-      <Field label="Memo (optional)" value={panel.fields.memo} onInput={panel.setMemo} onEnter={panel.review} />
+      <Field label="To (vorn0 address)" mono placeholder="vorn01…" value={fields.recipient} onInput={(v) => panel.setField('recipient', v)} />
+      <Field label="Amount (VORN)" inputMode="decimal" placeholder="0.00" value={fields.amount} onInput={(v) => panel.setField('amount', v)} />
+      <Field label="Memo (optional)" value={fields.memo} onInput={(v) => panel.setField('memo', v)} onEnter={panel.review} />
       <PrimaryButton onClick={panel.review}>Review send →</PrimaryButton>
     </>
   );
 }
 
 function SendConfirm({ panel }: { panel: Panel }) {
-  const memo = panel.fields.memo.trim();
+  const { fields } = panel.state;
+  const memo = fields.memo.trim();
   const row = 'titlebar-no-drag flex gap-3 text-[0.75rem]';
   const key = 'titlebar-no-drag w-12 shrink-0 text-muted';
   return (
@@ -201,7 +219,7 @@ function SendConfirm({ panel }: { panel: Panel }) {
             Send
           </span>
           <b data-no-drag class="titlebar-no-drag mono font-semibold text-foreground">
-            {panel.fields.amount} VORN
+            {fields.amount} VORN
           </b>
         </div>
         <div data-no-drag class={row}>
@@ -209,7 +227,7 @@ function SendConfirm({ panel }: { panel: Panel }) {
             To
           </span>
           <span data-no-drag class="titlebar-no-drag mono break-all text-foreground/85">
-            {panel.fields.recipient.trim()}
+            {fields.recipient.trim()}
           </span>
         </div>
         {memo && (
@@ -229,16 +247,27 @@ function SendConfirm({ panel }: { panel: Panel }) {
   );
 }
 
-/** The face of an open wallet for the current screen. */
-export function OpenFace({ panel, wallet }: { panel: Panel; wallet: OpenWallet }) {
-  switch (panel.screen) {
+/** The one face the panel offers below its fixed parts. */
+export function Face({ panel }: { panel: Panel }) {
+  const face = panel.state.face;
+  switch (face.kind) {
+    case 'create':
+      return <CreateFace panel={panel} face={face} />;
+    case 'unlock':
+      return <UnlockFace panel={panel} lock={face.lock} />;
+    case 'main':
+      return <MainFace panel={panel} wallet={face.wallet} />;
     case 'receive':
-      return <ReceiveFace panel={panel} wallet={wallet} />;
+      return <ReceiveFace panel={panel} wallet={face.wallet} qr={face.qr} />;
     case 'send1':
       return <SendForm panel={panel} />;
     case 'send2':
       return <SendConfirm panel={panel} />;
     default:
-      return <MainFace panel={panel} wallet={wallet} />;
+      return unreachable(face);
   }
+}
+
+function unreachable(face: never): never {
+  throw new Error(`no wallet face for ${JSON.stringify(face)}`);
 }

@@ -4,7 +4,7 @@ import { encodeAddress } from './address';
 import { fromBase64Url, toBase64Url } from './bytes';
 import { parseWalletDocument, type WalletDocumentV2 } from './document';
 import { unwrapKey } from './keywrap';
-import { createWallet, DAMAGED_V1, passkeysAvailable, relyingPartyId, unlockWallet } from './passkey';
+import { createWallet, DAMAGED_V1, PasskeyWithoutPrf, passkeysAvailable, relyingPartyId, unlockWallet } from './passkey';
 import { FakeAuthenticator, FakeShell, installAuthenticator, installPage } from './testing';
 
 let shell: FakeShell;
@@ -96,14 +96,20 @@ describe('createWallet', () => {
     expect(await encodeAddress((await keyBehind(storedDoc()))!)).toBe(wallet.address);
   });
 
-  it.each<[string, () => void, string]>([
-    ['a webview without WebAuthn', () => installAuthenticator(null), 'Passkey not supported in this browser'],
-    ['a refused registration', () => (auth.refuseCreate = true), 'Passkey registration cancelled'],
-    ['a passkey without PRF', () => ((auth.prfAtCreate = false), (auth.prfAtAssert = false)), 'Could not create wallet'],
-    ['PRF at creation and a refused assertion', () => ((auth.prfAtCreate = false), (auth.refuseAssert = true)), 'Could not create wallet'],
-  ])('fails on %s and stores nothing', async (_name, arrange, message) => {
+  it.each<[string, () => void, string, boolean]>([
+    ['a webview without WebAuthn', () => installAuthenticator(null), 'Passkey not supported in this browser', false],
+    ['a refused registration', () => (auth.refuseCreate = true), 'Passkey registration cancelled', false],
+    ['a passkey without PRF', () => ((auth.prfAtCreate = false), (auth.prfAtAssert = false)), 'Could not create wallet', true],
+    ['PRF at creation and a refused assertion', () => ((auth.prfAtCreate = false), (auth.refuseAssert = true)), 'Could not create wallet', true],
+  ])('fails on %s and stores nothing', async (_name, arrange, message, withoutPrf) => {
     arrange();
-    await expect(createWallet()).rejects.toThrow(message);
+    const failure = await createWallet().then(
+      () => null,
+      (e: unknown) => e,
+    );
+    expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).message).toBe(message);
+    expect(failure instanceof PasskeyWithoutPrf).toBe(withoutPrf);
     expect(shell.file).toBeNull();
   });
 

@@ -28,6 +28,17 @@ function pageRelyingPartyId(): string {
   return relyingPartyId(typeof location === 'undefined' ? '' : location.hostname);
 }
 
+/**
+ * The passkey was made but gives no PRF output, so it can never hold the
+ * wallet key; the panel then offers a passphrase instead.
+ */
+export class PasskeyWithoutPrf extends Error {
+  constructor() {
+    super('Could not create wallet');
+    this.name = 'PasskeyWithoutPrf';
+  }
+}
+
 /** False inside webviews without WebAuthn, such as WebKitGTK. */
 export function passkeysAvailable(): boolean {
   return (
@@ -106,7 +117,7 @@ export async function createWallet(): Promise<OpenWallet> {
     const assertion = await assertWithPrf(credentialId, prfSalt);
     secret = assertion ? prfOutput(assertion) : null;
   }
-  if (!secret) throw new Error('Could not create wallet');
+  if (!secret) throw new PasskeyWithoutPrf();
 
   const key = randomBytes(KEY_BYTES);
   const doc = await sealDocument(key, secret, prfSalt, { passkeyCredId: toBase64Url(credentialId) });

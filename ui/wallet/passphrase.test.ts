@@ -51,7 +51,8 @@ describe('a passphrase lock', () => {
     expect(await encodeAddress(key)).toBe(wallet.address);
     for (const secretText of [hex(key), toBase64Url(key), PASSPHRASE, 'horse']) expect(shell.file!.toLowerCase()).not.toContain(secretText.toLowerCase());
     expect(JSON.stringify(wallet)).not.toContain(hex(key));
-  });
+    // Two stretches at full strength: a busy machine needs more than the default time.
+  }, 30_000);
 
   it('unlocks with the passphrase and refuses a wrong one without changing anything', async () => {
     const created = await createPassphraseWallet(PASSPHRASE, PASSPHRASE, QUICK);

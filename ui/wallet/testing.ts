@@ -1,6 +1,7 @@
 // Stand-ins for the page's globals in the node test environment: local
 // storage, the shell's command bridge, and a WebAuthn authenticator with PRF.
 import { createHmac, randomBytes as nodeRandomBytes } from 'node:crypto';
+import type { WalletDocumentV2 } from './document';
 
 type Globals = Record<string, unknown>;
 const g = globalThis as unknown as Globals;
@@ -125,3 +126,16 @@ export function installAuthenticator(authenticator: FakeAuthenticator | null, ho
   g.PublicKeyCredential = authenticator ? class {} : undefined;
   g.location = { hostname };
 }
+
+/** A well-formed version-2 document of balance 12.5, for tests that only read it (its key material is not real). */
+export const SAMPLE_DOCUMENT: WalletDocumentV2 = {
+  version: 2,
+  passkeyCredId: 'Y3JlZA',
+  prfSalt: 'c2FsdA',
+  keyIv: 'aXY',
+  keyEnc: 'ZW5j',
+  address: 'vorn01qpyd4ud55ns26r3mxsczmrysmfe52f77yqm73kx',
+  balance: 12.5,
+  createdAt: '2025-01-31T12:00:00.000Z',
+  txs: [],
+};

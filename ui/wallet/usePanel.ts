@@ -1,20 +1,14 @@
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
-import type { LightWalletInfo } from '../bridge/types';
+import { useCallback, useEffect, useReducer, useRef } from 'preact/hooks';
 import { normalizeAddress } from './address';
-import { lockKind, type OpenWallet } from './document';
-import { formatAmount } from './format';
+import type { OpenWallet } from './document';
 import { creditDemo, readAmount, reviewRefusal, sendFromWallet } from './ledger';
-import { createWallet, passkeysAvailable, unlockWallet } from './passkey';
+import { createWallet, PasskeyWithoutPrf, passkeysAvailable, unlockWallet } from './passkey';
 import { createPassphraseWallet, protectWithPassphrase, unlockPassphraseWallet } from './passphrase';
+import { balanceLabel, initialPanel, isOpen, panelReducer, type Field, type Screen } from './panelState';
 import { addressQr } from './qr';
 import { loadStorageInfo, loadWallet, revealWalletFolder, wipeWallet } from './storage';
 
-export type Screen = 'main' | 'receive' | 'send1' | 'send2';
-/** How the stored wallet opens: "legacy" is a version-1 document, "unknown" a file that could not be read. */
-export type StoredLock = 'passkey' | 'passphrase' | 'legacy' | 'unknown';
-
 export const WIPE_QUESTION = 'Wipe this light wallet file? Keys + vorn0 on this storage path will be gone.';
-const NO_PRF = 'Could not create wallet';
 const REVEAL_UNAVAILABLE = 'Open folder only works in the NOLT app (not plain browser).';
 
 function messageOf(failure: unknown, fallback: string): string {
@@ -46,129 +40,64 @@ function copyBySelection(text: string): void {
 
 /** The wallet panel's state and actions; the open wallet exists only here, in memory. */
 export function usePanel() {
-  const [open, setOpen] = useState(false);
-  const [wallet, setWallet] = useState<OpenWallet | null>(null);
-  const [hasWallet, setHasWallet] = useState(false);
-  const [storedLock, setStoredLock] = useState<StoredLock>('unknown');
-  const [knownBalance, setKnownBalance] = useState<number | null>(null);
-  const [info, setInfo] = useState<LightWalletInfo | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
-  const [screen, setScreen] = useState<Screen>('main');
-  const [qr, setQr] = useState<string | null>(null);
-  const [recipient, setRecipient] = useState('');
-  const [amount, setAmount] = useState('');
-  const [memo, setMemo] = useState('');
-  const [passphrase, setPassphrase] = useState('');
-  const [passphraseAgain, setPassphraseAgain] = useState('');
-  const [preferPassphrase, setPreferPassphrase] = useState(false);
-  // Set when a passkey was made but gave no PRF output: it can never hold the key.
-  const [passkeyWithoutPrf, setPasskeyWithoutPrf] = useState(false);
-  const [passkeys] = useState(passkeysAvailable);
+  const [state, dispatch] = useReducer(panelReducer, undefined, () => initialPanel(passkeysAvailable()));
+  // Actions that outlive a render (an unlock awaiting its passkey) read the panel of the moment.
+  const now = useRef(state);
+  now.current = state;
 
   // Results of work started before a lock or wipe must not reopen the wallet.
   const session = useRef(0);
   const refreshes = useRef(0);
-  const walletRef = useRef<OpenWallet | null>(null);
-  walletRef.current = wallet;
 
-  const forgetPassphrase = () => {
-    setPassphrase('');
-    setPassphraseAgain('');
-  };
+  const openWallet = () => (isOpen(now.current.face) ? now.current.face.wallet : null);
 
   const refresh = useCallback(async () => {
     const ticket = ++refreshes.current;
-    const [doc, storage] = await Promise.all([loadWallet().catch(() => null), loadStorageInfo()]);
-    if (ticket !== refreshes.current) return;
-    setHasWallet(doc !== null || storage.exists);
-    setKnownBalance(doc ? doc.balance : null);
-    setStoredLock(doc === null ? 'unknown' : doc.version === 1 ? 'legacy' : lockKind(doc));
-    setInfo(storage);
+    const [doc, info] = await Promise.all([loadWallet().catch(() => null), loadStorageInfo()]);
+    if (ticket === refreshes.current) dispatch({ type: 'refreshed', doc, info });
   }, []);
 
   useEffect(() => {
     void refresh();
   }, [refresh]);
 
+  const receiving = state.face.kind === 'receive' ? state.face.wallet : null;
   useEffect(() => {
-    if (!wallet || screen !== 'receive') return;
+    if (receiving === null) return;
     let current = true;
-    addressQr(wallet.address).then(
-      (url) => current && setQr(url),
+    addressQr(receiving.address).then(
+      (url) => current && dispatch({ type: 'qr', wallet: receiving, url }),
       () => undefined,
     );
     return () => {
       current = false;
-      setQr(null);
     };
-  }, [wallet, screen]);
-
-  const close = () => {
-    setOpen(false);
-    setScreen('main');
-    forgetPassphrase();
-  };
-
-  const toggle = () => {
-    const opening = !open;
-    setOpen(opening);
-    setError(null);
-    setScreen('main');
-    if (opening) void refresh();
-    else forgetPassphrase();
-  };
-
-  const dismissOutside = () => {
-    close();
-    setError(null);
-  };
-
-  const opened = (result: OpenWallet) => {
-    walletRef.current?.close();
-    setWallet(result);
-    setKnownBalance(result.balance);
-    setScreen('main');
-  };
+  }, [receiving]);
 
   /** Runs a create or unlock: one at a time, with the button's fallback message on failure. */
   const openWith = async (run: () => Promise<OpenWallet>, fallback: string, created: boolean) => {
-    if (busy) return;
+    if (now.current.busy) return;
     const ticket = session.current;
-    setBusy(true);
-    setError(null);
+    dispatch({ type: 'started' });
     try {
       const result = await run();
       if (ticket !== session.current) {
         result.close();
+        dispatch({ type: 'settled', error: null });
         return;
       }
-      opened(result);
-      if (created) {
-        setHasWallet(true);
-        void refresh();
-      } else {
-        setStoredLock(result.doc.version === 1 ? 'legacy' : lockKind(result.doc));
-      }
+      openWallet()?.close();
+      dispatch({ type: 'opened', wallet: result });
+      if (created) void refresh();
     } catch (failure) {
-      const message = messageOf(failure, fallback);
-      setError(message);
-      if (run === createWallet && message === NO_PRF) {
-        setPasskeyWithoutPrf(true);
-        setPreferPassphrase(true);
-      }
-    } finally {
-      forgetPassphrase();
-      setBusy(false);
+      dispatch({ type: 'settled', error: messageOf(failure, fallback), passkeyWithoutPrf: failure instanceof PasskeyWithoutPrf });
     }
   };
 
   const lock = () => {
     session.current++;
-    wallet?.close();
-    setWallet(null);
-    setScreen('main');
-    setError(null);
+    openWallet()?.close();
+    dispatch({ type: 'locked' });
   };
 
   const wipe = async () => {
@@ -177,62 +106,57 @@ export function usePanel() {
     try {
       await wipeWallet();
     } finally {
-      wallet?.close();
-      setWallet(null);
-      setHasWallet(false);
-      setKnownBalance(null);
-      setScreen('main');
+      openWallet()?.close();
+      dispatch({ type: 'wiped' });
       void refresh();
     }
   };
 
   const reveal = async () => {
-    setError(null);
+    dispatch({ type: 'error', message: null });
     const folder = await revealWalletFolder();
-    if (folder === null) setError(REVEAL_UNAVAILABLE);
+    if (folder === null) dispatch({ type: 'error', message: REVEAL_UNAVAILABLE });
   };
 
   const demo = async () => {
+    const wallet = openWallet();
     if (!wallet) return;
     const ticket = session.current;
     try {
       const result = await creditDemo(wallet);
-      if (ticket !== session.current) return;
-      setWallet(result);
-      setKnownBalance(result.balance);
+      if (ticket === session.current) dispatch({ type: 'updated', wallet: result, sent: false });
     } catch {
       // A demo credit that could not be kept leaves nothing to report.
     }
   };
 
   const review = () => {
-    setError(null);
+    dispatch({ type: 'error', message: null });
+    const wallet = openWallet();
     if (!wallet) return;
+    const { recipient, amount } = now.current.fields;
     const refusal = reviewRefusal(wallet.balance, recipient, amount);
-    if (refusal) setError(refusal);
-    else setScreen('send2');
+    if (refusal) dispatch({ type: 'error', message: refusal });
+    else dispatch({ type: 'screen', screen: 'send2' });
   };
 
   const confirmSend = async () => {
-    setError(null);
+    dispatch({ type: 'error', message: null });
+    const wallet = openWallet();
     if (!wallet) return;
     const ticket = session.current;
+    const { recipient, amount, memo } = now.current.fields;
     const note = memo.trim();
     try {
       const result = await sendFromWallet(wallet, normalizeAddress(recipient), readAmount(amount), note === '' ? undefined : note);
-      if (ticket !== session.current) return;
-      setWallet(result);
-      setKnownBalance(result.balance);
-      setRecipient('');
-      setAmount('');
-      setMemo('');
-      setScreen('main');
+      if (ticket === session.current) dispatch({ type: 'updated', wallet: result, sent: true });
     } catch (failure) {
-      setError(messageOf(failure, 'Send failed'));
+      dispatch({ type: 'error', message: messageOf(failure, 'Send failed') });
     }
   };
 
   const copyAddress = async () => {
+    const wallet = openWallet();
     if (!wallet) return;
     try {
       await navigator.clipboard.writeText(wallet.address);
@@ -241,37 +165,22 @@ export function usePanel() {
     }
   };
 
-  const balanceLabel = wallet ? formatAmount(wallet.balance) : knownBalance !== null ? formatAmount(knownBalance) : '—';
+  const toggle = () => {
+    const opening = !now.current.open;
+    dispatch({ type: 'toggle' });
+    if (opening) void refresh();
+  };
 
+  const { passphrase, passphraseAgain } = state.fields;
   return {
-    open,
-    wallet,
-    hasWallet,
-    storedLock,
-    info,
-    busy,
-    error,
-    screen,
-    qr,
-    passkeys,
-    preferPassphrase,
-    passkeyWithoutPrf,
-    balanceLabel,
-    fields: { recipient, amount, memo, passphrase, passphraseAgain },
-    setRecipient,
-    setAmount,
-    setMemo,
-    setPassphrase,
-    setPassphraseAgain,
+    state,
+    balanceLabel: balanceLabel(state),
+    setField: (field: Field, value: string) => dispatch({ type: 'field', field, value }),
     toggle,
-    close,
-    dismissOutside,
-    choosePassphrase: (yes: boolean) => {
-      setPreferPassphrase(yes);
-      setError(null);
-      forgetPassphrase();
-    },
-    createWithPasskey: () => openWith(createWallet, NO_PRF, true),
+    close: () => dispatch({ type: 'close', clearError: false }),
+    dismissOutside: () => dispatch({ type: 'close', clearError: true }),
+    choosePassphrase: (yes: boolean) => dispatch({ type: 'choosePassphrase', yes }),
+    createWithPasskey: () => openWith(createWallet, 'Could not create wallet', true),
     unlockWithPasskey: () => openWith(unlockWallet, 'Passkey unlock failed', false),
     createWithPassphrase: () => openWith(() => createPassphraseWallet(passphrase, passphraseAgain), 'Could not create wallet', true),
     unlockWithPassphrase: () => openWith(() => unlockPassphraseWallet(passphrase), 'Wrong passphrase', false),
@@ -283,10 +192,10 @@ export function usePanel() {
     review,
     confirmSend,
     copyAddress,
-    goTo: setScreen,
+    goTo: (screen: Screen) => dispatch({ type: 'screen', screen }),
     startSend: () => {
-      setScreen('send1');
-      setError(null);
+      dispatch({ type: 'screen', screen: 'send1' });
+      dispatch({ type: 'error', message: null });
     },
   };
 }
