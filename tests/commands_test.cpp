@@ -140,7 +140,7 @@ TEST(CommandHandler, EveryCommandHasAUniqueName) {
 TEST(WorkerPool, RunsEveryPostedTaskBeforeDestruction) {
     std::atomic<int> done = 0;
     {
-        WorkerPool pool(3);
+        WorkerPool pool;
         for (int i = 0; i < 100; ++i) pool.post([&done] { ++done; });
     }
     EXPECT_EQ(done.load(), 100);
