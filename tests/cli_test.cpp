@@ -126,7 +126,7 @@ TEST_F(CliTest, NavigateAnswersEvenWithTheRegistryDown) {
 TEST_F(CliTest, InterruptEndsACallWaitingOnTheRegistryAtOnce) {
     // navigate too: it swallows registry failures, and an interrupt must not
     // come out as a result printed as if the registry were merely down.
-    for (const std::vector<std::string> words : {std::vector<std::string>{"registry"}, {"navigate", "garage"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"registry"}, {"navigate", "garage"}}) {
         SCOPED_TRACE(words[0]);
         testing::LoopbackServer silent([](const testing::RecordedRequest&, testing::Connection& c) { c.hold(); });
         testing::ScopedEnv registry("VORN_REGISTRY_URL", silent.base());
