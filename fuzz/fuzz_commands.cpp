@@ -48,7 +48,7 @@ constexpr std::size_t kMaxCalls = 4;
 
 struct Surface {
     fs::path home;
-    nolt::WorkerPool pool{2};
+    nolt::WorkerPool pool;
     nolt::CommandHandler handler;
 
     explicit Surface(fs::path home_dir)

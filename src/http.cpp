@@ -3,24 +3,39 @@
 #include <curl/curl.h>
 
 #include <array>
-#include <memory>
+#include <future>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace nolt {
 namespace {
 
 void init_curl_once() {
-    // curl_global_init is not guaranteed thread-safe; fetches run on many workers.
+    // curl_global_init is not guaranteed thread-safe; the first engine may start on any thread.
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct EasyCleanup {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+
+// One request from start to its HttpDone. Owned by the caller while it is
+// set up, then by the network thread.
 struct Transfer {
-    CURL* handle = nullptr;
+    std::unique_ptr<CURL, EasyCleanup> easy;
+    std::unique_ptr<curl_slist, SlistFree> headers;
+    std::array<char, CURL_ERROR_SIZE> error{};
     std::string body;
     bool body_skipped = false;  // non-2xx: the body is deliberately not read
     bool too_large = false;
+    HttpDone done;
 };
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
@@ -35,14 +50,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     const std::string_view line(data, n);
     if (line != "\r\n" && line != "\n") return n;
     long status = 0;
-    curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(transfer->easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) return n;  // an interim 1xx block; the real answer follows
     if (!is_success(status)) {
         transfer->body_skipped = true;
         return 0;
     }
     curl_off_t announced = -1;
-    curl_easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    curl_easy_getinfo(transfer->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced > static_cast<curl_off_t>(kMaxResponseBody)) {
         transfer->too_large = true;
         return 0;
@@ -61,60 +76,225 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
-struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct EasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
+std::string curl_text(CURLcode rc) { return curl_easy_strerror(rc); }
 
-}  // namespace
-
-std::expected<HttpResponse, std::string> http_get(const HttpGet& request) {
-    init_curl_once();
-    std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
-    if (!easy) return std::unexpected(std::string(curl_easy_strerror(CURLE_FAILED_INIT)));
-    CURL* h = easy.get();
-
-    std::unique_ptr<curl_slist, SlistFree> headers;
+// A ready-to-run easy handle for `request`, or libcurl's text for why not.
+std::expected<std::unique_ptr<Transfer>, std::string> prepare(const HttpGet& request) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->easy.reset(curl_easy_init());
+    if (!transfer->easy) return std::unexpected(curl_text(CURLE_FAILED_INIT));
     for (const auto& line : request.headers) {
-        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-        if (grown == nullptr) return std::unexpected(std::string(curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
-        (void)headers.release();
-        headers.reset(grown);
+        curl_slist* grown = curl_slist_append(transfer->headers.get(), line.c_str());
+        if (grown == nullptr) return std::unexpected(curl_text(CURLE_OUT_OF_MEMORY));
+        (void)transfer->headers.release();
+        transfer->headers.reset(grown);
     }
 
-    Transfer transfer;
-    transfer.handle = h;
-    std::array<char, CURL_ERROR_SIZE> error{};
-
+    CURL* h = transfer->easy.get();
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs must not raise signals in worker threads
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs must not raise signals in a threaded process
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The multi handle would share connections, names and TLS sessions
+    // between transfers; each request keeps to its own instead.
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error.data());
+    curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, transfer->error.data());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, transfer.get());
+    curl_easy_setopt(h, CURLOPT_PRIVATE, transfer.get());
+    if (transfer->headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, transfer->headers.get());
+    return transfer;
+}
 
-    const CURLcode rc = curl_easy_perform(h);
+HttpOutcome outcome_of(Transfer& transfer, CURLcode rc) {
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-
+    curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if (transfer.too_large) return std::unexpected(std::string(kBodyTooLargeError));
     if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && transfer.body_skipped)) {
         if (!is_success(status)) return HttpResponse{status, {}};
         return HttpResponse{status, std::move(transfer.body)};
     }
-    return std::unexpected(error[0] != '\0' ? std::string(error.data()) : std::string(curl_easy_strerror(rc)));
+    return std::unexpected(transfer.error[0] != '\0' ? std::string(transfer.error.data()) : curl_text(rc));
 }
+
+// Hands the outcome over; the handle and its connection are gone by then.
+void complete(std::unique_ptr<Transfer> transfer, HttpOutcome outcome) {
+    HttpDone done = std::move(transfer->done);
+    transfer.reset();
+    try {
+        done(std::move(outcome));
+    } catch (...) {
+        // A caller's callback must not take the network thread down with it.
+    }
+}
+
+}  // namespace
+
+struct HttpEngine::State {
+    CURLM* multi = nullptr;
+    std::thread thread;
+
+    std::mutex mutex;
+    // Guarded by `mutex`: what callers hand to the network thread.
+    std::vector<std::unique_ptr<Transfer>> incoming;
+    bool cancel_requested = false;
+    bool closed = false;
+    bool stopping = false;
+
+    // Network thread only.
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
+
+    void run();
+    void cancel_active();
+};
+
+void HttpEngine::State::cancel_active() {
+    for (auto& [easy, transfer] : active) {
+        curl_multi_remove_handle(multi, easy);
+        complete(std::move(transfer), std::unexpected(std::string(kCancelledError)));
+    }
+    active.clear();
+}
+
+void HttpEngine::State::run() {
+    for (;;) {
+        std::vector<std::unique_ptr<Transfer>> taken;
+        bool cancel = false;
+        bool stop = false;
+        {
+            std::lock_guard lock(mutex);
+            taken.swap(incoming);
+            cancel = std::exchange(cancel_requested, false);
+            stop = stopping;
+        }
+        if (cancel) {
+            // Requests handed over before the cancel are in flight too.
+            for (auto& transfer : taken) complete(std::move(transfer), std::unexpected(std::string(kCancelledError)));
+            taken.clear();
+            cancel_active();
+        }
+        if (stop) return;
+        for (auto& transfer : taken) {
+            CURL* easy = transfer->easy.get();
+            if (const CURLMcode rc = curl_multi_add_handle(multi, easy); rc != CURLM_OK) {
+                complete(std::move(transfer), std::unexpected(std::string(curl_multi_strerror(rc))));
+                continue;
+            }
+            active.emplace(easy, std::move(transfer));
+        }
+
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            // The message dies with the handle's removal: read it first.
+            CURL* easy = message->easy_handle;
+            const CURLcode rc = message->data.result;
+            const auto it = active.find(easy);
+            if (it == active.end()) continue;
+            std::unique_ptr<Transfer> transfer = std::move(it->second);
+            active.erase(it);
+            curl_multi_remove_handle(multi, easy);
+            HttpOutcome outcome = outcome_of(*transfer, rc);
+            complete(std::move(transfer), std::move(outcome));
+        }
+        // Wakes early for libcurl's own timers and for curl_multi_wakeup.
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+HttpEngine::HttpEngine() : state_(std::make_unique<State>()) {
+    init_curl_once();
+    state_->multi = curl_multi_init();
+    if (state_->multi == nullptr) return;
+    // One connection per transfer, as many as there are transfers.
+    curl_multi_setopt(state_->multi, CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
+    try {
+        state_->thread = std::thread([state = state_.get()] { state->run(); });
+    } catch (const std::system_error&) {
+        curl_multi_cleanup(state_->multi);
+        state_->multi = nullptr;
+    }
+}
+
+HttpEngine::~HttpEngine() {
+    if (state_->multi == nullptr) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->closed = true;
+        state_->cancel_requested = true;
+        state_->stopping = true;
+    }
+    curl_multi_wakeup(state_->multi);
+    state_->thread.join();
+    curl_multi_cleanup(state_->multi);
+}
+
+void HttpEngine::start(HttpGet request, HttpDone done) {
+    if (state_->multi == nullptr) {
+        done(std::unexpected(std::string("cannot start the network thread")));
+        return;
+    }
+    auto transfer = prepare(request);
+    if (!transfer) {
+        done(std::unexpected(std::move(transfer.error())));
+        return;
+    }
+    (*transfer)->done = std::move(done);
+    {
+        std::unique_lock lock(state_->mutex);
+        if (!state_->closed) {
+            state_->incoming.push_back(std::move(*transfer));
+            lock.unlock();
+            curl_multi_wakeup(state_->multi);
+            return;
+        }
+    }
+    complete(std::move(*transfer), std::unexpected(std::string(kCancelledError)));
+}
+
+HttpOutcome HttpEngine::get(const HttpGet& request) {
+    auto promise = std::make_shared<std::promise<HttpOutcome>>();
+    auto future = promise->get_future();
+    start(request, [promise](HttpOutcome outcome) { promise->set_value(std::move(outcome)); });
+    return future.get();
+}
+
+void HttpEngine::cancel_all() {
+    if (state_->multi == nullptr) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->cancel_requested = true;
+    }
+    curl_multi_wakeup(state_->multi);
+}
+
+void HttpEngine::close() {
+    if (state_->multi == nullptr) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->closed = true;
+        state_->cancel_requested = true;
+    }
+    curl_multi_wakeup(state_->multi);
+}
+
+HttpEngine& http_engine() {
+    static HttpEngine engine;
+    return engine;
+}
+
+HttpOutcome http_get(const HttpGet& request) { return http_engine().get(request); }
 
 std::optional<std::string_view> reason_phrase(long status) {
     // The registered phrases; codes registered as unused or never given a

@@ -1,10 +1,15 @@
 #pragma once
 
-// One blocking HTTP GET on a fresh libcurl handle: no connection reuse, a
+// HTTP GET for the registry client. Every transfer of the process runs on one
+// network thread that drives them all at once (libcurl's multi interface), so
+// no request ever waits for another, however many are in flight. Each
+// transfer still stands alone: a fresh connection closed at its end, its own
 // total time-out, certificates verified, and a bounded body.
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +21,8 @@ namespace nolt {
 // be able to grow our memory without bound.
 inline constexpr std::size_t kMaxResponseBody = 32u * 1024u * 1024u;
 inline constexpr std::string_view kBodyTooLargeError = "response body too large (over 32 MiB)";
+// The failure of a transfer that was cut off by cancel_all() or close().
+inline constexpr std::string_view kCancelledError = "request cancelled";
 
 struct HttpGet {
     std::string url;
@@ -33,8 +40,49 @@ struct HttpResponse {
 
 // Fails with libcurl's own one-line description of a transport failure
 // (bad URL, scheme other than http/https, resolution, connection, TLS,
-// time-out, body cut short), or with kBodyTooLargeError.
-std::expected<HttpResponse, std::string> http_get(const HttpGet& request);
+// time-out, body cut short), with kBodyTooLargeError, or with
+// kCancelledError.
+using HttpOutcome = std::expected<HttpResponse, std::string>;
+// Runs exactly once per request. It must be quick and must not throw: it
+// runs on the network thread, which meanwhile moves no other transfer.
+using HttpDone = std::function<void(HttpOutcome)>;
+
+// The network thread and the transfers it drives. All members are safe to
+// call from any thread except the network thread itself (that is, not from
+// an HttpDone).
+class HttpEngine {
+public:
+    HttpEngine();
+    // Cancels whatever is still in flight (their HttpDone runs), then joins.
+    ~HttpEngine();
+    HttpEngine(const HttpEngine&) = delete;
+    HttpEngine& operator=(const HttpEngine&) = delete;
+
+    // Starts the transfer and returns at once. On a closed engine, or when
+    // the network thread cannot take it, `done` runs at once on the
+    // caller's thread with the failure.
+    void start(HttpGet request, HttpDone done);
+
+    // Blocks the calling thread, and only it, until its own transfer ends.
+    HttpOutcome get(const HttpGet& request);
+
+    // Ends every transfer in flight with kCancelledError; later ones run.
+    void cancel_all();
+
+    // As cancel_all(), and every later request fails at once with
+    // kCancelledError: for a process on its way out.
+    void close();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The process's engine, started on first use and stopped at exit.
+HttpEngine& http_engine();
+
+// http_engine().get(request).
+HttpOutcome http_get(const HttpGet& request);
 
 // The standard reason phrase of a status code, if it has one.
 std::optional<std::string_view> reason_phrase(long status);

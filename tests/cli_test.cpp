@@ -1,14 +1,21 @@
 // nolt-cli as a user runs it: exit codes, stdout and stderr.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "defaults.h"
 #include "json.h"
+#include "loopback_http.h"
 #include "test_support.h"
 
 namespace nolt {
@@ -143,6 +150,47 @@ TEST_F(CliTest, NavigateAnswersEvenWithTheRegistryDown) {
     const Json result = Json::parse(run.out);
     EXPECT_EQ(result["hit"]["kind"], "term");
     EXPECT_EQ(result["url"]["display"], "vorn://nolt.vorn/?q=tires");
+}
+
+TEST_F(CliTest, InterruptEndsACallWaitingOnTheRegistryAtOnce) {
+    // navigate too: it swallows registry failures, and an interrupt must not
+    // come out as a result printed as if the registry were merely down.
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"registry"}, {"navigate", "garage"}}) {
+        SCOPED_TRACE(words[0]);
+        testing::LoopbackServer silent([](const testing::RecordedRequest&, testing::Connection& c) { c.hold(); });
+        testing::ScopedEnv registry("VORN_REGISTRY_URL", silent.base());
+        std::vector<std::string> args = {NOLT_CLI_PATH};
+        args.insert(args.end(), words.begin(), words.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&quiet);
+
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (silent.requests().empty() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(silent.requests().size(), 1u);
+        ::kill(pid, SIGINT);
+        // Far below the 12 s time-out the call would otherwise wait out.
+        int status = 0;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (std::chrono::steady_clock::now() >= limit) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "nolt-cli still running after SIGINT";
+        }
+        // Ended by the signal itself, as a shell expects of an interrupted program.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "wait status " << status;
+    }
 }
 
 }  // namespace

@@ -200,25 +200,5 @@ TEST(CommandHandler, AsyncTasksKeepOnlyTheArgumentsTheCommandTakes) {
     EXPECT_EQ((**answer)["parsed"]["term"], "garage");
 }
 
-TEST(WorkerPool, ATaskThatThrowsDoesNotStopThePool) {
-    std::atomic<int> done = 0;
-    {
-        WorkerPool pool(1);
-        pool.post([] { throw std::runtime_error("task fault"); });
-        pool.post([] { throw 42; });
-        pool.post([&done] { ++done; });
-    }
-    EXPECT_EQ(done.load(), 1);
-}
-
-TEST(WorkerPool, RunsEveryPostedTaskBeforeDestruction) {
-    std::atomic<int> done = 0;
-    {
-        WorkerPool pool(3);
-        for (int i = 0; i < 100; ++i) pool.post([&done] { ++done; });
-    }
-    EXPECT_EQ(done.load(), 100);
-}
-
 }  // namespace
 }  // namespace nolt

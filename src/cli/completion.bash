@@ -3,8 +3,8 @@
 # tests/docs_test.cpp fails when they drift apart.
 
 _nolt_cli() {
-    local verbs="call normalize navigate names set-name terms status registry badges wallet-info"
-    local commands="navigate set_name list_names list_terms parse_term detect_term realm_badges
+    local verbs="call normalize navigate names set-name remove-name terms status registry badges wallet-info"
+    local commands="navigate set_name remove_name list_names list_terms parse_term detect_term realm_badges
         normalize_url list_computes register_term browser_status unregister_term registry_snapshot
         light_wallet_info light_wallet_load light_wallet_save light_wallet_wipe light_wallet_reveal"
     local options="--pretty --help --version"

@@ -131,7 +131,7 @@ int run_cli(int argc, char** argv) {
     auto invocation = parse_verb(words);
     if (!invocation) return usage_error(invocation.error());
 
-    nolt::WorkerPool pool(std::max(2u, std::thread::hardware_concurrency()));
+    nolt::WorkerPool pool;
     const nolt::CommandHandler handler([&pool](std::function<void()> task) { pool.post(std::move(task)); });
     const nolt::CallResult result = handler.call_and_wait(invocation->command, invocation->args);
 

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "defaults.h"
+#include "http.h"
 #include "lib.h"
 #include "shell.h"
 #include "text.h"
@@ -19,7 +20,6 @@ namespace {
 
 using shell::Shell;
 
-constexpr unsigned kWorkerThreads = 4;
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 
 class WindowDeepLinks final : public DeepLinkTarget {
@@ -170,7 +170,7 @@ int run(int argc, char** argv) {
     // deep links are the .desktop file's vorn scheme and the launch addresses.
     bool single_instance = !shell.automation || env_flag("NOLT_SINGLE_INSTANCE");
     // 2. Start-up hook and command handler.
-    shell.pool = std::make_unique<WorkerPool>(kWorkerThreads);
+    shell.pool = std::make_unique<WorkerPool>();
     shell.commands = std::make_unique<CommandHandler>([&shell](std::function<void()> task) {
         shell.pool->post(std::move(task));
     });
@@ -235,8 +235,11 @@ int run(int argc, char** argv) {
     }
     trace::mark(trace::Phase::ApplicationRegistered);
     const int status = g_application_run(G_APPLICATION(shell.app), argc, argv);
-    // A closed window ends the loop; in-flight work on the pool has nowhere
-    // to reply to, so the pool is drained before the shell goes away.
+    // A closed window ends the loop. Commands still waiting on the network
+    // have nowhere to reply to: their transfers are cut off (and any they
+    // would start refused), so they end at once and the pool drains in
+    // moments instead of after the last time-out.
+    http_engine().close();
     shell.window = nullptr;
     shell.view = nullptr;
     g_object_unref(shell.app);

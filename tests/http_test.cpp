@@ -1,0 +1,186 @@
+// The network engine on real loopback sockets: transfers that never wait for
+// each other, and cancellation that ends every transfer in flight at once.
+// The outcomes of single requests (statuses, limits, transport failures)
+// are pinned through the registry client in registry_test.
+#include "http.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loopback_http.h"
+
+namespace nolt {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Connection;
+using testing::LoopbackServer;
+using testing::RecordedRequest;
+
+// Far beyond how long any case here waits: an answer that arrives at all
+// came from the engine, not from a time-out.
+constexpr auto kLongTimeout = std::chrono::milliseconds(120s);
+
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// Collects the outcomes of transfers started with HttpEngine::start.
+class Outcomes {
+public:
+    HttpDone slot() {
+        return [this](HttpOutcome outcome) {
+            std::lock_guard lock(mutex_);
+            outcomes_.push_back(std::move(outcome));
+            arrived_.notify_all();
+        };
+    }
+    // Waits (bounded) until `count` outcomes are in; returns them.
+    std::vector<HttpOutcome> wait_for(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, 10s, [&] { return outcomes_.size() >= count; });
+        return outcomes_;
+    }
+    std::size_t size() {
+        std::lock_guard lock(mutex_);
+        return outcomes_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<HttpOutcome> outcomes_;
+};
+
+// "/hold" never answers; anything else gets a small 200.
+LoopbackServer::Handler holding_on_hold() {
+    return [](const RecordedRequest& request, Connection& c) {
+        if (request.target == "/hold") {
+            c.hold();
+        } else {
+            c.respond(200, "fine");
+        }
+    };
+}
+
+HttpGet get(const LoopbackServer& server, const std::string& path) {
+    return HttpGet{.url = server.base() + path, .timeout = kLongTimeout, .headers = {}};
+}
+
+constexpr std::size_t kHanging = 20;
+
+TEST(HttpEngine, HangingTransfersAllRunAndNeverHoldAnother) {
+    LoopbackServer server(holding_on_hold());
+    HttpEngine engine;
+    Outcomes hanging;
+    for (std::size_t i = 0; i < kHanging; ++i) engine.start(get(server, "/hold"), hanging.slot());
+    // Every one of them reaches the server: none waits for a free slot.
+    ASSERT_TRUE(eventually([&] { return server.requests().size() == kHanging; }))
+        << server.requests().size() << " of " << kHanging << " requests arrived";
+
+    auto answer = engine.get(get(server, "/ok"));
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->body, "fine");
+    EXPECT_EQ(hanging.size(), 0u);
+    engine.cancel_all();
+    EXPECT_EQ(hanging.wait_for(kHanging).size(), kHanging);
+}
+
+struct CancelCase {
+    const char* name;
+    std::function<void(HttpEngine&)> cancel;
+    // What a request made after the cancel gets.
+    bool later_request_runs;
+};
+
+class HttpCancel : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(HttpCancel, EndsEveryTransferInFlightAtOnce) {
+    const CancelCase& c = GetParam();
+    LoopbackServer server(holding_on_hold());
+    HttpEngine engine;
+    Outcomes hanging;
+    for (std::size_t i = 0; i < kHanging; ++i) engine.start(get(server, "/hold"), hanging.slot());
+    ASSERT_TRUE(eventually([&] { return server.requests().size() == kHanging; }));
+
+    c.cancel(engine);
+    const auto outcomes = hanging.wait_for(kHanging);
+    ASSERT_EQ(outcomes.size(), kHanging) << "transfers still in flight after the cancel";
+    for (const HttpOutcome& outcome : outcomes) {
+        ASSERT_FALSE(outcome.has_value());
+        EXPECT_EQ(outcome.error(), kCancelledError);
+    }
+
+    const auto later = engine.get(get(server, "/ok"));
+    if (c.later_request_runs) {
+        ASSERT_TRUE(later.has_value()) << later.error();
+        EXPECT_EQ(later->body, "fine");
+        EXPECT_EQ(server.requests().size(), kHanging + 1);
+    } else {
+        ASSERT_FALSE(later.has_value());
+        EXPECT_EQ(later.error(), kCancelledError);
+        EXPECT_EQ(server.requests().size(), kHanging) << "a closed engine still sent a request";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HttpCancel,
+                         ::testing::Values(CancelCase{"cancel_all", [](HttpEngine& e) { e.cancel_all(); }, true},
+                                           CancelCase{"close", [](HttpEngine& e) { e.close(); }, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(HttpEngine, DestroyedWithTransfersInFlightAnswersEachOfThem) {
+    LoopbackServer server(holding_on_hold());
+    Outcomes hanging;
+    {
+        HttpEngine engine;
+        for (std::size_t i = 0; i < kHanging; ++i) engine.start(get(server, "/hold"), hanging.slot());
+        ASSERT_TRUE(eventually([&] { return server.requests().size() == kHanging; }));
+    }
+    EXPECT_EQ(hanging.size(), kHanging);
+}
+
+TEST(HttpEngine, TransfersEndingTogetherEachGetTheirOwnBody) {
+    // Bodies large enough to arrive in many pieces, interleaved on the one thread.
+    LoopbackServer server([](const RecordedRequest& request, Connection& c) {
+        c.respond(200, std::string(256 * 1024, request.target.back()));
+    });
+    HttpEngine engine;
+    const std::string letters = "abcdefghijklmnopqrst";
+    std::vector<std::string> seen;
+    std::mutex mutex;
+    std::condition_variable done;
+    for (const char letter : letters) {
+        engine.start(get(server, std::string("/") + letter), [&](HttpOutcome outcome) {
+            std::lock_guard lock(mutex);
+            seen.push_back(outcome ? outcome->body : outcome.error());
+            done.notify_all();
+        });
+    }
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(done.wait_for(lock, 10s, [&] { return seen.size() == letters.size(); }));
+    std::string firsts;
+    for (const std::string& body : seen) {
+        ASSERT_EQ(body.size(), 256u * 1024u);
+        EXPECT_EQ(body.find_first_not_of(body[0]), std::string::npos) << "bodies of two transfers mixed";
+        firsts += body[0];
+    }
+    std::sort(firsts.begin(), firsts.end());
+    EXPECT_EQ(firsts, letters);
+}
+
+}  // namespace
+}  // namespace nolt
