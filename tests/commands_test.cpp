@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "test_support.h"
-#include "worker_pool.h"
 
 namespace nolt {
 namespace {
