@@ -139,7 +139,7 @@ for (const mode of ['shell', 'browser']) {
   await b.page.goto(app.url);
   await b.page.waitForFunction(() => document.querySelector('[data-status-line]')?.textContent === 'builtin · home');
   await b.page.waitForTimeout(300);
-  const input = b.page.getByRole('textbox', { name: 'Address' });
+  const input = b.page.getByRole('combobox', { name: 'Address' });
   await input.click();
   await b.page.keyboard.press('Control+a');
   await b.page.keyboard.press('Backspace');

@@ -102,7 +102,7 @@ function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => v
             class="mono mt-1 w-full rounded-lg border border-border bg-surface px-3 py-1.5 text-foreground outline-none focus:border-foreground/30"
             onInput={(e) => setLabel((e.currentTarget as HTMLInputElement).value)}
           />
-          <p class="mt-2 text-[0.75rem] text-dim">
+          <p class="mt-2 text-[0.75rem] text-muted">
             Points to <span class="mono break-all text-muted">{realm.origin}</span>
           </p>
           <p class="mt-2 min-h-[1.25rem] text-[0.75rem] text-muted" aria-live="polite" data-name-outcome>

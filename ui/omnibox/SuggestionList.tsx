@@ -32,7 +32,7 @@ export function SuggestionList({ id, optionId, list, active, onChoose }: Suggest
         >
           <span class="mono w-[4.5rem] shrink-0 text-[0.6rem] uppercase tracking-wider text-muted">{KIND_TEXT[s.kind]}</span>
           <span class="mono min-w-0 shrink truncate text-[0.8rem] text-foreground">{s.text}</span>
-          {s.goes && s.goes !== s.text && (
+          {s.goes && s.goes !== s.text && s.goes !== s.input && (
             <span class="mono ml-auto min-w-0 shrink truncate text-[0.7rem] text-muted">{s.goes}</span>
           )}
         </li>
