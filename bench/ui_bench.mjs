@@ -3,7 +3,10 @@
 //  2. navigation start to the home tab painted, against a static page with
 //     the same markup and stylesheet and no script, in the same run;
 //  3. typing 200 characters into the address field: renderer main-thread
-//     time per keystroke, and the backend calls and registry requests caused.
+//     time per keystroke, and the backend calls and registry requests caused;
+//     once with two terms and no history, once with 10,000 computes, 200 local
+//     names and 500 visits that keep the suggestion list full all the way
+//     (ratio against the first, target <= 8 ms per keystroke).
 // Needs the native build (for the sample registry) and ui/node_modules.
 
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, cpSync } from 'node:fs';
@@ -107,18 +110,33 @@ console.log('\nhome tab painted (median of ' + appTimes.length + ' loads each)')
 console.log(`    app ${appMs.toFixed(1)} ms, static page ${twinMs.toFixed(1)} ms, ratio ${(appMs / twinMs).toFixed(2)}x (target <= 1.5x)`);
 
 // 3. Typing, inside a stand-in shell that counts the commands it is asked.
-function countingShell() {
+function countingShell(load) {
   window.__calls = [];
   const handlers = new Map();
+  const terms = [
+    { term: 'garage', handler: 'prompt', description: 'Registered on the public nolt', source: 'nolt', origin: null },
+    { term: 'nolt', handler: 'nolt', description: 'Search the public nolt registry', source: 'builtin', origin: null },
+  ];
+  const names = [];
+  if (load) {
+    // Names and visits that share the typed text's first letters, so every
+    // keystroke walks the long runs and the list stays open.
+    for (let i = 0; i < load.computes; i++) {
+      terms.push({ term: `he${i.toString(36)}`, handler: 'prompt', description: 'Registered on the public nolt', source: 'nolt', origin: null });
+    }
+    for (let i = 0; i < load.names; i++) names.push([`hey-${i}`, `vorn://n${i}.vorn/`]);
+    const visits = [];
+    for (let i = 0; i < load.visits; i++) {
+      const input = `${load.text.slice(0, 4 + (i % (load.text.length - 4)))} ${i}`;
+      visits.push({ input, address: `vorn://garage.vorn/?q=${encodeURIComponent(input)}` });
+    }
+    localStorage.setItem('nolt.history', JSON.stringify(visits));
+  }
   window.__NOLT__ = {
     invoke(command) {
       window.__calls.push(command);
-      if (command === 'list_terms') {
-        return Promise.resolve([
-          { term: 'garage', handler: 'prompt', description: 'Registered on the public nolt', source: 'nolt', origin: null },
-          { term: 'nolt', handler: 'nolt', description: 'Search the public nolt registry', source: 'builtin', origin: null },
-        ]);
-      }
+      if (command === 'list_terms') return Promise.resolve(terms);
+      if (command === 'list_names') return Promise.resolve(names);
       if (command === 'shell:deep_link.get_current') return Promise.resolve(null);
       if (command.startsWith('shell:event.')) return Promise.resolve(null);
       return Promise.reject('not in this benchmark');
@@ -131,9 +149,11 @@ function countingShell() {
 }
 
 const text = 'hey garage, find me a cheap set of winter tires for an old estate car, delivered before friday please -> and also a quote for fitting them at the shop nearest to the station, thanks a lot!!'.padEnd(200, ' x').slice(0, 200);
-for (const mode of ['shell', 'browser']) {
+const LOADED = { computes: 10_000, names: 200, visits: 500, text };
+const perKeyMs = {};
+for (const mode of ['shell', 'shell, loaded', 'browser']) {
   const b = await launchBrowser();
-  if (mode === 'shell') await b.page.addInitScript(countingShell);
+  if (mode !== 'browser') await b.page.addInitScript(countingShell, mode === 'shell' ? null : LOADED);
   const requests = [];
   b.page.on('request', (r) => r.url().startsWith(registry.base) && requests.push(new URL(r.url()).pathname));
   await b.page.goto(app.url);
@@ -144,7 +164,7 @@ for (const mode of ['shell', 'browser']) {
   await b.page.keyboard.press('Control+a');
   await b.page.keyboard.press('Backspace');
   await b.page.waitForTimeout(200);
-  const callsBefore = mode === 'shell' ? await b.page.evaluate(() => window.__calls.length) : 0;
+  const callsBefore = mode !== 'browser' ? await b.page.evaluate(() => window.__calls.length) : 0;
   const requestsBefore = requests.length;
   const cdp = await b.context.newCDPSession(b.page);
   await cdp.send('Performance.enable');
@@ -154,14 +174,22 @@ for (const mode of ['shell', 'browser']) {
   await b.page.waitForTimeout(200);
   const after = await metric();
   const perKey = (name) => (((after[name] ?? 0) - (before[name] ?? 0)) * 1000) / text.length;
-  const calls = mode === 'shell' ? (await b.page.evaluate(() => window.__calls)).slice(callsBefore) : [];
+  const calls = mode !== 'browser' ? (await b.page.evaluate(() => window.__calls)).slice(callsBefore) : [];
+  const listShown = await b.page.evaluate(() => document.querySelectorAll('[role="option"]').length);
   await b.close();
+  perKeyMs[mode] = perKey('TaskDuration');
   console.log(`\ntyping ${text.length} characters (${mode} mode)`);
   console.log(
     `    main thread per keystroke: ${perKey('TaskDuration').toFixed(2)} ms of tasks (script ${perKey('ScriptDuration').toFixed(2)}, style ${perKey('RecalcStyleDuration').toFixed(2)}, layout ${perKey('LayoutDuration').toFixed(2)})`,
   );
-  if (mode === 'shell') console.log(`    backend calls while typing: ${calls.length} ${JSON.stringify(calls)}`);
+  if (mode !== 'browser') console.log(`    backend calls while typing: ${calls.length} ${JSON.stringify(calls)}`);
   console.log(`    registry requests while typing: ${requests.length - requestsBefore}`);
+  console.log(`    suggestions shown after the last key: ${listShown}`);
+  if (mode === 'shell, loaded') {
+    console.log(
+      `    ${LOADED.computes} computes, ${LOADED.names} names, ${LOADED.visits} visits: ${perKeyMs[mode].toFixed(2)} ms per keystroke, ${(perKeyMs[mode] / perKeyMs.shell).toFixed(2)}x the two-term run (target <= 8 ms)`,
+    );
+  }
 }
 
 await app.stop();

@@ -101,7 +101,8 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
         .read()
         .then((terms) => {
           if (!focusedNow.current) return;
-          const found = detectRealm(textNow.current, terms);
+          // A suggestion shown by the arrow keys is not what the user typed.
+          const found = detectRealm(typedNow.current ?? textNow.current, terms);
           setMatch(found);
           setTooltip(found !== null);
         })
