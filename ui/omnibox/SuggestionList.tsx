@@ -16,11 +16,12 @@ export function SuggestionList({ id, optionId, list, active, onChoose }: Suggest
       id={id}
       role="listbox"
       aria-label="Suggestions"
-      class="pointer-events-auto w-full overflow-hidden rounded-xl border border-border bg-chrome py-1 shadow-lg backdrop-blur-[8px]"
+      class="pointer-events-auto w-full overflow-hidden rounded-xl border border-border bg-chrome py-1 shadow-lg"
     >
       {list.map((s, i) => (
         <li
-          key={`${s.kind}:${s.input}`}
+          // By place: the next keystroke rewrites the texts of the same rows.
+          key={i}
           id={optionId(i)}
           role="option"
           aria-selected={i === active}

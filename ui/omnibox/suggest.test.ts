@@ -25,8 +25,8 @@ describe('suggest', () => {
   it.each<[string, string, string[]]>([
     ['nothing typed', '  ', []],
     [
-      // exact first; then pages, names, terms, computes, visits; shorter labels first within a kind
-      'exact before prefix, then by kind and length',
+      // exact first; then pages, names, terms, computes, visits; labels in byte order within a kind
+      'exact before prefix, then by kind and label',
       'gar',
       ['name:gar', 'compute:garage', 'compute:garden', 'compute:gardener', 'visit:vorn://garage.vorn/?q=cheap tires'],
     ],
@@ -55,11 +55,11 @@ describe('suggest', () => {
     });
   });
 
-  it('keeps the best eight of long runs, the shortest labels and the latest visits', () => {
+  it('keeps the best eight of long runs, the first labels and the latest visits', () => {
     const many = termIndex(buildBrowserTermMap([], Array.from({ length: 5000 }, (_, i) => `g${5000 - i}`)));
     const recent = Array.from({ length: 500 }, (_, i) => ({ input: `g visit ${i}`, address: `vorn://g.vorn/${i}` }));
     expect(shown('g', { names: [], terms: many, visits: recent })).toEqual(
-      ['g1', 'g2', 'g3', 'g4', 'g5', 'g6', 'g7', 'g8'].map((t) => `compute:${t}`),
+      ['g1', 'g10', 'g100', 'g1000', 'g1001', 'g1002', 'g1003', 'g1004'].map((t) => `compute:${t}`),
     );
     // exact matches outrank everything, whatever their kind
     const list = shown('g visit 499', { names: [], terms: many, visits: recent });

@@ -33,10 +33,9 @@ export interface Suggestion {
   goes: string;
 }
 
-/** The term list sorted by key, built once per filled term map. */
+/** The term list split by kind, each part sorted by key; built once per filled term map. */
 export interface TermIndex {
-  keys: readonly string[];
-  records: readonly TermRecord[];
+  byKind: readonly { kind: SuggestionKind; keys: readonly string[] }[];
 }
 
 export interface SuggestionSources {
@@ -45,7 +44,7 @@ export interface SuggestionSources {
   visits: readonly Visit[];
 }
 
-// Exact before prefix before a match inside the text (visits only).
+// Exact before prefix before a match where a word of a visit starts.
 const EXACT = 0;
 const PREFIX = 1;
 const INSIDE = 2;
@@ -55,16 +54,16 @@ const KIND_ORDER: Readonly<Record<SuggestionKind, number>> = { page: 0, name: 1,
 interface Ranked {
   suggestion: Suggestion;
   quality: number;
-  /** Shorter first for labels, more recent first for visits. */
-  tie: number;
+  /** Labels rank by their key; visits by recency, keyed by position. */
   key: string;
+  recency: number;
 }
 
 function compareRanked(a: Ranked, b: Ranked): number {
   return (
     a.quality - b.quality ||
     KIND_ORDER[a.suggestion.kind] - KIND_ORDER[b.suggestion.kind] ||
-    a.tie - b.tie ||
+    a.recency - b.recency ||
     (a.key < b.key ? -1 : a.key > b.key ? 1 : 0)
   );
 }
@@ -76,13 +75,25 @@ function labelQuality(key: string, typed: string): number {
 
 const PAGE_LABELS = Object.keys(BUILTIN_LABELS).filter((label) => BUILTIN_LABELS[label] !== 'error');
 
+function termKind(record: TermRecord): SuggestionKind {
+  if (record.source === 'nolt') return 'compute';
+  if (record.source === 'local') return 'name';
+  return 'term';
+}
+
 const termIndexes = new WeakMap<TermMapView, TermIndex>();
 
 export function termIndex(terms: TermMapView): TermIndex {
   let index = termIndexes.get(terms);
   if (index === undefined) {
-    const keys = [...terms.keys()].sort();
-    index = { keys, records: keys.map((k) => terms.get(k)!) };
+    const parts = new Map<SuggestionKind, string[]>();
+    for (const [key, record] of terms) {
+      const kind = termKind(record);
+      let keys = parts.get(kind);
+      if (keys === undefined) parts.set(kind, (keys = []));
+      keys.push(key);
+    }
+    index = { byKind: [...parts].map(([kind, keys]) => ({ kind, keys: keys.sort() })) };
     termIndexes.set(terms, index);
   }
   return index;
@@ -99,27 +110,6 @@ function firstAtOrAfter(keys: readonly string[], prefix: string): number {
   return lo;
 }
 
-/** Keeps the `limit` best of what is offered, in order. */
-function bounded(limit: number) {
-  const kept: Ranked[] = [];
-  return {
-    kept,
-    offer(r: Ranked) {
-      if (kept.length === limit && compareRanked(r, kept[limit - 1]!) >= 0) return;
-      let i = kept.length;
-      while (i > 0 && compareRanked(r, kept[i - 1]!) < 0) i--;
-      kept.splice(i, 0, r);
-      if (kept.length > limit) kept.pop();
-    },
-  };
-}
-
-function termKind(record: TermRecord): SuggestionKind {
-  if (record.source === 'nolt') return 'compute';
-  if (record.source === 'local') return 'name';
-  return 'term';
-}
-
 /** A submitted input as people read it: percent-escapes decoded where they can be. */
 export function readableInput(input: string): string {
   try {
@@ -131,10 +121,11 @@ export function readableInput(input: string): string {
 
 interface VisitKeys {
   input: string;
-  /** The input read and without "vorn://", lower case: what typing is matched against. */
+  /** The input as read and without "vorn://", lower case: what typing is matched against. */
   text: string;
   /** The address the visit showed, in its display form, lower case. */
   shown: string;
+  readable: string;
 }
 
 // Built once per list: the history hands out a new list with every change.
@@ -143,11 +134,15 @@ const visitKeys = new WeakMap<readonly Visit[], VisitKeys[]>();
 function keysOf(visits: readonly Visit[]): VisitKeys[] {
   let keys = visitKeys.get(visits);
   if (keys === undefined) {
-    keys = visits.map((v) => ({
-      input: v.input.toLowerCase(),
-      text: addressDisplayForm(readableInput(v.input)).toLowerCase(),
-      shown: addressDisplayForm(v.address).toLowerCase(),
-    }));
+    keys = visits.map((v) => {
+      const readable = readableInput(v.input);
+      return {
+        input: v.input.toLowerCase(),
+        text: addressDisplayForm(readable).toLowerCase(),
+        shown: addressDisplayForm(v.address).toLowerCase(),
+        readable,
+      };
+    });
     visitKeys.set(visits, keys);
   }
   return keys;
@@ -165,7 +160,12 @@ function startsAWord(text: string, typed: string): boolean {
   return false;
 }
 
-/** Up to MAX_SUGGESTIONS suggestions for the typed text, best first, one per input. */
+/**
+ * Up to MAX_SUGGESTIONS suggestions for the typed text, best first, one per
+ * input. Every source hands over only as many of its best as could still make
+ * the list, so a keystroke costs a few binary searches and one pass over the
+ * visits, however long the term list.
+ */
 export function suggest(typed: string, sources: SuggestionSources): Suggestion[] {
   const text = trim(typed).toLowerCase();
   if (text.length === 0) return [];
@@ -177,58 +177,59 @@ export function suggest(typed: string, sources: SuggestionSources): Suggestion[]
     for (const page of PAGE_LABELS) {
       const quality = labelQuality(page, label);
       if (quality < 0) continue;
-      found.push({
-        suggestion: { kind: 'page', text: page, input: page, goes: `vorn://${page}.vorn` },
-        quality,
-        tie: page.length,
-        key: page,
-      });
+      found.push({ suggestion: { kind: 'page', text: page, input: page, goes: `vorn://${page}.vorn` }, quality, key: page, recency: 0 });
     }
     for (const { label: name, origin } of sources.names) {
-      const quality = labelQuality(name.toLowerCase(), label);
+      const key = name.toLowerCase();
+      const quality = labelQuality(key, label);
       if (quality < 0) continue;
-      found.push({ suggestion: { kind: 'name', text: name, input: name, goes: origin }, quality, tie: name.length, key: name });
+      found.push({ suggestion: { kind: 'name', text: name, input: name, goes: origin }, quality, key, recency: 0 });
     }
-    if (sources.terms !== null) {
-      // Only the best few of a long run of matches can make the list, even
-      // after the pages and names above have taken their inputs.
-      const best = bounded(MAX_SUGGESTIONS + found.length);
-      const { keys, records } = sources.terms;
-      for (let i = firstAtOrAfter(keys, label); i < keys.length && keys[i]!.startsWith(label); i++) {
+    // An entry above may take a term's input, and a taken input must not
+    // cost the list a place: so many more are handed over.
+    const wanted = MAX_SUGGESTIONS + found.length;
+    for (const { kind, keys } of sources.terms?.byKind ?? []) {
+      const first = firstAtOrAfter(keys, label);
+      for (let i = first; i < keys.length && i < first + wanted && keys[i]!.startsWith(label); i++) {
         const key = keys[i]!;
-        best.offer({
-          suggestion: { kind: termKind(records[i]!), text: key, input: key, goes: `vorn://${key}.vorn` },
+        found.push({
+          suggestion: { kind, text: key, input: key, goes: `vorn://${key}.vorn` },
           quality: key === label ? EXACT : PREFIX,
-          tie: key.length,
           key,
+          recency: 0,
         });
       }
-      found.push(...best.kept);
     }
   }
 
-  // Visits can lose their place only to an entry above with the same input.
-  const visits = bounded(MAX_SUGGESTIONS + found.length);
+  // The visits, newest first: the first few of each quality are its best.
+  const wanted = MAX_SUGGESTIONS + found.length;
+  const byQuality: number[][] = [[], [], []];
   const keys = keysOf(sources.visits);
-  sources.visits.forEach((visit, i) => {
+  const insideToo = text.length >= INSIDE_MIN_LENGTH;
+  for (let i = 0; i < keys.length; i++) {
     const k = keys[i]!;
     const quality =
       k.input === text
         ? EXACT
         : k.text.startsWith(text) || k.shown.startsWith(text)
           ? PREFIX
-          : text.length >= INSIDE_MIN_LENGTH && startsAWord(k.text, text)
+          : insideToo && byQuality[INSIDE]!.length < wanted && startsAWord(k.text, text)
             ? INSIDE
             : -1;
-    if (quality < 0) return;
-    visits.offer({
-      suggestion: { kind: 'visit', text: readableInput(visit.input), input: visit.input, goes: visit.address },
-      quality,
-      tie: i,
-      key: '',
-    });
+    if (quality >= 0 && byQuality[quality]!.length < wanted) byQuality[quality]!.push(i);
+  }
+  byQuality.forEach((indexes, quality) => {
+    for (const i of indexes) {
+      const visit = sources.visits[i]!;
+      found.push({
+        suggestion: { kind: 'visit', text: keys[i]!.readable, input: visit.input, goes: visit.address },
+        quality,
+        key: '',
+        recency: i,
+      });
+    }
   });
-  found.push(...visits.kept);
 
   found.sort(compareRanked);
   const seen = new Set<string>();
