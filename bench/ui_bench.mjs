@@ -1,4 +1,5 @@
-// Interface benchmarks, run by hand:  node bench/ui_bench.mjs [--runs N]
+// Interface benchmarks, run by hand:
+//   node bench/ui_bench.mjs [--runs N] [--typing-rounds N] [--skip-paint]
 //  1. size of the embedded bundle (JS + CSS), gzip and brotli;
 //  2. navigation start to the home tab painted, against a static page with
 //     the same markup and stylesheet and no script, in the same run;
@@ -17,6 +18,9 @@ import { buildUi, launchBrowser, serveStatic, startRegistry, UI } from '../ui/e2
 
 const runsArg = process.argv.indexOf('--runs');
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 15;
+const roundsArg = process.argv.indexOf('--typing-rounds');
+const TYPING_ROUNDS = roundsArg > 0 ? Number(process.argv[roundsArg + 1]) : 3;
+const SKIP_PAINT = process.argv.includes('--skip-paint');
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -98,16 +102,18 @@ async function paintTimes(url) {
   return times;
 }
 
-const appTimes = [];
-const twinTimes = [];
-for (let round = 0; round < 3; round++) {
-  twinTimes.push(...(await paintTimes(twin.url)));
-  appTimes.push(...(await paintTimes(app.url)));
+if (!SKIP_PAINT) {
+  const appTimes = [];
+  const twinTimes = [];
+  for (let round = 0; round < 3; round++) {
+    twinTimes.push(...(await paintTimes(twin.url)));
+    appTimes.push(...(await paintTimes(app.url)));
+  }
+  const appMs = median(appTimes);
+  const twinMs = median(twinTimes);
+  console.log('\nhome tab painted (median of ' + appTimes.length + ' loads each)');
+  console.log(`    app ${appMs.toFixed(1)} ms, static page ${twinMs.toFixed(1)} ms, ratio ${(appMs / twinMs).toFixed(2)}x (target <= 1.5x)`);
 }
-const appMs = median(appTimes);
-const twinMs = median(twinTimes);
-console.log('\nhome tab painted (median of ' + appTimes.length + ' loads each)');
-console.log(`    app ${appMs.toFixed(1)} ms, static page ${twinMs.toFixed(1)} ms, ratio ${(appMs / twinMs).toFixed(2)}x (target <= 1.5x)`);
 
 // 3. Typing, inside a stand-in shell that counts the commands it is asked.
 function countingShell(load) {
@@ -150,10 +156,16 @@ function countingShell(load) {
 
 const text = 'hey garage, find me a cheap set of winter tires for an old estate car, delivered before friday please -> and also a quote for fitting them at the shop nearest to the station, thanks a lot!!'.padEnd(200, ' x').slice(0, 200);
 const LOADED = { computes: 10_000, names: 200, visits: 500, text };
-const perKeyMs = {};
-for (const mode of ['shell', 'shell, loaded', 'browser']) {
+
+/** Types the text once in a fresh browser; main-thread figures per keystroke and what the typing asked for. */
+async function typingRun(mode) {
   const b = await launchBrowser();
   if (mode !== 'browser') await b.page.addInitScript(countingShell, mode === 'shell' ? null : LOADED);
+  // Counts the keys after which the suggestion list is up (the same small cost in every mode).
+  await b.page.addInitScript(() => {
+    window.__listOpen = 0;
+    document.addEventListener('input', () => setTimeout(() => document.querySelector('[role="listbox"]') && window.__listOpen++));
+  });
   const requests = [];
   b.page.on('request', (r) => r.url().startsWith(registry.base) && requests.push(new URL(r.url()).pathname));
   await b.page.goto(app.url);
@@ -175,19 +187,40 @@ for (const mode of ['shell', 'shell, loaded', 'browser']) {
   const after = await metric();
   const perKey = (name) => (((after[name] ?? 0) - (before[name] ?? 0)) * 1000) / text.length;
   const calls = mode !== 'browser' ? (await b.page.evaluate(() => window.__calls)).slice(callsBefore) : [];
-  const listShown = await b.page.evaluate(() => document.querySelectorAll('[role="option"]').length);
+  const listOpen = await b.page.evaluate(() => window.__listOpen);
   await b.close();
-  perKeyMs[mode] = perKey('TaskDuration');
-  console.log(`\ntyping ${text.length} characters (${mode} mode)`);
+  return {
+    task: perKey('TaskDuration'),
+    script: perKey('ScriptDuration'),
+    style: perKey('RecalcStyleDuration'),
+    layout: perKey('LayoutDuration'),
+    calls,
+    requests: requests.length - requestsBefore,
+    listOpen,
+  };
+}
+
+// The modes take turns, so a busy moment of the machine hits all of them.
+const MODES = ['shell', 'shell, loaded', 'browser'];
+const runs = Object.fromEntries(MODES.map((m) => [m, []]));
+for (let round = 0; round < TYPING_ROUNDS; round++) {
+  for (const mode of MODES) runs[mode].push(await typingRun(mode));
+}
+const medians = {};
+for (const mode of MODES) {
+  const r = runs[mode];
+  const m = (key) => median(r.map((x) => x[key]));
+  medians[mode] = m('task');
+  console.log(`\ntyping ${text.length} characters (${mode} mode, median of ${r.length} runs)`);
   console.log(
-    `    main thread per keystroke: ${perKey('TaskDuration').toFixed(2)} ms of tasks (script ${perKey('ScriptDuration').toFixed(2)}, style ${perKey('RecalcStyleDuration').toFixed(2)}, layout ${perKey('LayoutDuration').toFixed(2)})`,
+    `    main thread per keystroke: ${m('task').toFixed(2)} ms of tasks (script ${m('script').toFixed(2)}, style ${m('style').toFixed(2)}, layout ${m('layout').toFixed(2)})`,
   );
-  if (mode !== 'browser') console.log(`    backend calls while typing: ${calls.length} ${JSON.stringify(calls)}`);
-  console.log(`    registry requests while typing: ${requests.length - requestsBefore}`);
-  console.log(`    suggestions shown after the last key: ${listShown}`);
+  if (mode !== 'browser') console.log(`    backend calls while typing: ${r.map((x) => JSON.stringify(x.calls)).join(' ')}`);
+  console.log(`    registry requests while typing: ${r.map((x) => x.requests).join(' ')}`);
+  console.log(`    suggestion list open after ${r.map((x) => x.listOpen).join(' / ')} of ${text.length} keys`);
   if (mode === 'shell, loaded') {
     console.log(
-      `    ${LOADED.computes} computes, ${LOADED.names} names, ${LOADED.visits} visits: ${perKeyMs[mode].toFixed(2)} ms per keystroke, ${(perKeyMs[mode] / perKeyMs.shell).toFixed(2)}x the two-term run (target <= 8 ms)`,
+      `    ${LOADED.computes} computes, ${LOADED.names} names, ${LOADED.visits} visits: ${medians[mode].toFixed(2)} ms per keystroke, ${(medians[mode] / medians.shell).toFixed(2)}x the two-term run (target <= 8 ms)`,
     );
   }
 }

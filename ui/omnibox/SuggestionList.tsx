@@ -16,7 +16,7 @@ export function SuggestionList({ id, optionId, list, active, onChoose }: Suggest
       id={id}
       role="listbox"
       aria-label="Suggestions"
-      class="pointer-events-auto w-full overflow-hidden rounded-xl border border-border bg-chrome py-1 shadow-lg"
+      class="pointer-events-auto w-full overflow-hidden rounded-xl [contain:content] border border-border bg-chrome py-1 shadow-lg"
     >
       {list.map((s, i) => (
         <li
