@@ -1,9 +1,13 @@
-// Interface benchmarks, run by hand:  node bench/ui_bench.mjs [--runs N]
+// Interface benchmarks, run by hand:
+//   node bench/ui_bench.mjs [--runs N] [--typing-rounds N] [--skip-paint]
 //  1. size of the embedded bundle (JS + CSS), gzip and brotli;
 //  2. navigation start to the home tab painted, against a static page with
 //     the same markup and stylesheet and no script, in the same run;
 //  3. typing 200 characters into the address field: renderer main-thread
-//     time per keystroke, and the backend calls and registry requests caused.
+//     time per keystroke, and the backend calls and registry requests caused;
+//     once with two terms and no history, once with 10,000 computes, 200 local
+//     names and 500 visits that keep the suggestion list full all the way
+//     (ratio against the first, target <= 8 ms per keystroke).
 // Needs the native build (for the sample registry) and ui/node_modules.
 
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, cpSync } from 'node:fs';
@@ -14,6 +18,9 @@ import { buildUi, launchBrowser, serveStatic, startRegistry, UI } from '../ui/e2
 
 const runsArg = process.argv.indexOf('--runs');
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 15;
+const roundsArg = process.argv.indexOf('--typing-rounds');
+const TYPING_ROUNDS = roundsArg > 0 ? Number(process.argv[roundsArg + 1]) : 3;
+const SKIP_PAINT = process.argv.includes('--skip-paint');
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -95,30 +102,47 @@ async function paintTimes(url) {
   return times;
 }
 
-const appTimes = [];
-const twinTimes = [];
-for (let round = 0; round < 3; round++) {
-  twinTimes.push(...(await paintTimes(twin.url)));
-  appTimes.push(...(await paintTimes(app.url)));
+if (!SKIP_PAINT) {
+  const appTimes = [];
+  const twinTimes = [];
+  for (let round = 0; round < 3; round++) {
+    twinTimes.push(...(await paintTimes(twin.url)));
+    appTimes.push(...(await paintTimes(app.url)));
+  }
+  const appMs = median(appTimes);
+  const twinMs = median(twinTimes);
+  console.log('\nhome tab painted (median of ' + appTimes.length + ' loads each)');
+  console.log(`    app ${appMs.toFixed(1)} ms, static page ${twinMs.toFixed(1)} ms, ratio ${(appMs / twinMs).toFixed(2)}x (target <= 1.5x)`);
 }
-const appMs = median(appTimes);
-const twinMs = median(twinTimes);
-console.log('\nhome tab painted (median of ' + appTimes.length + ' loads each)');
-console.log(`    app ${appMs.toFixed(1)} ms, static page ${twinMs.toFixed(1)} ms, ratio ${(appMs / twinMs).toFixed(2)}x (target <= 1.5x)`);
 
 // 3. Typing, inside a stand-in shell that counts the commands it is asked.
-function countingShell() {
+function countingShell(load) {
   window.__calls = [];
   const handlers = new Map();
+  const terms = [
+    { term: 'garage', handler: 'prompt', description: 'Registered on the public nolt', source: 'nolt', origin: null },
+    { term: 'nolt', handler: 'nolt', description: 'Search the public nolt registry', source: 'builtin', origin: null },
+  ];
+  const names = [];
+  if (load) {
+    // Names and visits that share the typed text's first letters, so every
+    // keystroke walks the long runs and the list stays open.
+    for (let i = 0; i < load.computes; i++) {
+      terms.push({ term: `he${i.toString(36)}`, handler: 'prompt', description: 'Registered on the public nolt', source: 'nolt', origin: null });
+    }
+    for (let i = 0; i < load.names; i++) names.push([`hey-${i}`, `vorn://n${i}.vorn/`]);
+    const visits = [];
+    for (let i = 0; i < load.visits; i++) {
+      const input = `${load.text.slice(0, 4 + (i % (load.text.length - 4)))} ${i}`;
+      visits.push({ input, address: `vorn://garage.vorn/?q=${encodeURIComponent(input)}` });
+    }
+    localStorage.setItem('nolt.history', JSON.stringify(visits));
+  }
   window.__NOLT__ = {
     invoke(command) {
       window.__calls.push(command);
-      if (command === 'list_terms') {
-        return Promise.resolve([
-          { term: 'garage', handler: 'prompt', description: 'Registered on the public nolt', source: 'nolt', origin: null },
-          { term: 'nolt', handler: 'nolt', description: 'Search the public nolt registry', source: 'builtin', origin: null },
-        ]);
-      }
+      if (command === 'list_terms') return Promise.resolve(terms);
+      if (command === 'list_names') return Promise.resolve(names);
       if (command === 'shell:deep_link.get_current') return Promise.resolve(null);
       if (command.startsWith('shell:event.')) return Promise.resolve(null);
       return Promise.reject('not in this benchmark');
@@ -131,20 +155,28 @@ function countingShell() {
 }
 
 const text = 'hey garage, find me a cheap set of winter tires for an old estate car, delivered before friday please -> and also a quote for fitting them at the shop nearest to the station, thanks a lot!!'.padEnd(200, ' x').slice(0, 200);
-for (const mode of ['shell', 'browser']) {
+const LOADED = { computes: 10_000, names: 200, visits: 500, text };
+
+/** Types the text once in a fresh browser; main-thread figures per keystroke and what the typing asked for. */
+async function typingRun(mode) {
   const b = await launchBrowser();
-  if (mode === 'shell') await b.page.addInitScript(countingShell);
+  if (mode !== 'browser') await b.page.addInitScript(countingShell, mode === 'shell' ? null : LOADED);
+  // Counts the keys after which the suggestion list is up (the same small cost in every mode).
+  await b.page.addInitScript(() => {
+    window.__listOpen = 0;
+    document.addEventListener('input', () => setTimeout(() => document.querySelector('[role="listbox"]') && window.__listOpen++));
+  });
   const requests = [];
   b.page.on('request', (r) => r.url().startsWith(registry.base) && requests.push(new URL(r.url()).pathname));
   await b.page.goto(app.url);
   await b.page.waitForFunction(() => document.querySelector('[data-status-line]')?.textContent === 'builtin · home');
   await b.page.waitForTimeout(300);
-  const input = b.page.getByRole('textbox', { name: 'Address' });
+  const input = b.page.getByRole('combobox', { name: 'Address' });
   await input.click();
   await b.page.keyboard.press('Control+a');
   await b.page.keyboard.press('Backspace');
   await b.page.waitForTimeout(200);
-  const callsBefore = mode === 'shell' ? await b.page.evaluate(() => window.__calls.length) : 0;
+  const callsBefore = mode !== 'browser' ? await b.page.evaluate(() => window.__calls.length) : 0;
   const requestsBefore = requests.length;
   const cdp = await b.context.newCDPSession(b.page);
   await cdp.send('Performance.enable');
@@ -154,14 +186,43 @@ for (const mode of ['shell', 'browser']) {
   await b.page.waitForTimeout(200);
   const after = await metric();
   const perKey = (name) => (((after[name] ?? 0) - (before[name] ?? 0)) * 1000) / text.length;
-  const calls = mode === 'shell' ? (await b.page.evaluate(() => window.__calls)).slice(callsBefore) : [];
+  const calls = mode !== 'browser' ? (await b.page.evaluate(() => window.__calls)).slice(callsBefore) : [];
+  const listOpen = await b.page.evaluate(() => window.__listOpen);
   await b.close();
-  console.log(`\ntyping ${text.length} characters (${mode} mode)`);
+  return {
+    task: perKey('TaskDuration'),
+    script: perKey('ScriptDuration'),
+    style: perKey('RecalcStyleDuration'),
+    layout: perKey('LayoutDuration'),
+    calls,
+    requests: requests.length - requestsBefore,
+    listOpen,
+  };
+}
+
+// The modes take turns, so a busy moment of the machine hits all of them.
+const MODES = ['shell', 'shell, loaded', 'browser'];
+const runs = Object.fromEntries(MODES.map((m) => [m, []]));
+for (let round = 0; round < TYPING_ROUNDS; round++) {
+  for (const mode of MODES) runs[mode].push(await typingRun(mode));
+}
+const medians = {};
+for (const mode of MODES) {
+  const r = runs[mode];
+  const m = (key) => median(r.map((x) => x[key]));
+  medians[mode] = m('task');
+  console.log(`\ntyping ${text.length} characters (${mode} mode, median of ${r.length} runs)`);
   console.log(
-    `    main thread per keystroke: ${perKey('TaskDuration').toFixed(2)} ms of tasks (script ${perKey('ScriptDuration').toFixed(2)}, style ${perKey('RecalcStyleDuration').toFixed(2)}, layout ${perKey('LayoutDuration').toFixed(2)})`,
+    `    main thread per keystroke: ${m('task').toFixed(2)} ms of tasks (script ${m('script').toFixed(2)}, style ${m('style').toFixed(2)}, layout ${m('layout').toFixed(2)})`,
   );
-  if (mode === 'shell') console.log(`    backend calls while typing: ${calls.length} ${JSON.stringify(calls)}`);
-  console.log(`    registry requests while typing: ${requests.length - requestsBefore}`);
+  if (mode !== 'browser') console.log(`    backend calls while typing: ${r.map((x) => JSON.stringify(x.calls)).join(' ')}`);
+  console.log(`    registry requests while typing: ${r.map((x) => x.requests).join(' ')}`);
+  console.log(`    suggestion list open after ${r.map((x) => x.listOpen).join(' / ')} of ${text.length} keys`);
+  if (mode === 'shell, loaded') {
+    console.log(
+      `    ${LOADED.computes} computes, ${LOADED.names} names, ${LOADED.visits} visits: ${medians[mode].toFixed(2)} ms per keystroke, ${(medians[mode] / medians.shell).toFixed(2)}x the two-term run (target <= 8 ms)`,
+    );
+  }
 }
 
 await app.stop();

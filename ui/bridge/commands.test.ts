@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-const shell = vi.hoisted(() => ({ commands: new Map<string, (args: Record<string, unknown>) => unknown>() }));
+const shell = vi.hoisted(() => ({ present: true, commands: new Map<string, (args: Record<string, unknown>) => unknown>() }));
 
 vi.mock('./invoke', () => ({
+  hasShell: () => shell.present,
   invoke: (command: string, args: Record<string, unknown>) => {
     const handler = shell.commands.get(command);
     if (!handler) return Promise.reject('the NOLT shell is not available');
@@ -15,13 +16,26 @@ vi.mock('./invoke', () => ({
 }));
 
 import { REGISTRY_BASE } from './config';
-import { listComputes, listNames, listTerms, navigate, realmBadges, registrySnapshot, browserStatus } from './commands';
+import {
+  browserStatus,
+  listComputes,
+  listNameEntries,
+  listNames,
+  listTerms,
+  NAMES_NEED_THE_APP,
+  navigate,
+  realmBadges,
+  registrySnapshot,
+  removeName,
+  setName,
+} from './commands';
 
 type Answer = { status: number; body: string };
 let site: Map<string, Answer>;
 let requested: { url: string; cache: RequestCache | undefined }[];
 
 beforeEach(() => {
+  shell.present = true;
   shell.commands.clear();
   site = new Map();
   requested = [];
@@ -92,8 +106,13 @@ describe('other wrappers', () => {
   });
 
   it('reads the names from the pairs of list_names', async () => {
-    shell.commands.set('list_names', () => [['garage', 'https://x'], ['bakery', 'https://y'], 'junk', [3, 'z']]);
-    expect(await listNames()).toEqual(['garage', 'bakery']);
+    shell.commands.set('list_names', () => [['garage', 'https://x'], ['bakery', 'https://y'], 'junk', [3, 'z'], ['odd', 7]]);
+    expect(await listNames()).toEqual(['garage', 'bakery', 'odd']);
+    expect(await listNameEntries()).toEqual([
+      { label: 'garage', origin: 'https://x' },
+      { label: 'bakery', origin: 'https://y' },
+      { label: 'odd', origin: '' },
+    ]);
   });
 
   it('builds the term list from the built-in term, local names and computes when list_terms fails', async () => {
@@ -131,5 +150,44 @@ describe('navigate', () => {
   it('still resolves with the registry down', async () => {
     expect((await navigate('garage')).hit).toMatchObject({ kind: 'not_found', label: 'garage' });
     expect((await navigate('nolt')).hit).toMatchObject({ kind: 'term', label: 'nolt' });
+  });
+});
+
+describe('name changes', () => {
+  // A stand-in names file: the commands answer the whole map after the change.
+  function namesFile(initial: [string, string][], failure: string | null = null) {
+    const map = new Map(initial);
+    const answer = () => [...map].sort(([a], [b]) => (a < b ? -1 : 1));
+    shell.commands.set('set_name', ({ label, origin }) => {
+      if (failure) throw failure;
+      map.set(String(label), String(origin));
+      return answer();
+    });
+    shell.commands.set('remove_name', ({ label }) => {
+      if (failure) throw failure;
+      map.delete(String(label));
+      return answer();
+    });
+  }
+
+  it.each([
+    ['adding answers the map after it', () => setName('car', 'vorn://garage.vorn/'), { ok: true, names: [{ label: 'car', origin: 'vorn://garage.vorn/' }, { label: 'lab', origin: 'x' }] }],
+    ['removing answers the map after it', () => removeName('lab'), { ok: true, names: [] }],
+    ['removing an absent label answers the map unchanged', () => removeName('zz'), { ok: true, names: [{ label: 'lab', origin: 'x' }] }],
+  ])('%s', async (_name, change, expected) => {
+    namesFile([['lab', 'x']]);
+    expect(await change()).toEqual(expected);
+  });
+
+  it('passes the error text on as it comes', async () => {
+    namesFile([], 'names.toml: permission denied');
+    expect(await setName('car', 'o')).toEqual({ ok: false, error: 'names.toml: permission denied' });
+    expect(await removeName('car')).toEqual({ ok: false, error: 'names.toml: permission denied' });
+  });
+
+  it('says that names need the app when there is no shell', async () => {
+    shell.present = false;
+    expect(await setName('car', 'o')).toEqual({ ok: false, error: NAMES_NEED_THE_APP });
+    expect(await removeName('car')).toEqual({ ok: false, error: NAMES_NEED_THE_APP });
   });
 });

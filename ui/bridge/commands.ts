@@ -3,12 +3,14 @@
 // failure) as the signal to use its own fallback, so callers never need to
 // know whether they run inside the NOLT window or in a plain browser.
 
-import { invoke } from './invoke';
+import { hasShell, invoke } from './invoke';
 import { registryGet } from './http';
 import { buildBrowserTermMap, resolveInBrowser } from './resolver';
 import type {
   BrowserStatus,
   ComputesResponse,
+  NameEntry,
+  NamesAnswer,
   NavigateResult,
   RealmMarks,
   RegistrySnapshot,
@@ -29,15 +31,51 @@ export async function listComputes(availableOnly = false): Promise<ComputesRespo
   return registryGet<ComputesResponse>(availableOnly ? '/api/registry/computes?available=1' : '/api/registry/computes');
 }
 
+/** Reads the `list_names` form: [label, origin] pairs; anything else is skipped. */
+export function nameEntries(value: unknown): NameEntry[] {
+  if (!Array.isArray(value)) return [];
+  const entries: NameEntry[] = [];
+  for (const pair of value) {
+    if (Array.isArray(pair) && typeof pair[0] === 'string') {
+      entries.push({ label: pair[0], origin: typeof pair[1] === 'string' ? pair[1] : '' });
+    }
+  }
+  return entries;
+}
+
+/** The local name map with each name's origin; empty outside the shell. */
+export async function listNameEntries(): Promise<NameEntry[]> {
+  const r = await attempt<unknown>('list_names');
+  return r.ok ? nameEntries(r.value) : [];
+}
+
 /** The names of the local name map; empty outside the shell. */
 export async function listNames(): Promise<string[]> {
-  const r = await attempt<unknown>('list_names');
-  if (!r.ok || !Array.isArray(r.value)) return [];
-  const names: string[] = [];
-  for (const pair of r.value) {
-    if (Array.isArray(pair) && typeof pair[0] === 'string') names.push(pair[0]);
+  return (await listNameEntries()).map((entry) => entry.label);
+}
+
+/** What a name change answers when there is no names file to change. */
+export const NAMES_NEED_THE_APP = 'Local names are kept by the NOLT app; this page runs without it.';
+
+// A change of the name map answers the whole map after the change, or the
+// command's own error text, shown to the user as it comes.
+async function changeNames(command: string, args: Record<string, unknown>): Promise<NamesAnswer> {
+  if (!hasShell()) return { ok: false, error: NAMES_NEED_THE_APP };
+  try {
+    return { ok: true, names: nameEntries(await invoke<unknown>(command, args)) };
+  } catch (error) {
+    return { ok: false, error: typeof error === 'string' ? error : String((error as Error | null)?.message ?? error) };
   }
-  return names;
+}
+
+/** Adds or replaces the local name `label`, pointing at `origin`. */
+export function setName(label: string, origin: string): Promise<NamesAnswer> {
+  return changeNames('set_name', { label, origin });
+}
+
+/** Removes the local name `label`; a label that is not there leaves the map unchanged. */
+export function removeName(label: string): Promise<NamesAnswer> {
+  return changeNames('remove_name', { label });
 }
 
 function computeNames(response: ComputesResponse | null): string[] {

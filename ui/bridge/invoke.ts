@@ -17,6 +17,11 @@ export function shellHost(): ShellHost | undefined {
   return (window as unknown as { __NOLT__?: ShellHost }).__NOLT__;
 }
 
+/** True inside the NOLT window. */
+export function hasShell(): boolean {
+  return shellHost() !== undefined;
+}
+
 /**
  * Calls a backend command (or a shell facility, named "shell:group.op") with
  * one JSON object of arguments. Rejects with the error string.

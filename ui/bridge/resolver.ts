@@ -20,7 +20,7 @@ export const BUILTIN_TERM: TermRecord = {
   origin: null,
 };
 
-const BUILTIN_LABELS: Record<string, BuiltinPage> = {
+export const BUILTIN_LABELS: Readonly<Record<string, BuiltinPage>> = {
   home: 'home', start: 'home', newtab: 'home',
   vorn: 'site', www: 'site', site: 'site',
   registry: 'registry', peers: 'registry', computes: 'registry',

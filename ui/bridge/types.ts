@@ -212,3 +212,12 @@ export interface DeepLinkEvent {
 
 /** One entry of `list_names`: the name first, then its target. */
 export type NamePair = [string, ...unknown[]];
+
+/** One entry of the local name map, as the interface reads it. */
+export interface NameEntry {
+  label: string;
+  origin: string;
+}
+
+/** The answer of a name change: the whole map after it, or the error text. */
+export type NamesAnswer = { ok: true; names: NameEntry[] } | { ok: false; error: string };

@@ -3,6 +3,7 @@ import { browserStatus, navigate, registrySnapshot } from '../bridge/commands';
 import { listenDeepLinks } from '../bridge/deepLinks';
 import type { BrowserStatus } from '../bridge/types';
 import { applyNavigationFailure, applyNavigationResult, historyStep } from '../omnibox/navigation';
+import { visitHistory, visitOf } from '../omnibox/history';
 import type { HistoryMove, NavigateOptions } from '../omnibox/navigation';
 import { useLatest } from '../hooks/useLatest';
 import { noteNavigationStart } from '../pages/focusClaim';
@@ -60,6 +61,8 @@ export function AppRoot() {
     commit((s) => updateTab(s, tabId, (t) => ({ ...t, loading: true })));
     try {
       const result = await navigate(input);
+      const visit = visitOf(input, result, options);
+      if (visit !== null) visitHistory.record(visit);
       if (isLatest()) commit((s) => updateTab(s, tabId, (t) => applyNavigationResult(t, input, result, options)));
     } catch {
       if (isLatest()) commit((s) => updateTab(s, tabId, applyNavigationFailure));

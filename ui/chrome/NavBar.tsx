@@ -1,4 +1,5 @@
 import { DRAG_REGION_ATTR } from '../bridge/shell';
+import { NameRealm } from '../omnibox/NameRealm';
 import { Omnibox } from '../omnibox/Omnibox';
 import { ThemeToggle } from '../theme/ThemeToggle';
 import { LazyWalletButton } from '../wallet/LazyWalletButton';
@@ -40,6 +41,7 @@ export function NavBar({ tab, onBack, onForward, onReload, onHome, onNavigate }:
         </ChromeButton>
       </nav>
       <Omnibox displayUrl={tab.displayUrl} loading={tab.loading} onNavigate={onNavigate} />
+      <NameRealm tab={tab} />
       <div data-no-drag class="titlebar-no-drag flex shrink-0 items-center gap-[6px]">
         <LazyWalletButton />
         <ThemeToggle />

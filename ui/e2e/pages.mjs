@@ -98,7 +98,7 @@ const shown = (page, name) => area(page).locator(`[data-page="${name}"]`);
 
 /** Submits `text` in the address field and waits for the page that answers. */
 async function go(page, text, pageName) {
-  const field = page.getByRole('textbox', { name: 'Address' });
+  const field = page.getByRole('combobox', { name: 'Address' });
   await field.click();
   // The field selects its text on the frame after it gains focus.
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));

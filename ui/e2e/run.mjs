@@ -69,7 +69,7 @@ const tabTitles = (page) => page.locator('[role="tab"]').evaluateAll((els) => el
 const activeTitle = (page) => page.locator('[role="tab"][aria-selected="true"]').textContent();
 const waitForActiveTitle = (page, title) =>
   page.waitForFunction((t) => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent === t, title);
-const address = (page) => page.getByRole('textbox', { name: 'Address' });
+const address = (page) => page.getByRole('combobox', { name: 'Address' });
 
 const nextFrame = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
 

@@ -5,6 +5,7 @@ import type { TermRecord } from '../bridge/types';
 import { useTheme } from '../theme/ThemeProvider';
 import type { Theme } from '../theme/theme';
 import { cx, DocPage, Strong } from './elements';
+import { VisitHistory, YourNames } from './NamesAndHistory';
 import { REGISTRY_HOST } from './site';
 import { fillerWordListing, sortTerms, termKey } from './settingsText';
 
@@ -92,6 +93,12 @@ export function SettingsPage() {
         <p class="mono mt-4 text-[0.6rem] text-dim">
           Read-only · built-in + public nolt computes · register at {REGISTRY_HOST}/registry
         </p>
+      </Box>
+      <Box title="Your names">
+        <YourNames />
+      </Box>
+      <Box title="History">
+        <VisitHistory />
       </Box>
       <Box title="Filler words">
         <p>

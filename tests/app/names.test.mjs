@@ -1,0 +1,71 @@
+// Naming a realm in the real window: "Name this realm…" calls set_name
+// through the shell, the entry lands in the names file under $HOME, and the
+// dialog's verdict is the backend's own `navigate` answer.
+import assert from "node:assert/strict";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { startApp, startRegistry, until } from "./webdriver.mjs";
+
+const home = mkdtempSync(join(tmpdir(), "nolt-names-"));
+const namesFile = join(home, ".vorn", "browser", "names.toml");
+let registry;
+let app;
+let session;
+
+const statusIs = (text) => `return document.querySelector("[data-status-line]")?.textContent === ${JSON.stringify(text)}`;
+const dialog = `document.querySelector('[role="dialog"][aria-labelledby="name-realm-title"]')`;
+const nameButton = `[...document.querySelectorAll("header button")].find((b) => b.textContent === "Name this realm…")`;
+
+// Sets a field the way typing does: the value, then an input event.
+const typeInto = (selector, value) =>
+  session.execute(
+    `const field = document.querySelector(arguments[0]);
+     field.focus();
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, arguments[1]);
+     field.dispatchEvent(new Event("input", { bubbles: true }));
+     return true;`,
+    selector,
+    value,
+  );
+
+before(async () => {
+  registry = await startRegistry();
+  app = await startApp({ NOLT_SINGLE_INSTANCE: "1", HOME: home, ...(registry ? { VORN_REGISTRY_URL: registry.url } : {}) });
+  session = app.session;
+  await until(session, statusIs("builtin · home"), "the home tab");
+});
+
+after(async () => {
+  await session?.delete();
+  app?.driver.kill();
+  registry?.child.kill();
+  rmSync(home, { recursive: true, force: true });
+});
+
+test("a realm named from the header lands in the names file", async () => {
+  await typeInto('input[aria-label="Address"]', "vorn://weather.vorn/");
+  await session.execute(`document.querySelector('input[aria-label="Address"]').form.requestSubmit();`);
+  await until(session, `return !!${nameButton}`, "the name action on a realm");
+
+  // The second label is one a built-in page answers to: saved, and the backend says the page wins.
+  const cases = [
+    ["myweather", "Typing myweather opens your name."],
+    ["help", "Typing help still opens the built-in help page, which answers before your name."],
+  ];
+  for (const [label, verdict] of cases) {
+    await session.execute(`${nameButton}.click();`);
+    await until(session, `return !!${dialog}?.querySelector("input")`, "the dialog");
+    await typeInto("#name-realm-label", label);
+    await session.execute(`${dialog}.querySelector("form").requestSubmit();`);
+    await until(session, `return !!${dialog}?.querySelector("[data-name-verdict]")`, `the verdict for ${label}`);
+    assert.equal(await session.execute(`return ${dialog}.querySelector("[data-name-verdict]").textContent`), verdict);
+    await session.execute(`[...${dialog}.querySelectorAll("button")].find((b) => b.textContent === "Done").click();`);
+  }
+
+  const text = readFileSync(namesFile, "utf8");
+  assert.match(text, /^myweather = "vorn:\/\/weather\.vorn\/"$/m);
+  assert.match(text, /^help = "vorn:\/\/weather\.vorn\/"$/m);
+});

@@ -1,0 +1,318 @@
+// Browser-mode tests of the address field's suggestions, of naming the realm
+// a tab shows, and of the names and history in Settings. A stand-in shell
+// keeps a names map in memory; every other command is refused, so the page
+// takes its fallbacks against the sample registry.
+//   node e2e/omnibox.mjs        (NOLT_E2E_ONLY=substring runs a subset)
+
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { buildUi, launchBrowser, runSuite, serveStatic, startRegistry, UI } from './harness.mjs';
+
+const OUT = join(UI, 'e2e-out', 'dist-omnibox');
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+const registry = await startRegistry();
+buildUi(OUT, registry.base);
+const site = await serveStatic(OUT);
+
+/**
+ * The names part of the backend: `list_names`, `set_name` and `remove_name`
+ * over an in-memory map, and `navigate` answering a "local" hit for a name in
+ * it. Built-in page labels are left to the page's own resolver, as the
+ * backend lets them win. `failing` makes the name changes fail with that text.
+ */
+function namesShell({ names = [], failing = null, terms = null }) {
+  const map = new Map(names);
+  const pages = new Set(['home', 'start', 'newtab', 'vorn', 'www', 'site', 'registry', 'peers', 'computes', 'status', 'about', 'help', 'docs', 'settings', 'config', 'prefs', 'error']);
+  const pairs = () => [...map].sort(([a], [b]) => (a < b ? -1 : 1));
+  window.__shellCalls = [];
+  window.__failNames = failing;
+  window.__NOLT__ = {
+    invoke(command, args) {
+      window.__shellCalls.push({ command, args });
+      if (command === 'list_names') return Promise.resolve(pairs());
+      if (command === 'list_terms' && terms) return Promise.resolve(terms);
+      if (command === 'set_name' || command === 'remove_name') {
+        if (window.__failNames) return Promise.reject(window.__failNames);
+        const label = String(args.label).trim().toLowerCase();
+        if (label === '') return Promise.reject('empty label');
+        if (command === 'set_name') map.set(label, String(args.origin).trim());
+        else map.delete(label);
+        return Promise.resolve(pairs());
+      }
+      if (command === 'navigate') {
+        const label = String(args.input).trim().toLowerCase();
+        if (!pages.has(label) && map.has(label)) {
+          const url = { scheme: 'vorn', label, host: `${label}.vorn`, path: '/', query: null, fragment: null, display: `vorn://${label}.vorn/` };
+          return Promise.resolve({ input: args.input, url, hit: { kind: 'local', label, origin: map.get(label) }, error: null });
+        }
+      }
+      if (command === 'shell:deep_link.get_current') return Promise.resolve(null);
+      if (command.startsWith('shell:event.')) return Promise.resolve(null);
+      return Promise.reject(`not answered here: ${command}`);
+    },
+    on: () => () => undefined,
+  };
+}
+
+async function open({ shell = {}, history = null } = {}) {
+  const b = await launchBrowser();
+  const errors = [];
+  b.page.on('pageerror', (e) => errors.push(String(e)));
+  await b.page.addInitScript(namesShell, shell);
+  if (history) await b.page.addInitScript((h) => localStorage.setItem('nolt.history', JSON.stringify(h)), history);
+  await b.page.goto(site.url);
+  await waitForStatus(b.page, 'builtin · home');
+  return {
+    ...b,
+    done: async () => {
+      await b.close();
+      assert.deepEqual(errors, [], 'page errors');
+    },
+  };
+}
+
+const field = (page) => page.getByRole('combobox', { name: 'Address' });
+const listbox = (page) => page.getByRole('listbox', { name: 'Suggestions' });
+const waitForStatus = (page, text) =>
+  page.waitForFunction((t) => document.querySelector('[data-status-line]')?.textContent === t, text);
+const shellCalls = (page, command) =>
+  page.evaluate((c) => window.__shellCalls.filter((call) => call.command === c).map((call) => call.args), command);
+
+/** The options as "kind text goes". */
+const options = (page) =>
+  listbox(page)
+    .getByRole('option')
+    .evaluateAll((els) => els.map((e) => [...e.querySelectorAll('span')].map((s) => s.textContent).join(' ')));
+
+async function typeInto(page, text) {
+  await field(page).click();
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type(text);
+}
+
+async function go(page, text, status) {
+  await typeInto(page, text);
+  await page.waitForTimeout(150);
+  await page.keyboard.press('Enter');
+  await waitForStatus(page, status);
+}
+
+/** Serious or critical axe findings inside `selector`. */
+async function audit(page, selector) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE });
+  return page.evaluate(async (s) => {
+    const r = await window.axe.run(document.querySelector(s), { resultTypes: ['violations'] });
+    return r.violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  }, selector);
+}
+
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+
+const HISTORY = [
+  { input: 'vorn://garage.vorn/?q=cheap%20tires', address: 'vorn://garage.vorn/?q=cheap%20tires' },
+  { input: 'maps -> harbour', address: 'vorn://maps.vorn/?q=harbour' },
+];
+
+test('suggestions: Up, Down, Escape, Return and a click', async () => {
+  const t = await open({ shell: { names: [['gar', 'vorn://garage.vorn/']] }, history: HISTORY });
+  const p = t.page;
+  try {
+    await typeInto(p, 'ga');
+    await listbox(p).waitFor();
+    assert.deepEqual(await options(p), [
+      'your name gar vorn://garage.vorn/',
+      'compute garage vorn://garage.vorn',
+      'visit vorn://garage.vorn/?q=cheap tires',
+    ]);
+    assert.equal(await field(p).getAttribute('aria-expanded'), 'true');
+    assert.equal(await field(p).getAttribute('aria-activedescendant'), null);
+
+    // Down selects and shows the choice in the field; Up past the first brings the typed text back.
+    const cases = [
+      ['ArrowDown', 'gar', 'omnibox-suggestion-0'],
+      ['ArrowDown', 'garage', 'omnibox-suggestion-1'],
+      ['ArrowUp', 'gar', 'omnibox-suggestion-0'],
+      ['ArrowUp', 'ga', null],
+      ['ArrowUp', 'vorn://garage.vorn/?q=cheap%20tires', 'omnibox-suggestion-2'],
+    ];
+    for (const [key, value, active] of cases) {
+      await p.keyboard.press(key);
+      assert.equal(await field(p).inputValue(), value, key);
+      assert.equal(await field(p).getAttribute('aria-activedescendant'), active, key);
+      if (active) assert.equal(await p.locator(`#${active}`).getAttribute('aria-selected'), 'true');
+    }
+    // Escape closes the list and restores what was typed.
+    await p.keyboard.press('Escape');
+    await listbox(p).waitFor({ state: 'detached' });
+    assert.equal(await field(p).inputValue(), 'ga');
+    assert.equal(await field(p).getAttribute('aria-expanded'), 'false');
+
+    // Return opens the selected entry.
+    await p.keyboard.press('ArrowDown');
+    await p.keyboard.press('ArrowDown');
+    await p.keyboard.press('ArrowDown');
+    await p.keyboard.press('Enter');
+    await waitForStatus(p, 'term · garage · prompt');
+    await p.waitForFunction(() => document.querySelector('input[aria-label="Address"]').value === 'garage.vorn/?q=cheap%20tires');
+
+    // A click opens an entry too.
+    await typeInto(p, 'map');
+    await listbox(p).getByRole('option', { name: /maps -> harbour/ }).click();
+    await waitForStatus(p, 'term · maps · prompt');
+
+    // With nothing selected, Return submits the typed text as it always did:
+    // "gar" is not "garage", whatever the list offers.
+    await typeInto(p, 'gar');
+    await listbox(p).waitFor();
+    await p.keyboard.press('Enter');
+    await waitForStatus(p, 'local · gar');
+  } finally {
+    await t.done();
+  }
+});
+
+test('suggestions: at most eight, visits kept across runs, no command per key, axe clean', async () => {
+  const computes = Array.from({ length: 40 }, (_, i) => ({ term: `shop${i}`, handler: 'prompt', description: null, source: 'nolt', origin: null }));
+  const terms = [{ term: 'nolt', handler: 'nolt', description: 'Search the public nolt registry', source: 'builtin', origin: null }, ...computes];
+  const t = await open({ shell: { terms } });
+  const p = t.page;
+  try {
+    const before = await p.evaluate(() => window.__shellCalls.length);
+    await typeInto(p, 'sh');
+    await listbox(p).waitFor();
+    assert.equal((await options(p)).length, 8);
+    await p.keyboard.type('op1');
+    await p.waitForTimeout(150);
+    // The names are read once, when the field takes the focus; the term list was read at start.
+    const asked = await p.evaluate((n) => window.__shellCalls.slice(n).map((c) => c.command), before);
+    assert.deepEqual(asked, ['list_names']);
+    assert.deepEqual(await options(p), ['compute shop1 vorn://shop1.vorn', ...Array.from({ length: 7 }, (_, i) => `compute shop1${i} vorn://shop1${i}.vorn`)]);
+
+    for (const f of await audit(p, 'form[role="search"]')) assert.fail(`with the list open: ${f}`);
+    await p.keyboard.press('ArrowDown');
+    for (const f of await audit(p, 'form[role="search"]')) assert.fail(`with an option selected: ${f}`);
+    await p.keyboard.press('Escape');
+
+    // Visits are stored, newest first, and offered again after a reload.
+    await go(p, 'registry', 'builtin · registry');
+    await go(p, 'nolt -> tires', 'term · nolt · nolt');
+    const stored = await p.evaluate(() => JSON.parse(localStorage.getItem('nolt.history')).map((v) => v.input));
+    assert.deepEqual(stored, ['vorn://nolt.vorn/?q=tires', 'registry']);
+    await p.reload();
+    await waitForStatus(p, 'builtin · home');
+    await typeInto(p, 'tir');
+    await listbox(p).waitFor();
+    assert.deepEqual(await options(p), ['visit vorn://nolt.vorn/?q=tires']);
+    await p.keyboard.press('Escape');
+
+    // "Clear history" in Settings empties it.
+    await go(p, 'settings', 'builtin · settings');
+    await p.getByRole('button', { name: 'Clear history' }).click();
+    assert.equal(await p.evaluate(() => localStorage.getItem('nolt.history')), null);
+    assert.equal(await p.locator('[data-history-count]').textContent(), 'empty');
+    await typeInto(p, 'tir');
+    await p.waitForTimeout(150);
+    assert.equal(await listbox(p).count(), 0);
+  } finally {
+    await t.done();
+  }
+});
+
+test('"Name this realm…" names the realm a tab shows and says which one wins', async () => {
+  const t = await open();
+  const p = t.page;
+  const action = p.getByRole('button', { name: 'Name this realm…' });
+  const dialog = p.getByRole('dialog', { name: 'Name this realm' });
+  const label = dialog.getByRole('textbox', { name: 'Label' });
+  try {
+    assert.equal(await action.count(), 0, 'not on a built-in page');
+    await go(p, 'weather', 'term · weather · prompt?');
+    await action.click();
+    assert.equal(await label.inputValue(), 'weather');
+    await p.waitForFunction(() => document.querySelector('[data-name-outcome]')?.textContent === 'Typing weather opens the registry term weather now.');
+    for (const f of await audit(p, '[role="dialog"]')) assert.fail(`with the dialog open: ${f}`);
+
+    // A label a built-in page answers to is allowed; the backend says the page wins.
+    await label.fill('help');
+    await p.waitForFunction(() => document.querySelector('[data-name-outcome]')?.textContent === 'Typing help opens the built-in help page now.');
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await dialog.locator('[data-name-verdict]').waitFor();
+    assert.equal(await dialog.locator('[data-name-saved]').textContent(), 'Saved help → vorn://weather.vorn/.');
+    assert.equal(await dialog.locator('[data-name-verdict]').textContent(), 'Typing help still opens the built-in help page, which answers before your name.');
+    await dialog.getByRole('button', { name: 'Done' }).click();
+
+    // An error is shown as it comes and the typed label stays.
+    await action.click();
+    await label.fill('   ');
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    assert.equal(await dialog.getByRole('alert').textContent(), 'empty label');
+    assert.equal(await label.inputValue(), '   ');
+    await p.evaluate(() => (window.__failNames = 'names.toml: Permission denied'));
+    await label.fill('car');
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await p.waitForFunction(() => document.querySelector('[role="alert"]')?.textContent === 'names.toml: Permission denied');
+    assert.equal(await label.inputValue(), 'car');
+    await p.evaluate(() => (window.__failNames = null));
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await dialog.locator('[data-name-verdict]').waitFor();
+    assert.equal(await dialog.locator('[data-name-verdict]').textContent(), 'Typing car opens your name.');
+    assert.deepEqual(await shellCalls(p, 'set_name'), [
+      { label: 'help', origin: 'vorn://weather.vorn/' },
+      { label: '   ', origin: 'vorn://weather.vorn/' },
+      { label: 'car', origin: 'vorn://weather.vorn/' },
+      { label: 'car', origin: 'vorn://weather.vorn/' },
+    ]);
+    // Escape closes the dialog; the new name is typed like any address.
+    await p.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    await go(p, 'car', 'local · car');
+    // A local name can be named again: the new one points where it points.
+    await action.click();
+    await label.fill('auto');
+    await dialog.getByRole('button', { name: 'Save' }).click();
+    await dialog.locator('[data-name-verdict]').waitFor();
+    assert.deepEqual((await shellCalls(p, 'set_name')).at(-1), { label: 'auto', origin: 'vorn://weather.vorn/' });
+  } finally {
+    await t.done();
+  }
+});
+
+test('Settings lists your names to edit and remove', async () => {
+  const t = await open({ shell: { names: [['car', 'vorn://garage.vorn/'], ['lab', 'node-7']] } });
+  const p = t.page;
+  const rows = () => p.locator('ul[aria-label="Your names"] li').evaluateAll((els) => els.map((e) => e.textContent));
+  try {
+    await go(p, 'settings', 'builtin · settings');
+    await p.locator('ul[aria-label="Your names"]').waitFor();
+    assert.deepEqual(await rows(), ['carvorn://garage.vorn/EditRemove', 'labnode-7EditRemove']);
+
+    await p.getByRole('button', { name: 'Edit lab' }).click();
+    await p.getByRole('textbox', { name: 'lab' }).fill('vorn://maps.vorn/');
+    await p.getByRole('button', { name: 'Save' }).click();
+    await p.waitForFunction(() => document.querySelector('[data-name="lab"]')?.textContent.includes('vorn://maps.vorn/'));
+
+    // A failing removal keeps the list and says why.
+    await p.evaluate(() => (window.__failNames = 'names.toml could not be read; left as it is'));
+    await p.getByRole('button', { name: 'Remove car' }).click();
+    assert.equal(await p.getByRole('alert').textContent(), 'names.toml could not be read; left as it is');
+    assert.deepEqual(await rows(), ['carvorn://garage.vorn/EditRemove', 'labvorn://maps.vorn/EditRemove']);
+    await p.evaluate(() => (window.__failNames = null));
+    await p.getByRole('button', { name: 'Remove car' }).click();
+    await p.waitForFunction(() => document.querySelectorAll('ul[aria-label="Your names"] li').length === 1);
+    assert.equal(await p.getByRole('alert').count(), 0);
+    assert.deepEqual(await shellCalls(p, 'remove_name'), [{ label: 'car' }, { label: 'car' }]);
+    await p.getByRole('button', { name: 'Remove lab' }).click();
+    await p.locator('[data-no-names]').waitFor();
+    for (const f of await audit(p, '[data-page-area]')) assert.fail(f);
+  } finally {
+    await t.done();
+  }
+});
+
+await runSuite(tests, [site, registry]);

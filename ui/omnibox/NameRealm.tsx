@@ -1,0 +1,188 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { navigate, setName } from '../bridge/commands';
+import type { TabState } from '../chrome/tabState';
+import { opensNow, realmToName, winnerAfterSave } from './naming';
+import type { RealmName } from './naming';
+
+// Asking `navigate` for every letter of the label would be wasteful.
+const OUTCOME_DELAY_MS = 250;
+
+type Phase = { step: 'editing'; error: string | null } | { step: 'saving' } | { step: 'saved'; label: string; verdict: string };
+
+function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => void }) {
+  const [label, setLabel] = useState(realm.label);
+  const [phase, setPhase] = useState<Phase>({ step: 'editing', error: null });
+  const [outcome, setOutcome] = useState<string | null>(null);
+  const field = useRef<HTMLInputElement>(null);
+  const asked = useRef(0);
+
+  useEffect(() => {
+    field.current?.focus();
+    field.current?.select();
+  }, []);
+
+  // What the label opens as things stand, straight from the backend.
+  useEffect(() => {
+    const wanted = label.trim();
+    const ticket = ++asked.current;
+    setOutcome(null);
+    if (wanted.length === 0) return;
+    const timer = setTimeout(() => {
+      navigate(wanted)
+        .then((result) => ticket === asked.current && setOutcome(opensNow(wanted, result.hit)))
+        .catch(() => undefined);
+    }, OUTCOME_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [label]);
+
+  const save = async () => {
+    const wanted = label.trim();
+    setPhase({ step: 'saving' });
+    const answer = await setName(label, realm.origin);
+    if (!answer.ok) {
+      setPhase({ step: 'editing', error: answer.error });
+      return;
+    }
+    asked.current++;
+    let verdict = '';
+    try {
+      verdict = winnerAfterSave(wanted, (await navigate(wanted)).hit);
+    } catch {
+      // the name is saved; only the comparison is missing
+    }
+    setPhase({ step: 'saved', label: wanted, verdict });
+  };
+
+  return (
+    <div
+      role="dialog"
+      aria-labelledby="name-realm-title"
+      data-no-drag
+      class="titlebar-no-drag absolute right-0 top-full z-50 mt-2 w-[min(24rem,calc(100vw-1.5rem))] rounded-xl border border-border bg-chrome p-4 text-foreground shadow-2xl shadow-black/60 backdrop-blur-xl"
+    >
+      <h2 id="name-realm-title" class="mono text-[0.65rem] uppercase tracking-[0.2em] text-muted">
+        Name this realm
+      </h2>
+      {phase.step === 'saved' ? (
+        <div data-no-drag class="titlebar-no-drag mt-3 text-sm">
+          <p role="status" data-name-saved>
+            Saved <span class="mono">{phase.label}</span> → <span class="mono">{realm.origin}</span>.
+          </p>
+          {phase.verdict && (
+            <p class="mt-2 text-muted" data-name-verdict>
+              {phase.verdict}
+            </p>
+          )}
+          <div class="mt-4 flex justify-end">
+            <button type="button" class="rounded-full border border-border px-4 py-1.5 hover:bg-surface-2" onClick={onClose}>
+              Done
+            </button>
+          </div>
+        </div>
+      ) : (
+        <form
+          data-no-drag
+          class="titlebar-no-drag mt-3 text-sm"
+          onSubmit={(e) => {
+            e.preventDefault();
+            if (phase.step !== 'saving') void save();
+          }}
+        >
+          <label class="block text-muted" for="name-realm-label">
+            Label
+          </label>
+          <input
+            id="name-realm-label"
+            ref={field}
+            type="text"
+            value={label}
+            spellcheck={false}
+            autocapitalize="off"
+            autocomplete="off"
+            class="mono mt-1 w-full rounded-lg border border-border bg-surface px-3 py-1.5 text-foreground outline-none focus:border-foreground/30"
+            onInput={(e) => setLabel((e.currentTarget as HTMLInputElement).value)}
+          />
+          <p class="mt-2 text-[0.75rem] text-muted">
+            Points to <span class="mono break-all text-muted">{realm.origin}</span>
+          </p>
+          <p class="mt-2 min-h-[1.25rem] text-[0.75rem] text-muted" aria-live="polite" data-name-outcome>
+            {outcome}
+          </p>
+          {phase.step === 'editing' && phase.error !== null && (
+            <p role="alert" class="mt-2 rounded-md bg-danger/10 px-3 py-2 text-[0.75rem] text-danger">
+              {phase.error}
+            </p>
+          )}
+          <div class="mt-4 flex justify-end gap-2">
+            <button type="button" class="rounded-full border border-border px-4 py-1.5 text-muted hover:bg-surface-2" onClick={onClose}>
+              Cancel
+            </button>
+            <button
+              type="submit"
+              disabled={phase.step === 'saving'}
+              class="rounded-full border border-foreground bg-foreground px-4 py-1.5 text-background disabled:opacity-50"
+            >
+              Save
+            </button>
+          </div>
+        </form>
+      )}
+    </div>
+  );
+}
+
+/** "Name this realm…" beside the address field, while the active tab shows a realm. */
+export function NameRealm({ tab }: { tab: Pick<TabState, 'hit' | 'displayUrl'> }) {
+  const realm = realmToName(tab);
+  const [open, setOpen] = useState(false);
+  const anchor = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+
+  // Another realm, or none: a dialog about the old one has nothing left to name.
+  useEffect(() => setOpen(false), [realm?.label, realm?.origin]);
+
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (event: PointerEvent) => {
+      if (event.target instanceof Node && anchor.current?.contains(event.target)) return;
+      setOpen(false);
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape') return;
+      setOpen(false);
+      button.current?.focus();
+    };
+    document.addEventListener('pointerdown', onPress, true);
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('pointerdown', onPress, true);
+      document.removeEventListener('keydown', onKey);
+    };
+  }, [open]);
+
+  if (realm === null) return null;
+  return (
+    <div ref={anchor} data-no-drag class="titlebar-no-drag relative shrink-0">
+      <button
+        ref={button}
+        type="button"
+        data-no-drag
+        aria-expanded={open}
+        aria-haspopup="dialog"
+        class="titlebar-no-drag h-8 rounded-full border border-border bg-surface px-3 text-[0.7rem] text-foreground/70 transition-colors hover:bg-surface-2 hover:text-foreground"
+        onClick={() => setOpen(!open)}
+      >
+        Name this realm…
+      </button>
+      {open && (
+        <NameRealmPanel
+          realm={realm}
+          onClose={() => {
+            setOpen(false);
+            button.current?.focus();
+          }}
+        />
+      )}
+    </div>
+  );
+}
