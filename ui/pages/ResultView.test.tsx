@@ -17,6 +17,9 @@ vi.mock('../bridge/commands', () => bridge);
 const { ResultView } = await import('./ResultView');
 const { preloadPages } = await import('./lazyPages');
 
+// Pages that load on demand in the app are loaded up front here.
+beforeAll(preloadPages);
+
 const tab: TabState = {
   id: 't1',
   title: '',
@@ -270,7 +273,6 @@ describe('RealmBadges', () => {
 
 describe('RegistryPage', () => {
   // Fetched on first visit in the app; here drawn without the wait.
-  beforeAll(preloadPages);
   const registryHit: ResolveHit = { kind: 'builtin', page: 'registry', label: 'registry' };
   const rows = () =>
     [...root.querySelectorAll('tbody tr[data-row]')].map((tr) =>
