@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLatest } from '../hooks/useLatest';
 import { listNameEntries } from '../bridge/commands';
 import { termCache } from '../bridge/termCache';
 import type { NameEntry } from '../bridge/types';
@@ -43,8 +44,7 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
   const focusedNow = useRef(false);
   // Set by a press that focuses the field, so its release keeps the selection.
   const keepSelectionOnRelease = useRef(false);
-  const displayNow = useRef(displayUrl);
-  displayNow.current = displayUrl;
+  const displayNow = useLatest(displayUrl);
   // What the user typed since the field took the focus (null: nothing yet);
   // moving through the suggestions shows them in the field without losing it.
   const typedNow = useRef<string | null>(null);
