@@ -11,7 +11,7 @@ NOLT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libgtk-4-dev libwebkitgtk-6.0-dev
   xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium
-  desktop-file-utils xdg-utils zlib1g-dev libssl-dev openbox x11-utils
+  desktop-file-utils xdg-utils zlib1g-dev libssl-dev openbox x11-utils time
 )
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*"; }

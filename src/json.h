@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 
 namespace nolt {
 
@@ -15,5 +16,12 @@ template <class T>
 Json or_null(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
+
+// A value already written as compact JSON text (valid UTF-8). Large records
+// travel this way, so no JSON tree of a whole document is ever built.
+struct JsonText {
+    std::string text;
+    friend bool operator==(const JsonText&, const JsonText&) = default;
+};
 
 }  // namespace nolt
