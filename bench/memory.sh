@@ -7,7 +7,7 @@
 # generated data under "registry", beside its badges). "Above idle" is the
 # peak of the same call with a body of a few hundred bytes subtracted, so
 # the figure is what the body costs. Target: at most 4x the body.
-#   bench/memory.sh            (NOLT_BUILD_DIR picks the build)
+#   bench/memory.sh [MIB...]    (default 1 8 32; NOLT_BUILD_DIR picks the build)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${NOLT_BUILD_DIR:-$ROOT/build}"
@@ -31,7 +31,7 @@ trap cleanup EXIT
 start_registry() {  # start_registry ARGS...  -> sets URL
   "$REGISTRY" --port 0 "$@" >"$WORK/registry.out" 2>&1 &
   REGISTRY_PID=$!
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 1200); do
     URL=$(sed -n 's/^listening on \(http:[^ ]*\).*/\1/p' "$WORK/registry.out")
     [ -n "$URL" ] && return
     sleep 0.05
@@ -82,10 +82,13 @@ measure() {  # measure COMPUTES -> "body_bytes snapshot_kb navigate_kb badges_kb
 
 read -r _ idle_snapshot idle_navigate idle_badges <<<"$(measure 0)"
 printf '%-8s %12s  %-28s %-28s %-28s\n' size body registry_snapshot navigate realm_badges
-for mib in 1 8 32; do
+sizes=("$@")
+[ $# -gt 0 ] || sizes=(1 8 32)
+for mib in "${sizes[@]}"; do
   target=$((mib * 1024 * 1024))
-  # The client refuses bodies over 32 MiB: stay just under it.
-  [ "$mib" -eq 32 ] && target=$((target - 256 * 1024))
+  # The client refuses bodies over 32 MiB, and the numbers in the generated
+  # records grow longer with their count: stay some way under it.
+  [ "$mib" -ge 32 ] && target=$((target - 2 * 1024 * 1024))
   computes=$((target * 1000 / per_thousand))
   read -r body snapshot navigate badges <<<"$(measure "$computes")"
   cell() {  # cell PEAK IDLE -> "MB above idle (ratio x body)"

@@ -170,6 +170,12 @@ struct Table {
         return true;
     }();
 
+    // The fewest bytes one element can take in a body: its required keys
+    // with empty texts, braces and a separating comma.
+    static constexpr std::size_t min_encoded_size = []<std::size_t... I>(std::index_sequence<I...>) {
+        return (std::size_t{2} + ... + (std::get<I>(fields).required ? std::get<I>(fields).key.size() + 6 : 0));
+    }(std::make_index_sequence<size>{});
+
     // Index of `key`, or -1.
     static int find(std::string_view key) {
         for (std::size_t i = 0; i < size; ++i) {
@@ -691,6 +697,13 @@ private:
                 text->reserve(body_size_);
                 text->assign("[");
             }
+        }
+        if (text == nullptr) {
+            // Room for as many elements as the body could hold: the list is
+            // never moved while it grows (which would hold it twice), and
+            // the room it does not use is never touched, so it takes no
+            // resident memory.
+            member.reserve(body_size_ / Table<T>::min_encoded_size);
         }
         stack_.push_back(ListFrame<T>{text == nullptr ? &member : nullptr, text});
         return true;

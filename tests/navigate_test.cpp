@@ -168,7 +168,9 @@ protected:
     std::expected<Json, CallError> call(const std::string& command, Json args) {
         testing::ScopedEnv env("VORN_REGISTRY_URL", server->base());
         const CommandHandler handler([](std::function<void()> task) { std::thread(std::move(task)).detach(); });
-        return handler.call_and_wait(command, args).transform([](const CommandValue& v) { return as_json(v); });
+        CallResult result = handler.call_and_wait(command, args);
+        if (!result) return std::unexpected(result.error());
+        return as_json(*result);
     }
 
     static inline testing::RegistryProcess* server = nullptr;
