@@ -64,6 +64,20 @@ void BM_RegistryDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryDecode)->Unit(benchmark::kMillisecond);
 
+// The commands' path: decoded with the lists written straight to text, then
+// put together as the answer's JSON text.
+void BM_RegistryDecodeToText(benchmark::State& state) {
+    const std::string& body = snapshot_body();
+    for (auto _ : state) {
+        auto compact = nolt::decode_compact_snapshot(body);
+        if (!compact) state.SkipWithError("decode failed");
+        std::string text = nolt::encode(std::move(*compact));
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_RegistryDecodeToText)->Unit(benchmark::kMillisecond);
+
 void BM_JsonDomParse(benchmark::State& state) {
     const std::string& body = snapshot_body();
     for (auto _ : state) {

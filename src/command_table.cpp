@@ -65,15 +65,15 @@ CommandOutput normalize_url_command(Args args, Platform) {
 }
 
 CommandOutput list_computes_command(Args args, Platform) {
-    auto response = fetch_computes(args.boolean("availableOnly"));
+    auto response = fetch_computes_text(args.boolean("availableOnly"));
     if (!response) return std::unexpected(response.error());
-    return encode(*response);
+    return std::move(*response);
 }
 
 CommandOutput registry_snapshot_command(Args, Platform) {
-    auto snapshot = fetch_registry();
+    auto snapshot = fetch_registry_text();
     if (!snapshot) return std::unexpected(snapshot.error());
-    return encode(*snapshot);
+    return std::move(*snapshot);
 }
 
 CommandOutput register_term_command(Args, Platform) {

@@ -87,6 +87,16 @@ void log_command_fault(std::string_view command, std::string_view what) {
 
 }  // namespace
 
+std::string dump(CommandValue value) {
+    if (auto* text = std::get_if<JsonText>(&value)) return std::move(text->text);
+    return std::get<Json>(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json as_json(const CommandValue& value) {
+    if (const auto* text = std::get_if<JsonText>(&value)) return Json::parse(text->text, nullptr, /*allow_exceptions=*/false);
+    return std::get<Json>(value);
+}
+
 std::string CommandArgs::string(std::string_view key) const {
     return object_.at(key).get<std::string>();
 }

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "folder_opener.h"
 #include "json.h"
@@ -42,7 +43,14 @@ private:
     const Json& object_;
 };
 
-using CommandOutput = std::expected<Json, std::string>;
+// A command's answer: a JSON value, or JSON text already encoded (the
+// registry documents, written straight from the body they were decoded from).
+using CommandValue = std::variant<Json, JsonText>;
+using CommandOutput = std::expected<CommandValue, std::string>;
+
+// The answer as compact JSON text (invalid UTF-8 replaced), or as a JSON value.
+std::string dump(CommandValue value);
+Json as_json(const CommandValue& value);
 
 // What the platform lends to commands that reach outside the process.
 struct PlatformServices {
@@ -71,7 +79,7 @@ struct CallError {
     std::string message;
 };
 
-using CallResult = std::expected<Json, CallError>;
+using CallResult = std::expected<CommandValue, CallError>;
 using Reply = std::function<void(CallResult)>;
 // Runs a task somewhere else (the worker pool); the handler never blocks on it.
 using Executor = std::function<void(std::function<void()>)>;

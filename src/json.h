@@ -44,4 +44,11 @@ inline std::expected<Json, std::string> parse_json(std::string_view text) noexce
     }
 }
 
+// A value already written as compact JSON text (valid UTF-8). Large records
+// travel this way, so no JSON tree of a whole document is ever built.
+struct JsonText {
+    std::string text;
+    friend bool operator==(const JsonText&, const JsonText&) = default;
+};
+
 }  // namespace nolt

@@ -21,4 +21,11 @@ std::expected<ComputesResponse, std::string> fetch_computes(bool available_only)
 // from the full compute list (one more request, whose failure is ignored).
 std::expected<RegistrySnapshot, std::string> fetch_registry();
 
+// The same two documents, with the same requests, failures and completion,
+// as the JSON text the commands answer: lists are encoded while the body is
+// decoded (see Compact), and the body is freed before the text is put
+// together, so no whole document is ever held as records or as a tree.
+std::expected<JsonText, std::string> fetch_computes_text(bool available_only);
+std::expected<JsonText, std::string> fetch_registry_text();
+
 }  // namespace nolt

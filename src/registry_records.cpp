@@ -1,188 +1,484 @@
 #include "registry_records.h"
 
 #include <array>
+#include <bit>
+#include <charconv>
+#include <cstddef>
 #include <limits>
-#include <span>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 
 // The registry bodies can be large (thousands of computes), so they are
-// decoded straight from the parser's events into the records: no generic
-// JSON tree is built except for the two free-form counter objects.
+// decoded straight from the parser's events: into records, or (the compact
+// form) element by element into JSON text. No generic JSON tree is built;
+// the free-form counter objects are carried as their text.
 
 namespace nolt {
 namespace {
 
-enum class Kind { Text, OptText, U32, OptU64, OptNumber, OptJson, NodeList, ComputeList };
+// ---------------------------------------------------------------------------
+// Descriptors: one per record, the only place its keys are named.
 
+enum class Kind { Text, OptText, U32, OptU64, OptNumber, OptJson, List };
+
+template <class T>
+struct ListOf : std::false_type {};
+template <class T>
+struct ListOf<std::vector<T>> : std::true_type {
+    using element = T;
+};
+
+template <class M>
+constexpr Kind kind_of() {
+    if constexpr (std::is_same_v<M, std::string>) return Kind::Text;
+    else if constexpr (std::is_same_v<M, std::optional<std::string>>) return Kind::OptText;
+    else if constexpr (std::is_same_v<M, std::uint32_t>) return Kind::U32;
+    else if constexpr (std::is_same_v<M, std::optional<std::uint64_t>>) return Kind::OptU64;
+    else if constexpr (std::is_same_v<M, std::optional<double>>) return Kind::OptNumber;
+    else if constexpr (std::is_same_v<M, std::optional<JsonText>>) return Kind::OptJson;
+    else {
+        static_assert(ListOf<M>::value, "a record member of a kind the registry does not publish");
+        return Kind::List;
+    }
+}
+
+enum class Presence { Required, Defaulted };  // Defaulted: the member's initial value when missing
+using enum Presence;
+
+template <class R, class M>
 struct Field {
+    using Member = M;
     std::string_view key;
     Kind kind;
     bool required;
+    M R::*member;
 };
 
-enum class Record { Snapshot, Computes, Node, Compute };
-
-constexpr std::array kSnapshotFields{
-    Field{"registry", Kind::OptText, false},   Field{"phase", Kind::OptText, false},
-    Field{"updatedAt", Kind::OptText, false},  Field{"peers", Kind::NodeList, false},
-    Field{"nodes", Kind::NodeList, false},     Field{"stats", Kind::OptJson, false},
-    Field{"computes", Kind::ComputeList, false}, Field{"computeStats", Kind::OptJson, false},
-    Field{"computeAvailableMs", Kind::OptU64, false},
-};
-
-constexpr std::array kComputesFields{
-    Field{"registry", Kind::OptText, false},
-    Field{"computes", Kind::ComputeList, false},
-    Field{"stats", Kind::OptJson, false},
-    Field{"availableMs", Kind::OptU64, false},
-};
-
-constexpr std::array kNodeFields{
-    Field{"id", Kind::Text, true},       Field{"label", Kind::Text, true},
-    Field{"class", Kind::Text, true},    Field{"region", Kind::Text, true},
-    Field{"status", Kind::Text, true},   Field{"role", Kind::OptText, false},
-    Field{"lat", Kind::OptNumber, false}, Field{"lng", Kind::OptNumber, false},
-};
-
-constexpr std::array kComputeFields{
-    Field{"id", Kind::Text, true},          Field{"name", Kind::Text, true},
-    Field{"nodeId", Kind::Text, true},      Field{"label", Kind::Text, false},
-    Field{"image", Kind::Text, true},       Field{"visibility", Kind::Text, true},
-    Field{"class", Kind::Text, true},       Field{"backend", Kind::Text, false},
-    Field{"replicas", Kind::U32, false},    Field{"freeSlots", Kind::U32, false},
-    Field{"status", Kind::Text, true},      Field{"lastSeen", Kind::OptText, false},
-};
-
-std::span<const Field> fields_of(Record record) {
-    switch (record) {
-        case Record::Snapshot: return kSnapshotFields;
-        case Record::Computes: return kComputesFields;
-        case Record::Node: return kNodeFields;
-        case Record::Compute: return kComputeFields;
-    }
-    return {};
+template <class R, class M>
+constexpr Field<R, M> field(std::string_view key, M R::*member, Presence presence = Defaulted) {
+    return {key, kind_of<M>(), presence == Required, member};
 }
 
-// Where a decoded value lands inside the record being filled.
-using Slot = std::variant<std::string*, std::optional<std::string>*, std::uint32_t*,
-                          std::optional<std::uint64_t>*, std::optional<double>*,
-                          std::optional<Json>*, std::vector<RegistryNode>*,
-                          std::vector<PublicCompute>*>;
+template <class R>
+struct Descriptor;
 
-Slot slot_of(RegistrySnapshot& s, std::size_t field) {
-    switch (field) {
-        case 0: return &s.registry;
-        case 1: return &s.phase;
-        case 2: return &s.updated_at;
-        case 3: return &s.peers;
-        case 4: return &s.nodes;
-        case 5: return &s.stats;
-        case 6: return &s.computes;
-        case 7: return &s.compute_stats;
-        default: return &s.compute_available_ms;
-    }
+template <>
+struct Descriptor<RegistryNode> {
+    using R = RegistryNode;
+    static constexpr auto fields = std::tuple{
+        field("id", &R::id, Required),          field("label", &R::label, Required),
+        field("class", &R::node_class, Required), field("region", &R::region, Required),
+        field("status", &R::status, Required),  field("role", &R::role),
+        field("lat", &R::lat),                  field("lng", &R::lng),
+    };
+};
+
+template <>
+struct Descriptor<PublicCompute> {
+    using R = PublicCompute;
+    static constexpr auto fields = std::tuple{
+        field("id", &R::id, Required),
+        field("name", &R::name, Required),
+        field("nodeId", &R::node_id, Required),
+        field("label", &R::label),
+        field("image", &R::image, Required),
+        field("visibility", &R::visibility, Required),
+        field("class", &R::compute_class, Required),
+        field("backend", &R::backend),
+        field("replicas", &R::replicas),
+        field("freeSlots", &R::free_slots),
+        field("status", &R::status, Required),
+        field("lastSeen", &R::last_seen),
+    };
+};
+
+template <>
+struct Descriptor<RegistrySnapshot> {
+    using R = RegistrySnapshot;
+    static constexpr auto fields = std::tuple{
+        field("registry", &R::registry),
+        field("phase", &R::phase),
+        field("updatedAt", &R::updated_at),
+        field("peers", &R::peers),
+        field("nodes", &R::nodes),
+        field("stats", &R::stats),
+        field("computes", &R::computes),
+        field("computeStats", &R::compute_stats),
+        field("computeAvailableMs", &R::compute_available_ms),
+    };
+};
+
+template <>
+struct Descriptor<ComputesResponse> {
+    using R = ComputesResponse;
+    static constexpr auto fields = std::tuple{
+        field("registry", &R::registry),
+        field("computes", &R::computes),
+        field("stats", &R::stats),
+        field("availableMs", &R::available_ms),
+    };
+};
+
+// How many members an aggregate has: the longest brace list it accepts.
+struct AnyMember {
+    template <class T>
+    operator T() const;  // never defined: only asked about, never called
+};
+
+template <class R, std::size_t... I>
+constexpr bool brace_initializable(std::index_sequence<I...>) {
+    return requires { R{(void(I), AnyMember{})...}; };
 }
 
-Slot slot_of(ComputesResponse& r, std::size_t field) {
-    switch (field) {
-        case 0: return &r.registry;
-        case 1: return &r.computes;
-        case 2: return &r.stats;
-        default: return &r.available_ms;
-    }
-}
-
-Slot slot_of(RegistryNode& n, std::size_t field) {
-    switch (field) {
-        case 0: return &n.id;
-        case 1: return &n.label;
-        case 2: return &n.node_class;
-        case 3: return &n.region;
-        case 4: return &n.status;
-        case 5: return &n.role;
-        case 6: return &n.lat;
-        default: return &n.lng;
-    }
-}
-
-Slot slot_of(PublicCompute& c, std::size_t field) {
-    switch (field) {
-        case 0: return &c.id;
-        case 1: return &c.name;
-        case 2: return &c.node_id;
-        case 3: return &c.label;
-        case 4: return &c.image;
-        case 5: return &c.visibility;
-        case 6: return &c.compute_class;
-        case 7: return &c.backend;
-        case 8: return &c.replicas;
-        case 9: return &c.free_slots;
-        case 10: return &c.status;
-        default: return &c.last_seen;
+template <class R, std::size_t N = 0>
+constexpr std::size_t member_count() {
+    if constexpr (brace_initializable<R>(std::make_index_sequence<N + 1>{})) {
+        return member_count<R, N + 1>();
+    } else {
+        return N;
     }
 }
 
-constexpr std::size_t kUnknownField = std::numeric_limits<std::size_t>::max();
-constexpr std::size_t kNoField = kUnknownField - 1;
+// What the decoder and the encoder read of a descriptor.
+template <class R>
+struct Table {
+    static constexpr const auto& fields = Descriptor<R>::fields;
+    static constexpr std::size_t size = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
 
-// One open JSON container on the way down from the document root.
-struct Frame {
-    enum class Type { Object, NodeList, ComputeList, Skip, Build } type;
-    // Object frames: which record, where it lives, which keys were seen,
-    // and the field whose value comes next.
-    Record record = Record::Snapshot;
-    void* target = nullptr;
-    std::uint32_t seen = 0;
-    std::size_t pending = kNoField;
-    // List frames: the vector being filled.
-    void* list = nullptr;
-};
+    template <std::size_t I>
+    using Member = typename std::tuple_element_t<I, std::remove_cvref_t<decltype(fields)>>::Member;
 
-// Builds one free-form JSON value (the counter objects) from parser events.
-class JsonBuilder {
-public:
-    explicit JsonBuilder(Json* root) : root_(root) {}
+    static constexpr std::array<std::string_view, size> keys = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<std::string_view, size>{std::get<I>(fields).key...};
+    }(std::make_index_sequence<size>{});
 
-    void key(std::string& k) { key_ = std::move(k); }
-    void scalar(Json value) { place(std::move(value)); }
-    // Returns false when the value nests deeper than the encoder may later
-    // safely recurse (it is written back out recursively).
-    bool open(Json container) {
-        if (stack_.size() >= kMaxDepth) return false;
-        stack_.push_back(place(std::move(container)));
+    static constexpr std::uint64_t required_mask = []<std::size_t... I>(std::index_sequence<I...>) {
+        return ((std::get<I>(fields).required ? std::uint64_t{1} << I : 0) | ... | 0);
+    }(std::make_index_sequence<size>{});
+
+    static constexpr bool only_text_required = []<std::size_t... I>(std::index_sequence<I...>) {
+        return ((!std::get<I>(fields).required || std::get<I>(fields).kind == Kind::Text) && ...);
+    }(std::make_index_sequence<size>{});
+
+    static constexpr bool keys_unique = [] {
+        for (std::size_t i = 0; i < size; ++i) {
+            for (std::size_t j = i + 1; j < size; ++j) {
+                if (keys[i] == keys[j]) return false;
+            }
+        }
         return true;
-    }
-    static constexpr std::size_t kMaxDepth = 256;
-    bool close() {
-        stack_.pop_back();
-        return stack_.empty();
-    }
+    }();
 
-private:
-    Json* place(Json value) {
-        if (stack_.empty()) {
-            *root_ = std::move(value);
-            return root_;
-        }
-        Json* parent = stack_.back();
-        if (parent->is_array()) {
-            parent->push_back(std::move(value));
-            return &parent->back();
-        }
-        Json& slot = (*parent)[key_];
-        slot = std::move(value);
-        return &slot;
-    }
+    // The fewest bytes one element can take in a body: its required keys
+    // with empty texts, braces and a separating comma.
+    static constexpr std::size_t min_encoded_size = []<std::size_t... I>(std::index_sequence<I...>) {
+        return (std::size_t{2} + ... + (std::get<I>(fields).required ? std::get<I>(fields).key.size() + 6 : 0));
+    }(std::make_index_sequence<size>{});
 
-    Json* root_;
-    std::vector<Json*> stack_;
-    std::string key_;
+    // Index of `key`, or -1.
+    static int find(std::string_view key) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (keys[i] == key) return static_cast<int>(i);
+        }
+        return -1;
+    }
 };
+
+template <class R>
+constexpr bool descriptor_is_sound() {
+    using T = Table<R>;
+    static_assert(T::size <= 64, "the decoder tracks the keys of a record in 64 bits");
+    static_assert(T::size == member_count<R>(), "every member of a record needs its descriptor entry");
+    static_assert(T::keys_unique, "a key appears twice in one descriptor");
+    static_assert(T::only_text_required, "only text keys can be required");
+    return true;
+}
+static_assert(descriptor_is_sound<RegistryNode>() && Table<RegistryNode>::size == 8);
+static_assert(descriptor_is_sound<PublicCompute>() && Table<PublicCompute>::size == 12);
+static_assert(descriptor_is_sound<RegistrySnapshot>() && Table<RegistrySnapshot>::size == 9);
+static_assert(descriptor_is_sound<ComputesResponse>() && Table<ComputesResponse>::size == 4);
+
+template <class R, class F>
+void for_each_field(F&& f) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (f(std::integral_constant<std::size_t, I>{}, std::get<I>(Table<R>::fields)), ...);
+    }(std::make_index_sequence<Table<R>::size>{});
+}
+
+// ---------------------------------------------------------------------------
+// JSON text, written exactly as the JSON library writes it (compact, UTF-8
+// kept as it is), so both forms of a document encode to the same bytes.
+
+void append_quoted(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\u00";
+                out += kHex[c >> 4];
+                out += kHex[c & 0x0F];
+        }
+    }
+    out.append(text, plain);
+    out += '"';
+}
+
+template <class Integer>
+void append_integer(std::string& out, Integer n) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+    out.append(buffer, end);
+}
+
+// Numbers with a fraction keep the library's own shortest form ("48.0", "1e+100").
+void append_double(std::string& out, double d) { out += Json(d).dump(); }
 
 // Parser events carried as one value so each decision is made in one place.
 using Scalar = std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string*>;
 
+void append_scalar(std::string& out, const Scalar& v) {
+    std::visit(
+        [&](auto x) {
+            using X = decltype(x);
+            if constexpr (std::is_same_v<X, std::nullptr_t>) out += "null";
+            else if constexpr (std::is_same_v<X, bool>) out += x ? "true" : "false";
+            else if constexpr (std::is_same_v<X, double>) append_double(out, x);
+            else if constexpr (std::is_same_v<X, std::string*>) append_quoted(out, *x);
+            else append_integer(out, x);
+        },
+        v);
+}
+
+// ---------------------------------------------------------------------------
+// Encoding, read from the descriptors.
+
+template <class R>
+void encode_into(std::string& out, const R& record, Compact<R>* lists = nullptr);
+
+void write(std::string& out, const std::string& text) { append_quoted(out, text); }
+void write(std::string& out, const std::optional<std::string>& text) {
+    if (text) append_quoted(out, *text);
+    else out += "null";
+}
+void write(std::string& out, std::uint32_t n) { append_integer(out, n); }
+void write(std::string& out, const std::optional<std::uint64_t>& n) {
+    if (n) append_integer(out, *n);
+    else out += "null";
+}
+void write(std::string& out, const std::optional<double>& d) {
+    if (d) append_double(out, *d);
+    else out += "null";
+}
+void write(std::string& out, const std::optional<JsonText>& json) { out += json ? json->text : "null"; }
+template <class T>
+void write(std::string& out, const std::vector<T>& list) {
+    out += '[';
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) out += ',';
+        encode_into(out, list[i]);
+    }
+    out += ']';
+}
+
+// With `lists`, list keys take their already encoded text, which is released
+// as soon as it is copied.
+template <class R>
+void encode_into(std::string& out, const R& record, Compact<R>* lists) {
+    out += '{';
+    for_each_field<R>([&](auto index, const auto& f) {
+        if constexpr (index.value > 0) out += ',';
+        out += '"';
+        out += f.key;
+        out += "\":";
+        if constexpr (ListOf<typename std::remove_cvref_t<decltype(f)>::Member>::value) {
+            if (lists != nullptr) {
+                std::string& text = lists->list(f.key);
+                out += text;
+                std::string().swap(text);
+                return;
+            }
+        }
+        write(out, record.*(f.member));
+    });
+    out += '}';
+}
+
+template <class R>
+std::string encode_compact(Compact<R>&& document) {
+    std::size_t size = 1024;
+    for (const auto& [key, text] : document.lists) size += text.size();
+    for_each_field<R>([&](auto, const auto& f) {
+        if constexpr (std::is_same_v<typename std::remove_cvref_t<decltype(f)>::Member, std::optional<JsonText>>) {
+            if (const auto& json = document.record.*(f.member)) size += json->text.size();
+        }
+    });
+    std::string out;
+    out.reserve(size);
+    encode_into(out, document.record, &document);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Decoding, read from the same descriptors.
+
+bool store(std::string& to, const Scalar& v) {
+    if (auto* s = std::get_if<std::string*>(&v)) {
+        to.assign(**s);
+        return true;
+    }
+    return false;
+}
+
+bool store(std::optional<std::string>& to, const Scalar& v) {
+    if (std::holds_alternative<std::nullptr_t>(v)) return true;
+    if (auto* s = std::get_if<std::string*>(&v)) {
+        to.emplace(**s);
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::uint64_t> non_negative(const Scalar& v) {
+    if (auto* u = std::get_if<std::uint64_t>(&v)) return *u;
+    if (auto* i = std::get_if<std::int64_t>(&v); i != nullptr && *i >= 0) return static_cast<std::uint64_t>(*i);
+    return std::nullopt;
+}
+
+bool store(std::uint32_t& to, const Scalar& v) {
+    const auto n = non_negative(v);
+    if (!n || *n > std::numeric_limits<std::uint32_t>::max()) return false;
+    to = static_cast<std::uint32_t>(*n);
+    return true;
+}
+
+bool store(std::optional<std::uint64_t>& to, const Scalar& v) {
+    if (std::holds_alternative<std::nullptr_t>(v)) return true;
+    const auto n = non_negative(v);
+    if (!n) return false;
+    to = *n;
+    return true;
+}
+
+bool store(std::optional<double>& to, const Scalar& v) {
+    return std::visit(
+        [&](auto x) {
+            using X = decltype(x);
+            if constexpr (std::is_same_v<X, std::nullptr_t>) return true;
+            else if constexpr (std::is_same_v<X, double> || std::is_same_v<X, std::int64_t> ||
+                               std::is_same_v<X, std::uint64_t>) {
+                to = static_cast<double>(x);
+                return true;
+            } else {
+                return false;
+            }
+        },
+        v);
+}
+
+// A null here means absent; any other scalar is kept as it is.
+bool store(std::optional<JsonText>& to, const Scalar& v) {
+    if (std::holds_alternative<std::nullptr_t>(v)) return true;
+    to.emplace();
+    append_scalar(to->text, v);
+    return true;
+}
+
+template <class T>
+bool store(std::vector<T>&, const Scalar&) {
+    return false;  // a list must be an array, never null or a scalar
+}
+
+// Writes one free-form value as JSON text from parser events.
+class TextWriter {
+public:
+    static constexpr std::size_t kMaxDepth = 256;
+
+    void start(std::string* out) {
+        out_ = out;
+        first_.clear();
+        after_key_ = false;
+    }
+    // False when the value nests deeper than the page should have to take.
+    bool open(char bracket) {
+        if (first_.size() >= kMaxDepth) return false;
+        separate();
+        *out_ += bracket;
+        first_.push_back(true);
+        return true;
+    }
+    // True when the value is complete.
+    bool close(char bracket) {
+        *out_ += bracket;
+        first_.pop_back();
+        return first_.empty();
+    }
+    void key(std::string_view k) {
+        separate();
+        append_quoted(*out_, k);
+        *out_ += ':';
+        after_key_ = true;
+    }
+    void scalar(const Scalar& v) {
+        separate();
+        append_scalar(*out_, v);
+    }
+
+private:
+    void separate() {
+        if (after_key_) {
+            after_key_ = false;
+        } else if (!first_.empty()) {
+            if (!first_.back()) *out_ += ',';
+            first_.back() = false;
+        }
+    }
+
+    std::string* out_ = nullptr;
+    std::vector<bool> first_;
+    bool after_key_ = false;
+};
+
+using RecordRef = std::variant<RegistrySnapshot*, ComputesResponse*, RegistryNode*, PublicCompute*>;
+
+constexpr int kNoKey = -1;       // between keys
+constexpr int kUnknownKey = -2;  // the value of a key the record does not list: skipped
+
+// One open JSON container on the way down from the document root.
+struct ObjectFrame {
+    RecordRef record;
+    std::uint64_t seen = 0;
+    int pending = kNoKey;
+};
+template <class T>
+struct ListFrame {
+    std::vector<T>* records;  // null when the elements go to `text`
+    std::string* text;
+    bool empty = true;
+};
+struct SkipFrame {};
+struct TextFrame {};
+using Frame = std::variant<ObjectFrame, ListFrame<RegistryNode>, ListFrame<PublicCompute>, SkipFrame, TextFrame>;
+
+template <class... F>
+struct Overload : F... {
+    using F::operator()...;
+};
+
+template <class Root>
 class Decoder {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -191,7 +487,9 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    Decoder(Record root, void* target) : root_(root), root_target_(target) {}
+    // With `compact`, the root's lists go to its texts instead of `root`.
+    Decoder(Root& root, Compact<Root>* compact, std::size_t body_size)
+        : root_(root), compact_(compact), body_size_(body_size) {}
 
     const std::string& error() const { return error_; }
 
@@ -207,94 +505,76 @@ public:
         if (stack_.empty()) {
             if (started_) return fail("content after the document");
             started_ = true;
-            stack_.push_back(Frame{.type = Frame::Type::Object, .record = root_, .target = root_target_});
+            stack_.push_back(ObjectFrame{&root_});
             return true;
         }
-        Frame& top = stack_.back();
-        switch (top.type) {
-            case Frame::Type::Skip:
-                ++skip_depth_;
-                return true;
-            case Frame::Type::Build:
-                return builder_->open(Json::object()) || fail("free-form value nested too deeply");
-            case Frame::Type::NodeList: {
-                auto* list = static_cast<std::vector<RegistryNode>*>(top.list);
-                list->emplace_back();
-                stack_.push_back(Frame{.type = Frame::Type::Object, .record = Record::Node, .target = &list->back()});
-                return true;
-            }
-            case Frame::Type::ComputeList: {
-                auto* list = static_cast<std::vector<PublicCompute>*>(top.list);
-                list->emplace_back();
-                stack_.push_back(
-                    Frame{.type = Frame::Type::Object, .record = Record::Compute, .target = &list->back()});
-                return true;
-            }
-            case Frame::Type::Object:
-                return open_field_container(top, /*is_array=*/false);
-        }
-        return false;
+        return std::visit(
+            Overload{
+                [&](ObjectFrame& f) { return open_field(f, /*is_array=*/false); },
+                [&]<class T>(ListFrame<T>& f) {
+                    T* element = f.records != nullptr ? &f.records->emplace_back() : &(scratch<T>() = T{});
+                    stack_.push_back(ObjectFrame{element});
+                    return true;
+                },
+                [&](SkipFrame&) {
+                    ++skip_depth_;
+                    return true;
+                },
+                [&](TextFrame&) { return writer_.open('{') || fail("free-form value nested too deeply"); },
+            },
+            stack_.back());
     }
 
     bool end_object() {
-        Frame& top = stack_.back();
-        if (top.type == Frame::Type::Skip) return leave_skip();
-        if (top.type == Frame::Type::Build) return leave_build();
-        // An object frame ends: every required key must have been seen.
-        auto fields = fields_of(top.record);
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].required && (top.seen & (1u << i)) == 0) {
-                return fail("missing required key \"" + std::string(fields[i].key) + "\"");
-            }
-        }
-        stack_.pop_back();
-        return true;
+        return std::visit(Overload{
+                              [&](ObjectFrame& f) { return leave_object(f); },
+                              [&]<class T>(ListFrame<T>&) { return fail("unbalanced document"); },
+                              [&](SkipFrame&) { return leave_skip(); },
+                              [&](TextFrame&) { return leave_text('}'); },
+                          },
+                          stack_.back());
     }
 
     bool start_array(std::size_t) {
         if (stack_.empty()) return fail("the document is not a JSON object");
-        Frame& top = stack_.back();
-        switch (top.type) {
-            case Frame::Type::Skip:
-                ++skip_depth_;
-                return true;
-            case Frame::Type::Build:
-                return builder_->open(Json::array()) || fail("free-form value nested too deeply");
-            case Frame::Type::NodeList:
-            case Frame::Type::ComputeList:
-                return fail("list element is not an object");
-            case Frame::Type::Object:
-                return open_field_container(top, /*is_array=*/true);
-        }
-        return false;
+        return std::visit(
+            Overload{
+                [&](ObjectFrame& f) { return open_field(f, /*is_array=*/true); },
+                [&]<class T>(ListFrame<T>&) { return fail("list element is not an object"); },
+                [&](SkipFrame&) {
+                    ++skip_depth_;
+                    return true;
+                },
+                [&](TextFrame&) { return writer_.open('[') || fail("free-form value nested too deeply"); },
+            },
+            stack_.back());
     }
 
     bool end_array() {
-        Frame& top = stack_.back();
-        if (top.type == Frame::Type::Skip) return leave_skip();
-        if (top.type == Frame::Type::Build) return leave_build();
-        stack_.pop_back();  // a list ends; its parent object goes on
-        return true;
+        return std::visit(Overload{
+                              [&](ObjectFrame&) { return fail("unbalanced document"); },
+                              [&]<class T>(ListFrame<T>& f) {
+                                  if (f.text != nullptr) *f.text += ']';
+                                  stack_.pop_back();  // a list ends; its parent object goes on
+                                  return true;
+                              },
+                              [&](SkipFrame&) { return leave_skip(); },
+                              [&](TextFrame&) { return leave_text(']'); },
+                          },
+                          stack_.back());
     }
 
     bool key(string_t& k) {
-        Frame& top = stack_.back();
-        if (top.type == Frame::Type::Skip) return true;
-        if (top.type == Frame::Type::Build) {
-            builder_->key(k);
-            return true;
-        }
-        auto fields = fields_of(top.record);
-        top.pending = kUnknownField;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].key == k) {
-                if (top.seen & (1u << i)) return fail("duplicate key \"" + k + "\"");
-                top.seen |= 1u << i;
-                top.pending = i;
-                break;
-            }
-        }
-        return true;
+        return std::visit(Overload{
+                              [&](ObjectFrame& f) { return enter_key(f, k); },
+                              [&]<class T>(ListFrame<T>&) { return fail("unbalanced document"); },
+                              [&](SkipFrame&) { return true; },
+                              [&](TextFrame&) {
+                                  writer_.key(k);
+                                  return true;
+                              },
+                          },
+                          stack_.back());
     }
 
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
@@ -302,57 +582,161 @@ public:
         return false;
     }
 
+    // Where a list key of record R opens: each store and open function
+    // knows its member at compile time, so a key index picks it directly.
+    template <class R, std::size_t I>
+    static bool store_field(R& record, const Scalar& v) {
+        return store(record.*(std::get<I>(Table<R>::fields).member), v);
+    }
+    template <class R, std::size_t I>
+    static bool open_field_at(Decoder& decoder, R& record, bool is_array) {
+        return decoder.open_member<R>(record.*(std::get<I>(Table<R>::fields).member), Table<R>::keys[I], is_array);
+    }
+
+    template <class R>
+    struct Dispatch {
+        using Store = bool (*)(R&, const Scalar&);
+        using Open = bool (*)(Decoder&, R&, bool);
+        static constexpr auto stores = []<std::size_t... I>(std::index_sequence<I...>) {
+            return std::array<Store, sizeof...(I)>{&store_field<R, I>...};
+        }(std::make_index_sequence<Table<R>::size>{});
+        static constexpr auto opens = []<std::size_t... I>(std::index_sequence<I...>) {
+            return std::array<Open, sizeof...(I)>{&open_field_at<R, I>...};
+        }(std::make_index_sequence<Table<R>::size>{});
+    };
+
 private:
     bool fail(std::string why) {
         error_ = std::move(why);
         return false;
     }
 
-    Slot current_slot(Frame& frame) {
-        switch (frame.record) {
-            case Record::Snapshot: return slot_of(*static_cast<RegistrySnapshot*>(frame.target), frame.pending);
-            case Record::Computes: return slot_of(*static_cast<ComputesResponse*>(frame.target), frame.pending);
-            case Record::Node: return slot_of(*static_cast<RegistryNode*>(frame.target), frame.pending);
-            case Record::Compute: return slot_of(*static_cast<PublicCompute*>(frame.target), frame.pending);
-        }
-        return {};
+    template <class T>
+    T& scratch() {
+        return std::get<T>(scratch_);
     }
 
-    std::string wrong_kind(const Frame& frame) const {
-        return "wrong kind of value for \"" + std::string(fields_of(frame.record)[frame.pending].key) + "\"";
+    template <class R>
+    std::string wrong_kind(int index) const {
+        return "wrong kind of value for \"" + std::string(Table<R>::keys[static_cast<std::size_t>(index)]) + "\"";
+    }
+
+    bool enter_key(ObjectFrame& f, const std::string& k) {
+        return std::visit(
+            [&]<class R>(R* /*record*/) {
+                const int index = Table<R>::find(k);
+                f.pending = kUnknownKey;
+                if (index < 0) return true;
+                const std::uint64_t bit = std::uint64_t{1} << index;
+                if (f.seen & bit) return fail("duplicate key \"" + k + "\"");
+                f.seen |= bit;
+                f.pending = index;
+                return true;
+            },
+            f.record);
+    }
+
+    bool value(Scalar v) {
+        if (stack_.empty()) return fail("the document is not a JSON object");
+        return std::visit(Overload{
+                              [&](ObjectFrame& f) {
+                                  const int index = std::exchange(f.pending, kNoKey);
+                                  if (index == kUnknownKey) return true;
+                                  return std::visit(
+                                      [&]<class R>(R* record) {
+                                          return Dispatch<R>::stores[static_cast<std::size_t>(index)](*record, v) ||
+                                                 fail(wrong_kind<R>(index));
+                                      },
+                                      f.record);
+                              },
+                              [&]<class T>(ListFrame<T>&) { return fail("list element is not an object"); },
+                              [&](SkipFrame&) { return true; },
+                              [&](TextFrame&) {
+                                  writer_.scalar(v);
+                                  return true;
+                              },
+                          },
+                          stack_.back());
     }
 
     // An object or array opens as the value of a key of an object frame.
-    bool open_field_container(Frame& top, bool is_array) {
-        if (top.pending == kUnknownField) {
-            top.pending = kNoField;
+    bool open_field(ObjectFrame& f, bool is_array) {
+        const int index = std::exchange(f.pending, kNoKey);
+        if (index == kUnknownKey) {
             skip_depth_ = 1;
-            stack_.push_back(Frame{.type = Frame::Type::Skip});
+            stack_.push_back(SkipFrame{});
             return true;
         }
-        const Kind kind = fields_of(top.record)[top.pending].kind;
-        Slot slot = current_slot(top);
-        if (kind == Kind::OptJson) {
-            auto* target = std::get<std::optional<Json>*>(slot);
-            target->emplace();
-            builder_.emplace(&**target);
-            builder_->open(is_array ? Json::array() : Json::object());
-            top.pending = kNoField;
-            stack_.push_back(Frame{.type = Frame::Type::Build});
-            return true;
+        // `f` may move when a frame is pushed; nothing below touches it.
+        return std::visit(
+            [&]<class R>(R* record) {
+                return Dispatch<R>::opens[static_cast<std::size_t>(index)](*this, *record, is_array) ||
+                       fail(wrong_kind<R>(index));
+            },
+            f.record);
+    }
+
+    template <class R>
+    bool open_member(std::optional<JsonText>& member, std::string_view, bool is_array) {
+        member.emplace();
+        writer_.start(&member->text);
+        writer_.open(is_array ? '[' : '{');
+        stack_.push_back(TextFrame{});
+        return true;
+    }
+
+    template <class R, class T>
+    bool open_member(std::vector<T>& member, std::string_view key, bool is_array) {
+        if (!is_array) return false;
+        std::string* text = nullptr;
+        if constexpr (std::is_same_v<R, Root>) {
+            if (compact_ != nullptr) {
+                text = &compact_->list(key);
+                // Reserved, not touched: the text grows without copies and
+                // unused room costs no resident memory.
+                text->reserve(body_size_);
+                text->assign("[");
+            }
         }
-        if (is_array && kind == Kind::NodeList) {
-            top.pending = kNoField;
-            stack_.push_back(Frame{.type = Frame::Type::NodeList, .list = std::get<std::vector<RegistryNode>*>(slot)});
-            return true;
+        if (text == nullptr) {
+            // Room for as many elements as the body could hold: the list is
+            // never moved while it grows (which would hold it twice), and
+            // the room it does not use is never touched, so it takes no
+            // resident memory.
+            member.reserve(body_size_ / Table<T>::min_encoded_size);
         }
-        if (is_array && kind == Kind::ComputeList) {
-            top.pending = kNoField;
-            stack_.push_back(
-                Frame{.type = Frame::Type::ComputeList, .list = std::get<std::vector<PublicCompute>*>(slot)});
-            return true;
+        stack_.push_back(ListFrame<T>{text == nullptr ? &member : nullptr, text});
+        return true;
+    }
+
+    template <class R, class M>
+    bool open_member(M&, std::string_view, bool) {
+        return false;  // a container where a scalar belongs
+    }
+
+    bool leave_object(ObjectFrame& f) {
+        const bool complete = std::visit(
+            [&]<class R>(R*) {
+                const std::uint64_t missing = Table<R>::required_mask & ~f.seen;
+                if (missing == 0) return true;
+                return fail("missing required key \"" + std::string(Table<R>::keys[std::countr_zero(missing)]) + "\"");
+            },
+            f.record);
+        if (!complete) return false;
+        stack_.pop_back();
+        if (!stack_.empty()) {
+            std::visit(Overload{
+                           [&]<class T>(ListFrame<T>& list) {
+                               if (list.text == nullptr) return;
+                               if (!list.empty) *list.text += ',';
+                               list.empty = false;
+                               encode_into(*list.text, scratch<T>());
+                           },
+                           [](auto&) {},
+                       },
+                       stack_.back());
         }
-        return fail(wrong_kind(top));
+        return true;
     }
 
     bool leave_skip() {
@@ -360,208 +744,79 @@ private:
         return true;
     }
 
-    bool leave_build() {
-        if (builder_->close()) {
-            builder_.reset();
-            stack_.pop_back();
-        }
+    bool leave_text(char bracket) {
+        if (writer_.close(bracket)) stack_.pop_back();
         return true;
     }
 
-    bool value(Scalar v) {
-        if (stack_.empty()) return fail("the document is not a JSON object");
-        Frame& top = stack_.back();
-        switch (top.type) {
-            case Frame::Type::Skip:
-                return true;
-            case Frame::Type::Build:
-                builder_->scalar(to_json(v));
-                return true;
-            case Frame::Type::NodeList:
-            case Frame::Type::ComputeList:
-                return fail("list element is not an object");
-            case Frame::Type::Object:
-                break;
-        }
-        if (top.pending == kUnknownField) {
-            top.pending = kNoField;
-            return true;
-        }
-        const Slot slot = current_slot(top);
-        const Kind kind = fields_of(top.record)[top.pending].kind;
-        if (!store(kind, slot, v)) return fail(wrong_kind(top));
-        top.pending = kNoField;
-        return true;
-    }
-
-    static Json to_json(const Scalar& v) {
-        return std::visit(
-            [](auto x) -> Json {
-                if constexpr (std::is_same_v<decltype(x), std::string*>) {
-                    return Json(std::move(*x));
-                } else {
-                    return Json(x);
-                }
-            },
-            v);
-    }
-
-    static bool store(Kind kind, Slot slot, const Scalar& v) {
-        const bool is_null = std::holds_alternative<std::nullptr_t>(v);
-        switch (kind) {
-            case Kind::Text:
-                if (auto* s = std::get_if<std::string*>(&v)) {
-                    std::get<std::string*>(slot)->assign(**s);
-                    return true;
-                }
-                return false;
-            case Kind::OptText:
-                if (is_null) return true;
-                if (auto* s = std::get_if<std::string*>(&v)) {
-                    std::get<std::optional<std::string>*>(slot)->emplace(**s);
-                    return true;
-                }
-                return false;
-            case Kind::U32: {
-                std::uint64_t n = 0;
-                if (auto* u = std::get_if<std::uint64_t>(&v)) {
-                    n = *u;
-                } else if (auto* i = std::get_if<std::int64_t>(&v); i != nullptr && *i >= 0) {
-                    n = static_cast<std::uint64_t>(*i);
-                } else {
-                    return false;
-                }
-                if (n > std::numeric_limits<std::uint32_t>::max()) return false;
-                *std::get<std::uint32_t*>(slot) = static_cast<std::uint32_t>(n);
-                return true;
-            }
-            case Kind::OptU64:
-                if (is_null) return true;
-                if (auto* u = std::get_if<std::uint64_t>(&v)) {
-                    std::get<std::optional<std::uint64_t>*>(slot)->emplace(*u);
-                    return true;
-                }
-                if (auto* i = std::get_if<std::int64_t>(&v); i != nullptr && *i >= 0) {
-                    std::get<std::optional<std::uint64_t>*>(slot)->emplace(static_cast<std::uint64_t>(*i));
-                    return true;
-                }
-                return false;
-            case Kind::OptNumber: {
-                auto* target = std::get<std::optional<double>*>(slot);
-                if (is_null) return true;
-                if (auto* d = std::get_if<double>(&v)) {
-                    target->emplace(*d);
-                } else if (auto* u = std::get_if<std::uint64_t>(&v)) {
-                    target->emplace(static_cast<double>(*u));
-                } else if (auto* i = std::get_if<std::int64_t>(&v)) {
-                    target->emplace(static_cast<double>(*i));
-                } else {
-                    return false;
-                }
-                return true;
-            }
-            case Kind::OptJson:
-                // A null here means absent; any other scalar is kept as it is.
-                if (!is_null) std::get<std::optional<Json>*>(slot)->emplace(to_json(v));
-                return true;
-            case Kind::NodeList:
-            case Kind::ComputeList:
-                return false;  // a list must be an array, never null
-        }
-        return false;
-    }
-
-    Record root_;
-    void* root_target_;
+    Root& root_;
+    Compact<Root>* compact_;
+    std::size_t body_size_;
     bool started_ = false;
     std::vector<Frame> stack_;
     std::size_t skip_depth_ = 0;
-    std::optional<JsonBuilder> builder_;
+    TextWriter writer_;
+    std::tuple<RegistryNode, PublicCompute> scratch_;
     std::string error_;
 };
 
-template <typename T>
-std::expected<T, std::string> decode(std::string_view body, Record root) {
-    T result;
-    Decoder decoder(root, &result);
+template <class Root>
+std::optional<std::string> run_decoder(std::string_view body, Root& root, Compact<Root>* compact) {
+    Decoder<Root> decoder(root, compact, body.size());
     bool ok = false;
     try {
         ok = Json::sax_parse(body.begin(), body.end(), &decoder, nlohmann::detail::input_format_t::json, true);
     } catch (const std::exception& e) {
-        return std::unexpected(std::string("invalid document: ") + e.what());
+        return std::string("invalid document: ") + e.what();
     }
-    if (!ok) return std::unexpected(decoder.error().empty() ? std::string("invalid document") : decoder.error());
-    return result;
+    if (!ok) return decoder.error().empty() ? std::string("invalid document") : decoder.error();
+    return std::nullopt;
 }
 
-template <typename T>
-Json encode_list(const std::vector<T>& items) {
-    Json out = Json::array();
-    for (const auto& item : items) out.push_back(encode(item));
+template <class Root>
+std::expected<Root, std::string> decode_records(std::string_view body) {
+    Root root;
+    if (auto error = run_decoder<Root>(body, root, nullptr)) return std::unexpected(std::move(*error));
+    return root;
+}
+
+template <class Root>
+std::expected<Compact<Root>, std::string> decode_compact(std::string_view body) {
+    Compact<Root> compact;
+    if (auto error = run_decoder(body, compact.record, &compact)) return std::unexpected(std::move(*error));
+    return compact;
+}
+
+template <class R>
+std::string encode_record(const R& record) {
+    std::string out;
+    encode_into(out, record);
     return out;
 }
 
 }  // namespace
 
 std::expected<RegistrySnapshot, std::string> decode_registry_snapshot(std::string_view body) {
-    return decode<RegistrySnapshot>(body, Record::Snapshot);
+    return decode_records<RegistrySnapshot>(body);
 }
 
 std::expected<ComputesResponse, std::string> decode_computes_response(std::string_view body) {
-    return decode<ComputesResponse>(body, Record::Computes);
+    return decode_records<ComputesResponse>(body);
 }
 
-Json encode(const RegistryNode& node) {
-    Json out = Json::object();
-    out["id"] = node.id;
-    out["label"] = node.label;
-    out["class"] = node.node_class;
-    out["region"] = node.region;
-    out["status"] = node.status;
-    out["role"] = or_null(node.role);
-    out["lat"] = or_null(node.lat);
-    out["lng"] = or_null(node.lng);
-    return out;
+std::expected<Compact<RegistrySnapshot>, std::string> decode_compact_snapshot(std::string_view body) {
+    return decode_compact<RegistrySnapshot>(body);
 }
 
-Json encode(const PublicCompute& compute) {
-    Json out = Json::object();
-    out["id"] = compute.id;
-    out["name"] = compute.name;
-    out["nodeId"] = compute.node_id;
-    out["label"] = compute.label;
-    out["image"] = compute.image;
-    out["visibility"] = compute.visibility;
-    out["class"] = compute.compute_class;
-    out["backend"] = compute.backend;
-    out["replicas"] = compute.replicas;
-    out["freeSlots"] = compute.free_slots;
-    out["status"] = compute.status;
-    out["lastSeen"] = or_null(compute.last_seen);
-    return out;
+std::expected<Compact<ComputesResponse>, std::string> decode_compact_computes(std::string_view body) {
+    return decode_compact<ComputesResponse>(body);
 }
 
-Json encode(const RegistrySnapshot& snapshot) {
-    Json out = Json::object();
-    out["registry"] = or_null(snapshot.registry);
-    out["phase"] = or_null(snapshot.phase);
-    out["updatedAt"] = or_null(snapshot.updated_at);
-    out["peers"] = encode_list(snapshot.peers);
-    out["nodes"] = encode_list(snapshot.nodes);
-    out["stats"] = or_null(snapshot.stats);
-    out["computes"] = encode_list(snapshot.computes);
-    out["computeStats"] = or_null(snapshot.compute_stats);
-    out["computeAvailableMs"] = or_null(snapshot.compute_available_ms);
-    return out;
-}
-
-Json encode(const ComputesResponse& response) {
-    Json out = Json::object();
-    out["registry"] = or_null(response.registry);
-    out["computes"] = encode_list(response.computes);
-    out["stats"] = or_null(response.stats);
-    out["availableMs"] = or_null(response.available_ms);
-    return out;
-}
+std::string encode(const RegistryNode& node) { return encode_record(node); }
+std::string encode(const PublicCompute& compute) { return encode_record(compute); }
+std::string encode(const RegistrySnapshot& snapshot) { return encode_record(snapshot); }
+std::string encode(const ComputesResponse& response) { return encode_record(response); }
+std::string encode(Compact<RegistrySnapshot>&& snapshot) { return encode_compact(std::move(snapshot)); }
+std::string encode(Compact<ComputesResponse>&& response) { return encode_compact(std::move(response)); }
 
 }  // namespace nolt

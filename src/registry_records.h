@@ -1,12 +1,15 @@
 #pragma once
 
 // The registry's published records, decoded strictly from its JSON bodies
-// and encoded back with the same camelCase keys in table order.
+// and encoded back with the same camelCase keys in table order. Each record
+// is declared once, by a descriptor in registry_records.cpp that both the
+// decoder and the encoder read.
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json.h"
@@ -45,27 +48,52 @@ struct RegistrySnapshot {
     std::optional<std::string> updated_at;  // "updatedAt"
     std::vector<RegistryNode> peers;
     std::vector<RegistryNode> nodes;
-    std::optional<Json> stats;  // null counts as absent
+    std::optional<JsonText> stats;  // free-form, kept as its text; null counts as absent
     std::vector<PublicCompute> computes;
-    std::optional<Json> compute_stats;                   // "computeStats"
+    std::optional<JsonText> compute_stats;              // "computeStats"
     std::optional<std::uint64_t> compute_available_ms;  // "computeAvailableMs"
 };
 
 struct ComputesResponse {
     std::optional<std::string> registry;
     std::vector<PublicCompute> computes;
-    std::optional<Json> stats;
+    std::optional<JsonText> stats;
     std::optional<std::uint64_t> available_ms;  // "availableMs"
 };
 
+// A document decoded with its lists written straight to JSON text: each
+// element is a record only while it is checked and encoded. This is what the
+// registry commands hand on, so a large list is never held as records.
+template <class Document>
+struct Compact {
+    Document record;  // every list of it stays empty
+    // The encoded array of each list key ("[]" when the body had none).
+    std::vector<std::pair<std::string_view, std::string>> lists;
+
+    // The encoded array of one list key of Document.
+    std::string& list(std::string_view key) {
+        for (auto& [k, text] : lists) {
+            if (k == key) return text;
+        }
+        return lists.emplace_back(key, "[]").second;
+    }
+};
+
 // Decoding fails the whole document on the first fault at any depth; the
-// error text says where, for debugging only.
+// error text says where, for debugging only. Both forms accept and refuse
+// exactly the same bodies.
 std::expected<RegistrySnapshot, std::string> decode_registry_snapshot(std::string_view body);
 std::expected<ComputesResponse, std::string> decode_computes_response(std::string_view body);
+std::expected<Compact<RegistrySnapshot>, std::string> decode_compact_snapshot(std::string_view body);
+std::expected<Compact<ComputesResponse>, std::string> decode_compact_computes(std::string_view body);
 
-Json encode(const RegistryNode& node);
-Json encode(const PublicCompute& compute);
-Json encode(const RegistrySnapshot& snapshot);
-Json encode(const ComputesResponse& response);
+// Compact JSON text: every key in table order, absent values as null.
+std::string encode(const RegistryNode& node);
+std::string encode(const PublicCompute& compute);
+std::string encode(const RegistrySnapshot& snapshot);
+std::string encode(const ComputesResponse& response);
+// The same text as encoding the fully decoded document; consumes the lists.
+std::string encode(Compact<RegistrySnapshot>&& snapshot);
+std::string encode(Compact<ComputesResponse>&& response);
 
 }  // namespace nolt

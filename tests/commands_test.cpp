@@ -37,7 +37,7 @@ class CommandCallTest : public ::testing::TestWithParam<CallCase> {};
 TEST_P(CommandCallTest, RejectsOrFailsAsSpecified) {
     const CallCase& c = GetParam();
     const CallResult result = inline_handler().call_and_wait(c.command, c.args);
-    ASSERT_FALSE(result.has_value()) << result->dump();
+    ASSERT_FALSE(result.has_value()) << dump(*result);
     EXPECT_EQ(result.error().kind, c.kind);
     if (c.kind == CallErrorKind::CommandFailed) {
         EXPECT_EQ(result.error().message, c.message);

@@ -165,10 +165,12 @@ protected:
     static void SetUpTestSuite() { server = new testing::RegistryProcess(sample_args()); }
     static void TearDownTestSuite() { delete server; }
 
-    CallResult call(const std::string& command, Json args) {
+    std::expected<Json, CallError> call(const std::string& command, Json args) {
         testing::ScopedEnv env("VORN_REGISTRY_URL", server->base());
         const CommandHandler handler([](std::function<void()> task) { std::thread(std::move(task)).detach(); });
-        return handler.call_and_wait(command, args);
+        CallResult result = handler.call_and_wait(command, args);
+        if (!result) return std::unexpected(result.error());
+        return as_json(*result);
     }
 
     static inline testing::RegistryProcess* server = nullptr;
@@ -189,7 +191,7 @@ TEST_F(NavigateAgainstSampleRegistry, ResolvesTermsComputesAndBuiltins) {
         {"vorn://nowhere-here.vorn", {{"kind", "not_found"}}},
     };
     for (const Case& c : cases) {
-        const CallResult result = call("navigate", {{"input", c.input}});
+        const auto result = call("navigate", {{"input", c.input}});
         ASSERT_TRUE(result.has_value()) << c.input;
         for (const auto& [key, value] : c.hit_subset.items()) {
             EXPECT_EQ((*result)["hit"][key], value) << c.input << ": " << (*result)["hit"].dump();
@@ -198,7 +200,7 @@ TEST_F(NavigateAgainstSampleRegistry, ResolvesTermsComputesAndBuiltins) {
 }
 
 TEST_F(NavigateAgainstSampleRegistry, TermCommandsSeeThePublishedComputes) {
-    const CallResult terms = call("list_terms", Json::object());
+    const auto terms = call("list_terms", Json::object());
     ASSERT_TRUE(terms.has_value());
     std::vector<std::string> names;
     for (const Json& record : *terms) names.push_back(record["term"]);
@@ -206,12 +208,12 @@ TEST_F(NavigateAgainstSampleRegistry, TermCommandsSeeThePublishedComputes) {
     EXPECT_NE(std::find(names.begin(), names.end(), "garage"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "nolt"), names.end());
 
-    const CallResult detected = call("detect_term", {{"input", "hey garage, find tires"}});
+    const auto detected = call("detect_term", {{"input", "hey garage, find tires"}});
     ASSERT_TRUE(detected.has_value());
     EXPECT_EQ((*detected)["term"], "garage");
     EXPECT_TRUE(call("detect_term", {{"input", "bakery: bread"}})->is_null());
 
-    const CallResult parsed = call("parse_term", {{"input", "bakery: bread"}});
+    const auto parsed = call("parse_term", {{"input", "bakery: bread"}});
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ((*parsed)["registered"], false);
     EXPECT_EQ((*parsed)["parsed"]["form"], "colon");

@@ -171,8 +171,12 @@ TEST_P(SnapshotDecode, DecodesOrFailsWhole) {
     const auto& c = GetParam();
     auto decoded = decode_registry_snapshot(c.body);
     ASSERT_EQ(decoded.has_value(), c.ok) << c.name << (decoded ? "" : ": " + decoded.error());
+    // The compact form accepts and refuses the same bodies and writes the same text.
+    auto compact = decode_compact_snapshot(c.body);
+    ASSERT_EQ(compact.has_value(), c.ok) << c.name << (compact ? "" : ": " + compact.error());
     if (c.ok) {
-        EXPECT_EQ(encode(*decoded).dump(), c.encoded);
+        EXPECT_EQ(encode(*decoded), c.encoded);
+        EXPECT_EQ(encode(std::move(*compact)), c.encoded);
     }
 }
 
@@ -217,8 +221,11 @@ TEST_P(ComputesDecode, DecodesOrFailsWhole) {
     const auto& c = GetParam();
     auto decoded = decode_computes_response(c.body);
     ASSERT_EQ(decoded.has_value(), c.ok) << c.name << (decoded ? "" : ": " + decoded.error());
+    auto compact = decode_compact_computes(c.body);
+    ASSERT_EQ(compact.has_value(), c.ok) << c.name << (compact ? "" : ": " + compact.error());
     if (c.ok) {
-        EXPECT_EQ(encode(*decoded).dump(), c.encoded);
+        EXPECT_EQ(encode(*decoded), c.encoded);
+        EXPECT_EQ(encode(std::move(*compact)), c.encoded);
     }
 }
 
@@ -241,7 +248,7 @@ TEST(RegistryEncode, KeysInDeclaredOrder) {
     RegistrySnapshot snapshot;
     snapshot.nodes.emplace_back();
     snapshot.computes.emplace_back();
-    const Json out = encode(snapshot);
+    const Json out = Json::parse(encode(snapshot));
     EXPECT_EQ(keys_of(out), (std::vector<std::string>{"registry", "phase", "updatedAt", "peers", "nodes", "stats",
                                                       "computes", "computeStats", "computeAvailableMs"}));
     EXPECT_EQ(keys_of(out["nodes"][0]),
@@ -249,7 +256,7 @@ TEST(RegistryEncode, KeysInDeclaredOrder) {
     EXPECT_EQ(keys_of(out["computes"][0]),
               (std::vector<std::string>{"id", "name", "nodeId", "label", "image", "visibility", "class", "backend",
                                         "replicas", "freeSlots", "status", "lastSeen"}));
-    EXPECT_EQ(keys_of(encode(ComputesResponse{})),
+    EXPECT_EQ(keys_of(Json::parse(encode(ComputesResponse{}))),
               (std::vector<std::string>{"registry", "computes", "stats", "availableMs"}));
 }
 
@@ -263,13 +270,43 @@ TEST(RegistryEncode, RoundTripKeepsValues) {
         R"("computeStats":{"total":1},"computeAvailableMs":1700000000000})";
     auto first = decode_registry_snapshot(body);
     ASSERT_TRUE(first.has_value()) << first.error();
-    const std::string once = encode(*first).dump();
+    const std::string once = encode(*first);
     auto second = decode_registry_snapshot(once);
     ASSERT_TRUE(second.has_value()) << second.error();
-    EXPECT_EQ(encode(*second).dump(), once);
+    EXPECT_EQ(encode(*second), once);
     EXPECT_EQ(first->computes.at(0).label, "Shop \xc3\xa9 \"q\"");
     EXPECT_EQ(first->peers.at(0).lng, -74.0);
     EXPECT_EQ(first->compute_available_ms, 1700000000000ull);
+}
+
+// Texts and numbers are written byte for byte as the JSON library writes
+// them, so the page reads what a tree would have given it.
+TEST(RegistryEncode, TextAndNumbersAsTheJsonLibraryWritesThem) {
+    const std::vector<std::string> texts = {
+        "plain",
+        "quote \" and backslash \\ and slash /",
+        std::string("controls \x01\x1f\b\f\n\r\t and nul \0 end", 30),
+        "delete \x7f",
+        "unicode \u00e9 \u6f22 \U0001F600",
+        "",
+    };
+    const std::vector<double> numbers = {48, -74.01, 1e100, 1e-7, 0.1, 123456789012345680.0, -0.0};
+    for (const std::string& text : texts) {
+        for (const double number : numbers) {
+            const RegistryNode node{.id = text, .label = "l", .node_class = "c", .region = "r", .status = "s",
+                                    .role = text, .lat = number, .lng = std::nullopt};
+            Json expected = Json::object();
+            expected["id"] = text;
+            expected["label"] = "l";
+            expected["class"] = "c";
+            expected["region"] = "r";
+            expected["status"] = "s";
+            expected["role"] = text;
+            expected["lat"] = number;
+            expected["lng"] = nullptr;
+            EXPECT_EQ(encode(node), expected.dump()) << expected.dump();
+        }
+    }
 }
 
 TEST(RegistryDecode, DeepUnknownNestingDoesNotExhaustTheStack) {

@@ -164,7 +164,15 @@ TEST_P(SnapshotCompletion, AtMostOneExtraRequest) {
     auto snapshot = fetch_registry();
     ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
     EXPECT_EQ(targets(server), c.expected_targets);
-    EXPECT_EQ(encode(*snapshot).dump(), c.expected);
+    EXPECT_EQ(encode(*snapshot), c.expected);
+
+    // The text the command answers makes the same requests and says the same.
+    auto text = fetch_registry_text();
+    ASSERT_TRUE(text.has_value()) << text.error();
+    EXPECT_EQ(text->text, c.expected);
+    std::vector<std::string> twice = c.expected_targets;
+    twice.insert(twice.end(), c.expected_targets.begin(), c.expected_targets.end());
+    EXPECT_EQ(targets(server), twice);
 }
 
 const std::string kListBody =
@@ -362,7 +370,7 @@ TEST(SampleRegistry, ServesTheSampleData) {
     EXPECT_FALSE(available->computes.empty());
     for (const auto& c : available->computes) EXPECT_EQ(c.status, "available") << c.name;
     ASSERT_TRUE(snapshot->stats.has_value());
-    EXPECT_TRUE(snapshot->stats->contains("registeredComputes"));
+    EXPECT_TRUE(Json::parse(snapshot->stats->text).contains("registeredComputes"));
     std::vector<std::string> names;
     for (const auto& c : all->computes) names.push_back(c.name);
     EXPECT_THAT(names, ::testing::IsSupersetOf({"garage", "Garage", "help", "9lives", "shop"}));
@@ -389,7 +397,7 @@ TEST(SampleRegistry, SyntheticComputes) {
     ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
     EXPECT_EQ(snapshot->computes.size(), 250u);
     ASSERT_TRUE(snapshot->compute_stats.has_value());
-    EXPECT_EQ(snapshot->compute_stats->at("total"), 250);
+    EXPECT_EQ(Json::parse(snapshot->compute_stats->text).at("total"), 250);
 }
 
 }  // namespace

@@ -139,7 +139,11 @@ int run_cli(int argc, char** argv) {
         std::cerr << result.error().message << "\n";
         return result.error().kind == nolt::CallErrorKind::CommandFailed ? kExitCommandFailed : kExitUsage;
     }
-    std::cout << result->dump(pretty ? 2 : -1, ' ', false, nolt::Json::error_handler_t::replace) << "\n";
+    if (pretty) {
+        std::cout << nolt::as_json(*result).dump(2, ' ', false, nolt::Json::error_handler_t::replace) << "\n";
+    } else {
+        std::cout << nolt::dump(std::move(*result)) << "\n";
+    }
     return kExitOk;
 }
 

@@ -1,7 +1,11 @@
-// The command bridge: the page posts {command, args} to the reply-capable
-// script message handler "nolt" (or fetches ipc://localhost/<command>), the
-// call goes to the backend's command handler or to a shell operation, and
-// the reply returns as the JSON text {"ok": value} or {"error": "text"}.
+// The command bridge: the page posts {command, args, id} to the
+// reply-capable script message handler "nolt" (or fetches
+// ipc://localhost/<command>), the call goes to the backend's command handler
+// or to a shell operation, and the reply returns as the JSON text
+// {"ok": value} or {"error": "text"}: at once when it is ready, else through
+// window.__NOLT__.settle(id, text) when it is.
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "core/policy.h"
@@ -13,11 +17,22 @@ namespace nolt::shell {
 namespace {
 
 constexpr const char* kHandlerName = "nolt";
+// The immediate answer to a call whose result is settled later by id.
+constexpr std::string_view kDeferred = R"({"deferred":true})";
 
 std::string envelope_ok(const Json& value) {
     Json envelope = Json::object();
     envelope["ok"] = value;
     return envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// A pre-encoded answer is wrapped in place: its text is not copied again.
+std::string envelope_ok(CommandValue value) {
+    if (!std::holds_alternative<JsonText>(value)) return envelope_ok(std::get<Json>(value));
+    std::string envelope = dump(std::move(value));
+    envelope.insert(0, R"({"ok":)");
+    envelope += '}';
+    return envelope;
 }
 
 std::string envelope_error(std::string_view message) {
@@ -43,29 +58,70 @@ std::string property_string(JSCValue* object, const char* name) {
     return text;
 }
 
+JSCValue* reply_text(JSCValue* message, const std::string& text) {
+    return jsc_value_new_string(jsc_value_get_context(message), text.c_str());
+}
+
+// Hands a later answer to the page's host script, which settles the call
+// with this id. The text travels as a GVariant built over the envelope
+// itself (no copy here); WebKit makes the script value in a context of its
+// own at the time of the call.
+void settle_later(Shell& shell, const std::string& id, std::string envelope) {
+    if (!is_app_page(shell, shell.view)) return;  // the page that asked is gone
+    auto* boxed = new std::string(std::move(envelope));
+    GVariant* text = g_variant_new_from_data(G_VARIANT_TYPE_STRING, boxed->c_str(), boxed->size() + 1, TRUE,
+                                             [](gpointer data) { delete static_cast<std::string*>(data); }, boxed);
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&args, "{sv}", "id", g_variant_new_string(id.c_str()));
+    g_variant_builder_add(&args, "{sv}", "reply", text);
+    webkit_web_view_call_async_javascript_function(shell.view, "if (window.__NOLT__) window.__NOLT__.settle(id, reply);",
+                                                   -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
+}
+
+// Every message is answered before this handler returns, while the script
+// context the message arrived in is still WebKit's current one: WebKit
+// drops that context after some seconds without messages, and a reply
+// value made in it afterwards crashes the web view's allocator. An answer
+// that is not ready yet is marked deferred and settled later by id.
 void receive_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                      gpointer data) {
     Shell& shell = *static_cast<Shell*>(data);
+    auto answer = [&](const std::string& text) {
+        JSCValue* value = reply_text(message, text);
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+    };
     // Only the app's own page may call; anything else on the view (which the
     // navigation policy should never let in) is refused before decoding.
     if (!is_app_page(shell, shell.view) || !jsc_value_is_object(message)) {
-        JSCContext* context = jsc_value_get_context(message);
-        JSCValue* text = jsc_value_new_string(context, envelope_error("call refused: not the app's own page").c_str());
-        webkit_script_message_reply_return_value(reply, text);
-        g_object_unref(text);
+        answer(envelope_error("call refused: not the app's own page"));
         return;
     }
     const std::string name = property_string(message, "command");
     const std::string args = property_string(message, "args");
-    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    webkit_script_message_reply_ref(reply);
-    dispatch_call(shell, name, args, [reply, context](std::string envelope) {
-        JSCValue* text = jsc_value_new_string(context, envelope.c_str());
-        webkit_script_message_reply_return_value(reply, text);
-        g_object_unref(text);
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
+    const std::string id = property_string(message, "id");
+    struct Call {
+        bool handler_returned = false;
+        std::optional<std::string> immediate;
+    };
+    auto call = std::make_shared<Call>();
+    dispatch_call(shell, name, args, [call, &shell, id](std::string envelope) {
+        if (!call->handler_returned) {
+            call->immediate = std::move(envelope);
+        } else if (!id.empty()) {
+            settle_later(shell, id, std::move(envelope));
+        }
     });
+    call->handler_returned = true;
+    if (call->immediate) {
+        answer(*call->immediate);
+    } else if (id.empty()) {
+        answer(envelope_error("call " + name + " has no id to answer it by later"));
+    } else {
+        answer(std::string(kDeferred));
+    }
 }
 
 gboolean on_message_with_reply(WebKitUserContentManager* content, JSCValue* message,
@@ -120,7 +176,8 @@ void dispatch_call(Shell& shell, std::string_view name, std::string_view args_js
     // the main thread, where the webview may be touched.
     auto shared_reply = std::make_shared<EnvelopeReply>(std::move(reply));
     shell.commands->call(name, args, [shared_reply](CallResult result) {
-        std::string envelope = result ? envelope_ok(*result) : envelope_error(result.error().message);
+        std::string envelope =
+            result ? envelope_ok(std::move(*result)) : envelope_error(result.error().message);
         on_main_thread([shared_reply, envelope = std::move(envelope)]() mutable {
             (*shared_reply)(std::move(envelope));
         });

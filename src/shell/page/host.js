@@ -19,9 +19,39 @@
   };
   const asMessage = (error) => (typeof error === "string" ? error : String(error && error.message ? error.message : error));
 
+  // Calls whose answer was not ready when the shell replied: the shell
+  // settles them later by id. Ids carry a per-page prefix, so an answer for
+  // a page that has since been reloaded never settles a call of this one.
+  const DEFERRED = '{"deferred":true}';
+  const pageId = Math.random().toString(36).slice(2);
+  let lastCall = 0;
+  const waiting = new Map();
+  const finish = (call, text) => {
+    try {
+      call.resolve(unwrap(text));
+    } catch (error) {
+      call.reject(error);
+    }
+  };
+
   const transports = {
     message(command, args) {
-      return channel.postMessage({ command, args: JSON.stringify(args === undefined ? {} : args) }).then(unwrap);
+      const id = pageId + "-" + ++lastCall;
+      return new Promise((resolve, reject) => {
+        const call = { resolve, reject };
+        waiting.set(id, call);
+        channel.postMessage({ command, args: JSON.stringify(args === undefined ? {} : args), id }).then(
+          (text) => {
+            if (text === DEFERRED) return;
+            waiting.delete(id);
+            finish(call, text);
+          },
+          (error) => {
+            waiting.delete(id);
+            reject(error);
+          },
+        );
+      });
     },
     async fetch(command, args) {
       // text/plain keeps the request "simple", so no CORS preflight precedes it.
@@ -56,6 +86,13 @@
         const set = listeners.get(event);
         if (set) set.delete(entry);
       };
+    },
+    // Called by the shell with a deferred call's id and its reply text.
+    settle(id, text) {
+      const call = waiting.get(id);
+      if (!call) return;
+      waiting.delete(id);
+      finish(call, text);
     },
     // Called by the shell with the event name and the payload's JSON text.
     dispatch(event, payloadJson) {

@@ -1,0 +1,56 @@
+// Large answers that arrive after a quiet spell: the window has to take
+// them however long the registry kept it waiting, and go on answering.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { after, before, test } from "node:test";
+
+import { REGISTRY, startApp, until, waitForLine } from "./webdriver.mjs";
+
+// About 1.6 MB of computes, answered after 11 s: longer than WebKit keeps an
+// idle script context, inside the client's 12 s time-out.
+const COMPUTES = 6000;
+const DELAY_SECONDS = 11;
+const CALLS = 8;
+
+let registry;
+let app;
+let session;
+
+before(async () => {
+  if (!REGISTRY) return;
+  registry = spawn(
+    REGISTRY,
+    ["--port", "0", "--computes", String(COMPUTES), "--fault", `delay=${DELAY_SECONDS}`],
+    { stdio: ["ignore", "pipe", "inherit"] },
+  );
+  const [, url] = await waitForLine(registry, /listening on (http:\/\/\S+)/, "nolt-registry");
+  app = await startApp({ VORN_REGISTRY_URL: url });
+  session = app.session;
+  await until(session, "return document.readyState === 'complete'", "the page to load");
+});
+
+after(async () => {
+  await session?.delete();
+  app?.driver.kill();
+  registry?.kill();
+});
+
+test(`${CALLS} large snapshots answered after ${DELAY_SECONDS} s reach the page and the window still answers`, async (t) => {
+  if (!REGISTRY) return t.skip("nolt-registry was not built");
+  const result = await session.run(
+    `const calls = Array.from({ length: args[0] }, () =>
+       window.__NOLT__.invoke("registry_snapshot", {}).then(
+         (snapshot) => ({ computes: snapshot.computes.length, last: snapshot.computes.at(-1)?.name }),
+         (error) => ({ error: String(error) })));
+     return Promise.all(calls);`,
+    CALLS,
+  );
+  assert.ok(result.ok, result.error);
+  assert.equal(result.ok.length, CALLS);
+  for (const reply of result.ok) {
+    assert.deepEqual(reply, { computes: COMPUTES, last: `compute${String(COMPUTES - 1).padStart(5, "0")}` });
+  }
+  const status = await session.invoke("browser_status");
+  assert.ok(status.ok, status.error);
+  assert.equal(status.ok.product, "NOLT");
+});
