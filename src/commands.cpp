@@ -93,7 +93,7 @@ std::string dump(CommandValue value) {
 }
 
 Json as_json(const CommandValue& value) {
-    if (const auto* text = std::get_if<JsonText>(&value)) return Json::parse(text->text, nullptr, /*allow_exceptions=*/false);
+    if (const auto* text = std::get_if<JsonText>(&value)) return parse_json(text->text).value_or(Json());
     return std::get<Json>(value);
 }
 

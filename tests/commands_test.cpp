@@ -196,7 +196,7 @@ TEST(CommandHandler, AsyncTasksKeepOnlyTheArgumentsTheCommandTakes) {
     ASSERT_EQ(held.size(), 1u);
     held[0]();
     ASSERT_TRUE(answer && answer->has_value());
-    EXPECT_EQ((**answer)["parsed"]["term"], "garage");
+    EXPECT_EQ(as_json(**answer)["parsed"]["term"], "garage");
 }
 
 }  // namespace
