@@ -137,7 +137,7 @@ for (const transport of ["message", "fetch"]) {
     }
     const answerOf = (label) => answers.find(([l]) => l === label)[1];
     assert.match(answerOf("light_wallet_save of an out-of-range number"), /^error invalid wallet json: .*number overflow/);
-    assert.match(answerOf("a name cut by NUL"), /^error command normalize_url\u0000junk not found/);
+    assert.ok(answerOf("a name cut by NUL").startsWith("error command normalize_url\u0000junk not found"));
     assert.match(answerOf("a shell operation with a NUL"), /^error .*not allowed/);
 
     const status = await session.run(SEND, transport, "browser_status", "{}");
