@@ -2,13 +2,13 @@
 // script message handler against a fetch to the ipc: scheme. Measures the
 // round trip of a trivial command and the time to move a 3 MB result.
 // Run through bench/bridge.sh (Xvfb, session bus, WebKitWebDriver).
-import { startApp } from "../tests/app/webdriver.mjs";
+import { startApp } from '../tests/app/webdriver.mjs';
 
 const ROUNDS = Number(process.env.NOLT_BENCH_ROUNDS ?? 200);
 const BIG_ROUNDS = Number(process.env.NOLT_BENCH_BIG_ROUNDS ?? 6);
 const BIG = 3 * 1024 * 1024;
 
-const { driver, session } = await startApp({ NOLT_BENCH: "1" });
+const { driver, session } = await startApp({ NOLT_BENCH: '1' });
 try {
   for (let i = 0; i < 400; i++) {
     if (await session.execute("return document.readyState === 'complete' && !!window.__NOLT__")) break;
@@ -41,7 +41,10 @@ try {
        };
      }
      return out;`,
-    ROUNDS, BIG_ROUNDS, BIG);
+    ROUNDS,
+    BIG_ROUNDS,
+    BIG,
+  );
   if (result.error) throw new Error(result.error);
   const r = result.ok;
   const line = (name, key) =>
@@ -50,8 +53,8 @@ try {
         `   fetch ${r.fetch[key].median.toFixed(3).padStart(9)} ms (worst batch ${r.fetch[key].p90.toFixed(3)})` +
         `   fetch/message ${(r.fetch[key].median / r.message[key].median).toFixed(2)}`,
     );
-  line("trivial round trip", "trivial");
-  line("3 MB result", "big");
+  line('trivial round trip', 'trivial');
+  line('3 MB result', 'big');
 } finally {
   await session.delete();
   driver.kill();

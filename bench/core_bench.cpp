@@ -118,8 +118,8 @@ void BM_Resolve(benchmark::State& state) {
     const auto computes = generated_computes(kComputes);
     const std::map<std::string, std::string> names = {{"home-lab", "http://127.0.0.1:8080"}};
     const std::optional<std::string> gateway;
-    const std::vector<VornUrl> urls = {*normalize("realm-0"), *normalize("realm-9998"),
-                                       *normalize("unknown"), *normalize("home-lab"), *normalize("help")};
+    const std::vector<VornUrl> urls = {*normalize("realm-0"), *normalize("realm-9998"), *normalize("unknown"),
+                                       *normalize("home-lab"), *normalize("help")};
     std::size_t next = 0;
     for (auto _ : state) benchmark::DoNotOptimize(resolve(urls[next++ % urls.size()], names, gateway, computes));
     state.SetItemsProcessed(state.iterations());

@@ -85,8 +85,12 @@ void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
 
 const char* mime_of(const std::string& path) {
     static constexpr std::pair<std::string_view, const char*> kTypes[] = {
-        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript"},  {".css", "text/css"},
-        {".svg", "image/svg+xml"},             {".ico", "image/x-icon"},     {".png", "image/png"},
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript"},
+        {".css", "text/css"},
+        {".svg", "image/svg+xml"},
+        {".ico", "image/x-icon"},
+        {".png", "image/png"},
     };
     for (const auto& [ending, mime] : kTypes) {
         if (path.ends_with(ending)) return mime;

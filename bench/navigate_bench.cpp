@@ -22,8 +22,7 @@ const std::string& registry_with(int computes) {
     auto& server = servers[computes];
     if (!server) {
         server = std::make_unique<RegistryProcess>(std::vector<std::string>{
-            "--data", std::string(NOLT_SOURCE_DIR) + "/samples/registry.json", "--computes",
-            std::to_string(computes)});
+            "--data", std::string(NOLT_SOURCE_DIR) + "/samples/registry.json", "--computes", std::to_string(computes)});
     }
     return server->base();
 }

@@ -104,7 +104,8 @@ void BM_DecodeToDomRatio(benchmark::State& state) {
         decode += t1 - t0;
         dom += t2 - t1;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(decode).count() / std::chrono::duration<double>(dom).count();
+    state.counters["ratio"] =
+        std::chrono::duration<double>(decode).count() / std::chrono::duration<double>(dom).count();
 }
 BENCHMARK(BM_DecodeToDomRatio)->Unit(benchmark::kMillisecond);
 

@@ -154,7 +154,10 @@ function countingShell(load) {
   };
 }
 
-const text = 'hey garage, find me a cheap set of winter tires for an old estate car, delivered before friday please -> and also a quote for fitting them at the shop nearest to the station, thanks a lot!!'.padEnd(200, ' x').slice(0, 200);
+const text =
+  'hey garage, find me a cheap set of winter tires for an old estate car, delivered before friday please -> and also a quote for fitting them at the shop nearest to the station, thanks a lot!!'
+    .padEnd(200, ' x')
+    .slice(0, 200);
 const LOADED = { computes: 10_000, names: 200, visits: 500, text };
 
 /** Types the text once in a fresh browser; main-thread figures per keystroke and what the typing asked for. */
@@ -212,9 +215,7 @@ for (const mode of MODES) {
   const m = (key) => median(r.map((x) => x[key]));
   medians[mode] = m('task');
   console.log(`\ntyping ${text.length} characters (${mode} mode, median of ${r.length} runs)`);
-  console.log(
-    `    main thread per keystroke: ${m('task').toFixed(2)} ms of tasks (script ${m('script').toFixed(2)}, style ${m('style').toFixed(2)}, layout ${m('layout').toFixed(2)})`,
-  );
+  console.log(`    main thread per keystroke: ${m('task').toFixed(2)} ms of tasks (script ${m('script').toFixed(2)}, style ${m('style').toFixed(2)}, layout ${m('layout').toFixed(2)})`);
   if (mode !== 'browser') console.log(`    backend calls while typing: ${r.map((x) => JSON.stringify(x.calls)).join(' ')}`);
   console.log(`    registry requests while typing: ${r.map((x) => x.requests).join(' ')}`);
   console.log(`    suggestion list open after ${r.map((x) => x.listOpen).join(' / ')} of ${text.length} keys`);

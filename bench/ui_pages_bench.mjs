@@ -84,9 +84,7 @@ async function registryRun(page) {
     });
     po.observe({ type: 'longtask' });
     const settle = () => new Promise((r) => setTimeout(r, 0));
-    const tile = [...document.querySelectorAll('[data-page="home"] nav button')].find((b) =>
-      b.textContent.startsWith('vorn://registry.vorn'),
-    );
+    const tile = [...document.querySelectorAll('[data-page="home"] nav button')].find((b) => b.textContent.startsWith('vorn://registry.vorn'));
     const t0 = performance.now();
     tile.click();
     await new Promise((resolve) => {

@@ -58,8 +58,8 @@ struct Surface {
                       .open_folder = [](const std::string&) -> std::expected<void, std::string> { return {}; },
                       .report_fault =
                           [](std::string_view command, std::string_view what) {
-                              std::fprintf(stderr, "==nolt-fuzz== exception: %.*s\n",
-                                           static_cast<int>(what.size()), what.data());
+                              std::fprintf(stderr, "==nolt-fuzz== exception: %.*s\n", static_cast<int>(what.size()),
+                                           what.data());
                               fail("a command threw", command);
                           },
                   }) {}
@@ -131,8 +131,7 @@ void run_call(const Surface& surface, std::string_view name, std::string_view ar
         return;
     }
     // What the bridge sends back to the page.
-    [[maybe_unused]] const std::string reply =
-        result->dump(-1, ' ', false, nolt::Json::error_handler_t::replace);
+    [[maybe_unused]] const std::string reply = result->dump(-1, ' ', false, nolt::Json::error_handler_t::replace);
 }
 
 }  // namespace

@@ -40,7 +40,10 @@ public:
         if (depth_ == 1) {
             next_ = k == "badges" ? Next::Badges : Next::Other;
         } else if (depth_ == 2 && in_badges_) {
-            next_ = k == "realm" ? Next::Realm : k == "key" ? Next::Key : k == "verified" ? Next::Verified : Next::Other;
+            next_ = k == "realm"      ? Next::Realm
+                    : k == "key"      ? Next::Key
+                    : k == "verified" ? Next::Verified
+                                      : Next::Other;
         } else {
             next_ = Next::Other;
         }

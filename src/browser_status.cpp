@@ -17,8 +17,7 @@ Json browser_status() {
     status["registryUrl"] = registry_base();
     // A path that is not valid UTF-8 is still shown, with its bad bytes replaced.
     status["namesPath"] =
-        parse_json(Json(names_file().string()).dump(-1, ' ', false, Json::error_handler_t::replace))
-            .value_or(Json(""));
+        parse_json(Json(names_file().string()).dump(-1, ' ', false, Json::error_handler_t::replace)).value_or(Json(""));
     status["nameCount"] = names.size();
     status["gateway"] = or_null(gateway);
     status["termsPath"] = "network-only";

@@ -18,9 +18,7 @@ namespace {
 using Args = const CommandArgs&;
 using Platform = const PlatformServices&;
 
-CommandOutput navigate_command(Args args, Platform) {
-    return to_json(navigate(args.string("input")));
-}
+CommandOutput navigate_command(Args args, Platform) { return to_json(navigate(args.string("input"))); }
 
 CommandOutput set_name_command(Args args, Platform) {
     auto names = set_name(args.string("label"), args.string("origin"));
@@ -77,27 +75,21 @@ CommandOutput registry_snapshot_command(Args, Platform) {
 }
 
 CommandOutput register_term_command(Args, Platform) {
-    return std::unexpected(
-        "You cannot register your own terms. Terms are granted by the public nolt registry (" +
-        default_registry_host() + "/registry).");
+    return std::unexpected("You cannot register your own terms. Terms are granted by the public nolt registry (" +
+                           default_registry_host() + "/registry).");
 }
 
 CommandOutput unregister_term_command(Args, Platform) {
-    return std::unexpected(
-        std::string("Terms are network-owned — they cannot be unregistered from this machine."));
+    return std::unexpected(std::string("Terms are network-owned — they cannot be unregistered from this machine."));
 }
 
 CommandOutput browser_status_command(Args, Platform) { return browser_status(); }
 
 CommandOutput light_wallet_info_command(Args, Platform) { return light_wallet_info(); }
 CommandOutput light_wallet_load_command(Args, Platform) { return light_wallet_load(); }
-CommandOutput light_wallet_save_command(Args args, Platform) {
-    return light_wallet_save(args.string("json"));
-}
+CommandOutput light_wallet_save_command(Args args, Platform) { return light_wallet_save(args.string("json")); }
 CommandOutput light_wallet_wipe_command(Args, Platform) { return light_wallet_wipe(); }
-CommandOutput light_wallet_reveal_command(Args, Platform platform) {
-    return light_wallet_reveal(platform.open_folder);
-}
+CommandOutput light_wallet_reveal_command(Args, Platform platform) { return light_wallet_reveal(platform.open_folder); }
 
 std::vector<CommandSpec> build_table() {
     using enum CommandMode;
@@ -113,8 +105,11 @@ std::vector<CommandSpec> build_table() {
         {"realm_badges", Async, {{"realm", String, true}}, realm_badges_command},
         {"normalize_url", Sync, {{"input", String, true}}, normalize_url_command},
         {"list_computes", Async, {{"availableOnly", Boolean, true}}, list_computes_command},
-        {"register_term", Sync,
-         {{"term", String, true}, {"handler", String, false}, {"description", String, false},
+        {"register_term",
+         Sync,
+         {{"term", String, true},
+          {"handler", String, false},
+          {"description", String, false},
           {"origin", String, false}},
          register_term_command},
         {"browser_status", Sync, {}, browser_status_command},

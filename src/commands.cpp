@@ -19,9 +19,7 @@ bool has_type(const Json& value, ArgType type) {
     return type == ArgType::String ? value.is_string() : value.is_boolean();
 }
 
-std::string_view type_name(ArgType type) {
-    return type == ArgType::String ? "a string" : "a boolean";
-}
+std::string_view type_name(ArgType type) { return type == ArgType::String ? "a string" : "a boolean"; }
 
 // Checks the call's arguments against the command's row; the message names
 // the command and the offending key.
@@ -33,14 +31,12 @@ std::optional<std::string> check_args(const CommandSpec& spec, const Json& args)
         const Json* value = find_arg(args, arg.key);
         if (value == nullptr) {
             if (!arg.required) continue;
-            return "invalid args `" + std::string(arg.key) + "` for command `" +
-                   std::string(spec.name) + "`: command " + std::string(spec.name) +
-                   " missing required key " + std::string(arg.key);
+            return "invalid args `" + std::string(arg.key) + "` for command `" + std::string(spec.name) +
+                   "`: command " + std::string(spec.name) + " missing required key " + std::string(arg.key);
         }
         if (!has_type(*value, arg.type)) {
-            return "invalid args `" + std::string(arg.key) + "` for command `" +
-                   std::string(spec.name) + "`: expected " + std::string(type_name(arg.type)) +
-                   ", got " + value->type_name();
+            return "invalid args `" + std::string(arg.key) + "` for command `" + std::string(spec.name) +
+                   "`: expected " + std::string(type_name(arg.type)) + ", got " + value->type_name();
         }
     }
     return std::nullopt;
@@ -65,8 +61,8 @@ CallResult run_body(const CommandSpec& spec, const Json& args, const PlatformSer
     } catch (...) {
         const std::string what = current_exception_text();
         contain_exceptions("fault log", [&] { platform.report_fault(spec.name, what); });
-        return std::unexpected(CallError{CallErrorKind::CommandFailed,
-                                         "command " + std::string(spec.name) + " failed: " + what});
+        return std::unexpected(
+            CallError{CallErrorKind::CommandFailed, "command " + std::string(spec.name) + " failed: " + what});
     }
 }
 
@@ -97,9 +93,7 @@ Json as_json(const CommandValue& value) {
     return std::get<Json>(value);
 }
 
-std::string CommandArgs::string(std::string_view key) const {
-    return object_.at(key).get<std::string>();
-}
+std::string CommandArgs::string(std::string_view key) const { return object_.at(key).get<std::string>(); }
 
 std::optional<std::string> CommandArgs::optional_string(std::string_view key) const {
     const Json* value = find_arg(object_, key);
@@ -107,9 +101,7 @@ std::optional<std::string> CommandArgs::optional_string(std::string_view key) co
     return value->get<std::string>();
 }
 
-bool CommandArgs::boolean(std::string_view key) const {
-    return object_.at(key).get<bool>();
-}
+bool CommandArgs::boolean(std::string_view key) const { return object_.at(key).get<bool>(); }
 
 CommandHandler::CommandHandler(Executor async_executor, PlatformServices platform)
     : executor_(std::move(async_executor)), platform_(std::move(platform)) {
@@ -120,8 +112,7 @@ CommandHandler::CommandHandler(Executor async_executor, PlatformServices platfor
 void CommandHandler::call(std::string_view name, const Json& args, Reply reply) const {
     const CommandSpec* spec = find_command(name);
     if (spec == nullptr) {
-        reply(std::unexpected(CallError{CallErrorKind::UnknownCommand,
-                                        "command " + std::string(name) + " not found"}));
+        reply(std::unexpected(CallError{CallErrorKind::UnknownCommand, "command " + std::string(name) + " not found"}));
         return;
     }
     if (auto problem = check_args(*spec, args)) {

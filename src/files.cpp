@@ -85,17 +85,15 @@ std::unexpected<ReplaceError> temp_failure(const fs::path& temp, int error) {
 
 }  // namespace
 
-std::string system_error_text(int error) {
-    return std::strerror(error);
-}
+std::string system_error_text(int error) { return std::strerror(error); }
 
 std::optional<fs::path> home_directory() {
     if (const auto home = env_text("HOME"); home && !home->empty()) return fs::path(*home);
     passwd entry{};
     passwd* found = nullptr;
     std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] != '\0') {
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] != '\0') {
         return fs::path(found->pw_dir);
     }
     return std::nullopt;
@@ -105,8 +103,7 @@ std::expected<std::string, ReadError> read_whole_file(const fs::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         const int error = errno;
-        const ReadFailure kind =
-            error == ENOENT || error == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable;
+        const ReadFailure kind = error == ENOENT || error == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable;
         return std::unexpected(ReadError{kind, system_error_text(error)});
     }
     std::string content;
@@ -123,8 +120,8 @@ std::expected<std::string, ReadError> read_whole_file(const fs::path& path) {
     return content;
 }
 
-std::expected<void, ReplaceError> replace_file(const fs::path& target, std::string_view content,
-                                               mode_t mode, const fs::path& temp, ModeRule rule) {
+std::expected<void, ReplaceError> replace_file(const fs::path& target, std::string_view content, mode_t mode,
+                                               const fs::path& temp, ModeRule rule) {
     // A leftover from an earlier failed save may carry other permissions;
     // only a file this call creates is known to have `mode`.
     if (::unlink(temp.c_str()) != 0 && errno != ENOENT) {
@@ -153,16 +150,14 @@ fs::path temp_path_beside(const fs::path& target) {
     std::random_device device;
     const unsigned long salt = (static_cast<unsigned long>(device()) << 8) ^ counter.fetch_add(1);
     return directory_of(target) /
-           (target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-            std::to_string(salt));
+           (target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(salt));
 }
 
 FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
 }
 
-std::expected<FileLock, std::string> lock_file(const fs::path& lock_path,
-                                               std::chrono::milliseconds patience) {
+std::expected<FileLock, std::string> lock_file(const fs::path& lock_path, std::chrono::milliseconds patience) {
     const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return std::unexpected(system_error_text(errno));
     FileLock lock(fd);
@@ -181,8 +176,7 @@ std::expected<FileLock, std::string> lock_file(const fs::path& lock_path,
 void remove_stale_temps(const fs::path& target) {
     const std::string prefix = target.filename().string() + ".tmp-";
     std::error_code error;
-    for (fs::directory_iterator it(directory_of(target), error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it(directory_of(target), error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (!name.starts_with(prefix)) continue;
         // "<pid>-<random>": both parts digits only, or the file is not one of ours.

@@ -52,9 +52,8 @@ enum class ModeRule {
 // the old or the new content. After a WriteTemp failure the temporary file
 // is removed; after a Rename failure it is left in place for the caller to
 // decide.
-std::expected<void, ReplaceError> replace_file(const std::filesystem::path& target,
-                                               std::string_view content, mode_t mode,
-                                               const std::filesystem::path& temp,
+std::expected<void, ReplaceError> replace_file(const std::filesystem::path& target, std::string_view content,
+                                               mode_t mode, const std::filesystem::path& temp,
                                                ModeRule rule = ModeRule::LimitedByUmask);
 
 // A temporary path beside `target` that nothing else uses right now:

@@ -37,8 +37,7 @@ void reap_in_background(pid_t child) {
 std::expected<void, std::string> open_folder_in_file_manager(const std::string& dir) {
     // A relative path starting with '-' would read as an option.
     const std::string target = !dir.empty() && dir.front() == '-' ? "./" + dir : dir;
-    std::vector<char*> argv = {const_cast<char*>(kOpener), const_cast<char*>(target.c_str()),
-                               nullptr};
+    std::vector<char*> argv = {const_cast<char*>(kOpener), const_cast<char*>(target.c_str()), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -20,9 +20,7 @@ Json to_json(const DeepLinkEvent& event) {
     return json;
 }
 
-bool accepts_deep_link(std::string_view link) {
-    return starts_with_ascii_ci(trim(link), kScheme);
-}
+bool accepts_deep_link(std::string_view link) { return starts_with_ascii_ci(trim(link), kScheme); }
 
 std::vector<std::string> accepted_deep_links(std::span<const std::string> links) {
     std::vector<std::string> accepted;
@@ -50,8 +48,7 @@ std::string list_notation(std::span<const std::string> items) {
         for (std::size_t at = 0; at < item.size(); ++at) {
             const auto c = static_cast<unsigned char>(item[at]);
             // C1 controls arrive in UTF-8 as C2 80 to C2 9F.
-            const bool c1 = c == 0xC2 && at + 1 < item.size() &&
-                            static_cast<unsigned char>(item[at + 1]) >= 0x80 &&
+            const bool c1 = c == 0xC2 && at + 1 < item.size() && static_cast<unsigned char>(item[at + 1]) >= 0x80 &&
                             static_cast<unsigned char>(item[at + 1]) <= 0x9F;
             if (c == '"' || c == '\\') {
                 out += '\\';

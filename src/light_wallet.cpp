@@ -125,9 +125,8 @@ LightWalletInfo wallet_info(const WalletHost& host) {
         const fs::path base = host.data_dir ? *host.data_dir : host.home ? *host.home : fs::path(".");
         dir = base / "NOLT" / "light-wallet";
         info.storage_kind = "local";
-        info.storage_label = host.system == HostSystem::MacOS
-                                 ? "This Mac (iCloud Drive unavailable)"
-                                 : "This computer (local folder)";
+        info.storage_label =
+            host.system == HostSystem::MacOS ? "This Mac (iCloud Drive unavailable)" : "This computer (local folder)";
         info.icloud = false;
     }
     const fs::path file = dir / kWalletFile;
@@ -137,9 +136,7 @@ LightWalletInfo wallet_info(const WalletHost& host) {
     return info;
 }
 
-Json light_wallet_info(const WalletHost& host) {
-    return to_json(wallet_info(host));
-}
+Json light_wallet_info(const WalletHost& host) { return to_json(wallet_info(host)); }
 
 std::expected<Json, std::string> light_wallet_load(const WalletHost& host) {
     const LightWalletInfo info = wallet_info(host);
@@ -187,8 +184,7 @@ std::expected<Json, std::string> light_wallet_wipe(const WalletHost& host) {
     return light_wallet_info(host);
 }
 
-std::expected<Json, std::string> light_wallet_reveal(const FolderOpener& open_folder,
-                                                     const WalletHost& host) {
+std::expected<Json, std::string> light_wallet_reveal(const FolderOpener& open_folder, const WalletHost& host) {
     const LightWalletInfo info = wallet_info(host);
     if (auto made = make_directories(info.directory); !made) {
         return std::unexpected("create dir: " + made.error());

@@ -31,12 +31,12 @@
 namespace nolt {
 
 struct LightWalletInfo {
-    std::string platform;        // "macos", "linux", ...
-    std::string storage_kind;    // "icloud" or "local"
+    std::string platform;      // "macos", "linux", ...
+    std::string storage_kind;  // "icloud" or "local"
     std::string storage_label;
     std::string directory;
     std::string file_path;
-    bool exists = false;         // the wallet file is a regular file now
+    bool exists = false;  // the wallet file is a regular file now
     bool icloud = false;
 };
 

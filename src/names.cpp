@@ -21,10 +21,9 @@ namespace fs = std::filesystem;
 
 // Strings are always written as basic "..." strings on one line, with tabs
 // and line breaks escaped, the way a user would type them by hand.
-constexpr toml::format_flags kStringFormat = toml::toml_formatter::default_flags &
-                                             ~toml::format_flags::allow_literal_strings &
-                                             ~toml::format_flags::allow_multi_line_strings &
-                                             ~toml::format_flags::allow_real_tabs_in_strings;
+constexpr toml::format_flags kStringFormat =
+    toml::toml_formatter::default_flags & ~toml::format_flags::allow_literal_strings &
+    ~toml::format_flags::allow_multi_line_strings & ~toml::format_flags::allow_real_tabs_in_strings;
 
 std::string basic_string(std::string_view text) {
     std::ostringstream out;
@@ -38,8 +37,8 @@ std::string basic_string(std::string_view text) {
 bool is_bare_key(std::string_view key) {
     if (key.empty()) return false;
     for (const char c : key) {
-        const bool bare = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '_' || c == '-';
+        const bool bare =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!bare) return false;
     }
     return true;
@@ -59,13 +58,13 @@ std::expected<NameMap, std::string> load_for_update(const fs::path& file) {
     auto content = read_whole_file(file);
     if (!content) {
         if (content.error().kind == ReadFailure::Missing) return NameMap{};
-        return std::unexpected("names file " + file.string() + " cannot be read (" +
-                               content.error().message + "); it was left as it is");
+        return std::unexpected("names file " + file.string() + " cannot be read (" + content.error().message +
+                               "); it was left as it is");
     }
     auto names = parse_names(*content);
     if (!names) {
-        return std::unexpected("names file " + file.string() + " is not a valid names file (" +
-                               names.error() + "); repair or move it before adding names");
+        return std::unexpected("names file " + file.string() + " is not a valid names file (" + names.error() +
+                               "); repair or move it before adding names");
     }
     return names;
 }
@@ -111,8 +110,7 @@ std::expected<std::string, std::string> label_key(std::string_view label) {
 // none is lost. `change` edits the map and says whether it changed it;
 // an unchanged map is answered without writing, and, with `create_dir`
 // false, without creating the folder when it does not exist yet.
-std::expected<NameMap, std::string> update_names(const std::function<bool(NameMap&)>& change,
-                                                 bool create_dir) {
+std::expected<NameMap, std::string> update_names(const std::function<bool(NameMap&)>& change, bool create_dir) {
     const fs::path file = names_file();
     const fs::path dir = file.parent_path();
     std::error_code error;
@@ -150,13 +148,9 @@ std::expected<NameMap, std::string> update_names(const std::function<bool(NameMa
 
 }  // namespace
 
-fs::path browser_dir() {
-    return home_directory().value_or(fs::path(".")) / ".vorn" / "browser";
-}
+fs::path browser_dir() { return home_directory().value_or(fs::path(".")) / ".vorn" / "browser"; }
 
-fs::path names_file() {
-    return browser_dir() / "names.toml";
-}
+fs::path names_file() { return browser_dir() / "names.toml"; }
 
 std::expected<NameMap, std::string> parse_names(std::string_view document) {
     if (!is_valid_utf8(document)) return std::unexpected(std::string("not UTF-8 text"));
@@ -175,8 +169,7 @@ std::expected<NameMap, std::string> parse_names(std::string_view document) {
     for (const auto& [key, value] : *table) {
         const auto* origin = value.as_string();
         if (origin == nullptr) {
-            return std::unexpected("the origin of \"" + std::string(key.str()) +
-                                   "\" is not a string");
+            return std::unexpected("the origin of \"" + std::string(key.str()) + "\" is not a string");
         }
         names.emplace(std::string(key.str()), origin->get());
     }

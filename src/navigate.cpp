@@ -68,8 +68,8 @@ bool builtin_page_shadows(const TermLookup& lk) {
 }
 
 ResolveHit term_hit(const TermRecord& record, std::string query, bool needs_prompt) {
-    return ResolveHit::term(record.term, std::move(query), record.handler, record.source,
-                            record.description, needs_prompt);
+    return ResolveHit::term(record.term, std::move(query), record.handler, record.source, record.description,
+                            needs_prompt);
 }
 
 // A bare address (no prompt parameter) whose label is also a registered
@@ -105,8 +105,7 @@ struct BareTermAddress {
     std::optional<ResolveHit> operator()(const hit::Error&) const { return search_only(); }
 };
 
-NavigateResult address_path(std::string_view input, const NavigateContext& context,
-                            const TermRegistry& registry) {
+NavigateResult address_path(std::string_view input, const NavigateContext& context, const TermRegistry& registry) {
     auto url = normalize(input);
     if (!url) {
         std::string message = to_string(url.error());
@@ -159,8 +158,7 @@ NavigateResult navigate_with(std::string_view input, const NavigateContext& cont
     const std::string& query = lk->parsed.query;
     const std::string display = display_url(term, query);
     auto url = normalize(display);
-    NavigateResult result{std::string(input),
-                          url ? std::move(*url) : term_request_address(term, query),
+    NavigateResult result{std::string(input), url ? std::move(*url) : term_request_address(term, query),
                           term_hit_from_lookup(*lk), std::nullopt};
     if (!lk->registered) result.error = "term «" + term + "» is not registered";
     return result;
@@ -179,9 +177,7 @@ TermRegistry fetch_term_registry() {
     return build_registry(response ? compute_names(response->computes) : std::vector<std::string>{});
 }
 
-std::optional<TermLookup> parse_term(std::string_view input) {
-    return lookup(input, fetch_term_registry());
-}
+std::optional<TermLookup> parse_term(std::string_view input) { return lookup(input, fetch_term_registry()); }
 
 std::optional<TermRecord> detect_term(std::string_view input) {
     const TermRegistry registry = fetch_term_registry();

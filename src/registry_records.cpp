@@ -31,12 +31,18 @@ struct ListOf<std::vector<T>> : std::true_type {
 
 template <class M>
 constexpr Kind kind_of() {
-    if constexpr (std::is_same_v<M, std::string>) return Kind::Text;
-    else if constexpr (std::is_same_v<M, std::optional<std::string>>) return Kind::OptText;
-    else if constexpr (std::is_same_v<M, std::uint32_t>) return Kind::U32;
-    else if constexpr (std::is_same_v<M, std::optional<std::uint64_t>>) return Kind::OptU64;
-    else if constexpr (std::is_same_v<M, std::optional<double>>) return Kind::OptNumber;
-    else if constexpr (std::is_same_v<M, std::optional<JsonText>>) return Kind::OptJson;
+    if constexpr (std::is_same_v<M, std::string>)
+        return Kind::Text;
+    else if constexpr (std::is_same_v<M, std::optional<std::string>>)
+        return Kind::OptText;
+    else if constexpr (std::is_same_v<M, std::uint32_t>)
+        return Kind::U32;
+    else if constexpr (std::is_same_v<M, std::optional<std::uint64_t>>)
+        return Kind::OptU64;
+    else if constexpr (std::is_same_v<M, std::optional<double>>)
+        return Kind::OptNumber;
+    else if constexpr (std::is_same_v<M, std::optional<JsonText>>)
+        return Kind::OptJson;
     else {
         static_assert(ListOf<M>::value, "a record member of a kind the registry does not publish");
         return Kind::List;
@@ -67,10 +73,14 @@ template <>
 struct Descriptor<RegistryNode> {
     using R = RegistryNode;
     static constexpr auto fields = std::tuple{
-        field("id", &R::id, Required),          field("label", &R::label, Required),
-        field("class", &R::node_class, Required), field("region", &R::region, Required),
-        field("status", &R::status, Required),  field("role", &R::role),
-        field("lat", &R::lat),                  field("lng", &R::lng),
+        field("id", &R::id, Required),
+        field("label", &R::label, Required),
+        field("class", &R::node_class, Required),
+        field("region", &R::region, Required),
+        field("status", &R::status, Required),
+        field("role", &R::role),
+        field("lat", &R::lat),
+        field("lng", &R::lng),
     };
 };
 
@@ -151,15 +161,18 @@ struct Table {
 
     static constexpr std::array<std::string_view, size> keys = []<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<std::string_view, size>{std::get<I>(fields).key...};
-    }(std::make_index_sequence<size>{});
+    }
+    (std::make_index_sequence<size>{});
 
     static constexpr std::uint64_t required_mask = []<std::size_t... I>(std::index_sequence<I...>) {
         return ((std::get<I>(fields).required ? std::uint64_t{1} << I : 0) | ... | 0);
-    }(std::make_index_sequence<size>{});
+    }
+    (std::make_index_sequence<size>{});
 
     static constexpr bool only_text_required = []<std::size_t... I>(std::index_sequence<I...>) {
         return ((!std::get<I>(fields).required || std::get<I>(fields).kind == Kind::Text) && ...);
-    }(std::make_index_sequence<size>{});
+    }
+    (std::make_index_sequence<size>{});
 
     static constexpr bool keys_unique = [] {
         for (std::size_t i = 0; i < size; ++i) {
@@ -174,7 +187,8 @@ struct Table {
     // with empty texts, braces and a separating comma.
     static constexpr std::size_t min_encoded_size = []<std::size_t... I>(std::index_sequence<I...>) {
         return (std::size_t{2} + ... + (std::get<I>(fields).required ? std::get<I>(fields).key.size() + 6 : 0));
-    }(std::make_index_sequence<size>{});
+    }
+    (std::make_index_sequence<size>{});
 
     // Index of `key`, or -1.
     static int find(std::string_view key) {
@@ -203,7 +217,8 @@ template <class R, class F>
 void for_each_field(F&& f) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (f(std::integral_constant<std::size_t, I>{}, std::get<I>(Table<R>::fields)), ...);
-    }(std::make_index_sequence<Table<R>::size>{});
+    }
+    (std::make_index_sequence<Table<R>::size>{});
 }
 
 // ---------------------------------------------------------------------------
@@ -254,11 +269,16 @@ void append_scalar(std::string& out, const Scalar& v) {
     std::visit(
         [&](auto x) {
             using X = decltype(x);
-            if constexpr (std::is_same_v<X, std::nullptr_t>) out += "null";
-            else if constexpr (std::is_same_v<X, bool>) out += x ? "true" : "false";
-            else if constexpr (std::is_same_v<X, double>) append_double(out, x);
-            else if constexpr (std::is_same_v<X, std::string*>) append_quoted(out, *x);
-            else append_integer(out, x);
+            if constexpr (std::is_same_v<X, std::nullptr_t>)
+                out += "null";
+            else if constexpr (std::is_same_v<X, bool>)
+                out += x ? "true" : "false";
+            else if constexpr (std::is_same_v<X, double>)
+                append_double(out, x);
+            else if constexpr (std::is_same_v<X, std::string*>)
+                append_quoted(out, *x);
+            else
+                append_integer(out, x);
         },
         v);
 }
@@ -271,17 +291,23 @@ void encode_into(std::string& out, const R& record, Compact<R>* lists = nullptr)
 
 void write(std::string& out, const std::string& text) { append_quoted(out, text); }
 void write(std::string& out, const std::optional<std::string>& text) {
-    if (text) append_quoted(out, *text);
-    else out += "null";
+    if (text)
+        append_quoted(out, *text);
+    else
+        out += "null";
 }
 void write(std::string& out, std::uint32_t n) { append_integer(out, n); }
 void write(std::string& out, const std::optional<std::uint64_t>& n) {
-    if (n) append_integer(out, *n);
-    else out += "null";
+    if (n)
+        append_integer(out, *n);
+    else
+        out += "null";
 }
 void write(std::string& out, const std::optional<double>& d) {
-    if (d) append_double(out, *d);
-    else out += "null";
+    if (d)
+        append_double(out, *d);
+    else
+        out += "null";
 }
 void write(std::string& out, const std::optional<JsonText>& json) { out += json ? json->text : "null"; }
 template <class T>
@@ -377,7 +403,8 @@ bool store(std::optional<double>& to, const Scalar& v) {
     return std::visit(
         [&](auto x) {
             using X = decltype(x);
-            if constexpr (std::is_same_v<X, std::nullptr_t>) return true;
+            if constexpr (std::is_same_v<X, std::nullptr_t>)
+                return true;
             else if constexpr (std::is_same_v<X, double> || std::is_same_v<X, std::int64_t> ||
                                std::is_same_v<X, std::uint64_t>) {
                 to = static_cast<double>(x);
@@ -599,10 +626,12 @@ public:
         using Open = bool (*)(Decoder&, R&, bool);
         static constexpr auto stores = []<std::size_t... I>(std::index_sequence<I...>) {
             return std::array<Store, sizeof...(I)>{&store_field<R, I>...};
-        }(std::make_index_sequence<Table<R>::size>{});
+        }
+        (std::make_index_sequence<Table<R>::size>{});
         static constexpr auto opens = []<std::size_t... I>(std::index_sequence<I...>) {
             return std::array<Open, sizeof...(I)>{&open_field_at<R, I>...};
-        }(std::make_index_sequence<Table<R>::size>{});
+        }
+        (std::make_index_sequence<Table<R>::size>{});
     };
 
 private:

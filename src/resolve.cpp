@@ -15,14 +15,22 @@ struct LabelPage {
 };
 
 constexpr std::array<LabelPage, 17> kBuiltinLabels = {{
-    {"home", BuiltinPage::Home},         {"start", BuiltinPage::Home},
-    {"newtab", BuiltinPage::Home},       {"vorn", BuiltinPage::Site},
-    {"www", BuiltinPage::Site},          {"site", BuiltinPage::Site},
-    {"registry", BuiltinPage::Registry}, {"peers", BuiltinPage::Registry},
-    {"computes", BuiltinPage::Registry}, {"status", BuiltinPage::Status},
-    {"about", BuiltinPage::Status},      {"help", BuiltinPage::Help},
-    {"docs", BuiltinPage::Help},         {"settings", BuiltinPage::Settings},
-    {"config", BuiltinPage::Settings},   {"prefs", BuiltinPage::Settings},
+    {"home", BuiltinPage::Home},
+    {"start", BuiltinPage::Home},
+    {"newtab", BuiltinPage::Home},
+    {"vorn", BuiltinPage::Site},
+    {"www", BuiltinPage::Site},
+    {"site", BuiltinPage::Site},
+    {"registry", BuiltinPage::Registry},
+    {"peers", BuiltinPage::Registry},
+    {"computes", BuiltinPage::Registry},
+    {"status", BuiltinPage::Status},
+    {"about", BuiltinPage::Status},
+    {"help", BuiltinPage::Help},
+    {"docs", BuiltinPage::Help},
+    {"settings", BuiltinPage::Settings},
+    {"config", BuiltinPage::Settings},
+    {"prefs", BuiltinPage::Settings},
     {"error", BuiltinPage::Error},
 }};
 
@@ -123,8 +131,7 @@ std::optional<BuiltinPage> from_label(std::string_view label) {
     return std::nullopt;
 }
 
-const PublicCompute* find_compute_for_label(const std::vector<PublicCompute>& computes,
-                                            std::string_view label) {
+const PublicCompute* find_compute_for_label(const std::vector<PublicCompute>& computes, std::string_view label) {
     const std::string key = ascii_lower(trim(label));
     if (key.empty()) return nullptr;
 
@@ -147,24 +154,21 @@ const PublicCompute* find_compute_for_label(const std::vector<PublicCompute>& co
 
 std::string_view ResolveHit::kind() const { return std::visit(KindName{}, value); }
 
-ResolveHit ResolveHit::builtin(BuiltinPage page, std::string label) {
-    return {hit::Builtin{page, std::move(label)}};
-}
+ResolveHit ResolveHit::builtin(BuiltinPage page, std::string label) { return {hit::Builtin{page, std::move(label)}}; }
 
 ResolveHit ResolveHit::local(std::string label, std::string origin) {
     return {hit::Local{std::move(label), std::move(origin)}};
 }
 
 ResolveHit ResolveHit::nolt(std::string label, const PublicCompute& compute) {
-    return {hit::Nolt{std::move(label), compute.id, compute.name, compute.node_id, compute.image,
-                      compute.visibility, compute.status, compute.free_slots, compute.replicas,
-                      compute.compute_class, compute.backend}};
+    return {hit::Nolt{std::move(label), compute.id, compute.name, compute.node_id, compute.image, compute.visibility,
+                      compute.status, compute.free_slots, compute.replicas, compute.compute_class, compute.backend}};
 }
 
 ResolveHit ResolveHit::term(std::string label, std::string query, TermHandler handler, std::string source,
                             std::optional<std::string> description, bool needs_prompt) {
-    return {hit::Term{std::move(label), std::move(query), handler, std::move(source),
-                      std::move(description), needs_prompt}};
+    return {hit::Term{std::move(label), std::move(query), handler, std::move(source), std::move(description),
+                      needs_prompt}};
 }
 
 ResolveHit ResolveHit::term_unregistered(std::string label, std::string query, std::string message) {

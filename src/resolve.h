@@ -30,8 +30,7 @@ std::optional<BuiltinPage> from_label(std::string_view label);
 // The compute a label stands for, matched by name without regard to ASCII
 // case. Among several, an available public one is preferred, then any
 // available one, then any public one, then the first. Points into `computes`.
-const PublicCompute* find_compute_for_label(const std::vector<PublicCompute>& computes,
-                                            std::string_view label);
+const PublicCompute* find_compute_for_label(const std::vector<PublicCompute>& computes, std::string_view label);
 
 namespace hit {
 
@@ -97,8 +96,8 @@ struct Error {
 }  // namespace hit
 
 struct ResolveHit {
-    using Value = std::variant<hit::Builtin, hit::Local, hit::Nolt, hit::Term, hit::TermUnregistered,
-                               hit::Gateway, hit::Legacy, hit::NotFound, hit::Error>;
+    using Value = std::variant<hit::Builtin, hit::Local, hit::Nolt, hit::Term, hit::TermUnregistered, hit::Gateway,
+                               hit::Legacy, hit::NotFound, hit::Error>;
     Value value;
 
     // "builtin", "local", "nolt", "term", "term_unregistered", "gateway",
@@ -106,7 +105,9 @@ struct ResolveHit {
     std::string_view kind() const;
 
     template <class T>
-    const T* as() const { return std::get_if<T>(&value); }
+    const T* as() const {
+        return std::get_if<T>(&value);
+    }
 
     static ResolveHit builtin(BuiltinPage page, std::string label);
     static ResolveHit local(std::string label, std::string origin);

@@ -10,17 +10,16 @@ namespace nolt {
 namespace {
 
 constexpr std::array<std::string_view, 34> kFillerWords = {
-    "hey", "hi", "hello", "yo", "sup", "ok", "okay", "alright", "please", "pls", "plz", "um",
-    "uh", "erm", "well", "so", "like", "just", "can", "could", "would", "will", "you", "ya",
-    "the", "a", "an", "oh", "excuse", "me", "pardon", "sir", "maam", "ma'am"};
+    "hey", "hi",  "hello", "yo", "sup",    "ok",   "okay",   "alright", "please", "pls",  "plz", "um",
+    "uh",  "erm", "well",  "so", "like",   "just", "can",    "could",   "would",  "will", "you", "ya",
+    "the", "a",   "an",    "oh", "excuse", "me",   "pardon", "sir",     "maam",   "ma'am"};
 
 constexpr std::array<std::string_view, 22> kLeadWords = {
-    "for", "me", "a", "an", "the", "some", "to", "about", "please", "pls", "and",
-    "then", "find", "get", "show", "open", "search", "look", "up", "with", "my", "your"};
+    "for",  "me",   "a",   "an",   "the",  "some",   "to",   "about", "please", "pls", "and",
+    "then", "find", "get", "show", "open", "search", "look", "up",    "with",   "my",  "your"};
 
 // In priority order: the first one present anywhere wins, wherever it is.
-constexpr std::array<std::string_view, 5> kArrowSeparators = {
-    "->", "\u2192", "=>", "\u2014>", "\u2013>"};
+constexpr std::array<std::string_view, 5> kArrowSeparators = {"->", "\u2192", "=>", "\u2014>", "\u2013>"};
 
 constexpr std::string_view kWordEndMarks = "?;:.,!";
 constexpr std::string_view kSentenceEndMarks = "?.!";
@@ -39,8 +38,7 @@ std::string_view strip_trailing(std::string_view s, std::string_view marks) {
     return s;
 }
 
-std::string join(std::vector<std::string>::const_iterator first,
-                 std::vector<std::string>::const_iterator last) {
+std::string join(std::vector<std::string>::const_iterator first, std::vector<std::string>::const_iterator last) {
     std::string out;
     for (auto it = first; it != last; ++it) {
         if (it != first) out.push_back(' ');
@@ -50,17 +48,11 @@ std::string join(std::vector<std::string>::const_iterator first,
 }
 
 // A word as compared against the word lists.
-std::string comparable_word(std::string_view word) {
-    return ascii_lower(strip_trailing(word, kWordEndMarks));
-}
+std::string comparable_word(std::string_view word) { return ascii_lower(strip_trailing(word, kWordEndMarks)); }
 
-bool is_term_char(char ch) {
-    return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
-}
+bool is_term_char(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-'; }
 
-bool is_hex_digit(char ch) {
-    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
-}
+bool is_hex_digit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'); }
 
 int hex_value(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
@@ -75,14 +67,26 @@ std::size_t invalid_run_length(std::string_view s, std::size_t pos) {
     const auto b0 = static_cast<unsigned char>(s[pos]);
     std::size_t need;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) { need = 1; }
-    else if (b0 == 0xE0) { need = 2; lo = 0xA0; }
-    else if (b0 == 0xED) { need = 2; hi = 0x9F; }
-    else if (b0 >= 0xE1 && b0 <= 0xEF) { need = 2; }
-    else if (b0 == 0xF0) { need = 3; lo = 0x90; }
-    else if (b0 == 0xF4) { need = 3; hi = 0x8F; }
-    else if (b0 >= 0xF1 && b0 <= 0xF3) { need = 3; }
-    else return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        need = 1;
+    } else if (b0 == 0xE0) {
+        need = 2;
+        lo = 0xA0;
+    } else if (b0 == 0xED) {
+        need = 2;
+        hi = 0x9F;
+    } else if (b0 >= 0xE1 && b0 <= 0xEF) {
+        need = 2;
+    } else if (b0 == 0xF0) {
+        need = 3;
+        lo = 0x90;
+    } else if (b0 == 0xF4) {
+        need = 3;
+        hi = 0x8F;
+    } else if (b0 >= 0xF1 && b0 <= 0xF3) {
+        need = 3;
+    } else
+        return 1;
     std::size_t length = 1;
     for (std::size_t i = 0; i < need && pos + length < s.size(); ++i) {
         const auto b = static_cast<unsigned char>(s[pos + length]);
@@ -198,8 +202,7 @@ std::optional<ParsedTerm> parse_speech(std::string_view t) {
         }
     }
     const TermForm form = query.empty() ? TermForm::Bare : TermForm::Speech;
-    return ParsedTerm{std::string(t), std::move(term), std::move(query), form,
-                      std::move(fillers.stripped)};
+    return ParsedTerm{std::string(t), std::move(term), std::move(query), form, std::move(fillers.stripped)};
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ namespace {
 constexpr std::string_view kBuiltinTerm = "nolt";
 
 bool is_unreserved(unsigned char ch) {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-           ch == '-' || ch == '.' || ch == '_' || ch == '~';
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' ||
+           ch == '_' || ch == '~';
 }
 
 // Spaces become "%20" rather than "+" so the address reads the same to any
@@ -51,9 +51,8 @@ std::optional<TermHandler> term_handler_from_string(std::string_view text) {
 
 TermRegistry build_registry(const std::vector<std::string>& compute_names) {
     TermRegistry registry;
-    registry.emplace(std::string(kBuiltinTerm),
-                     TermRecord{std::string(kBuiltinTerm), TermHandler::Nolt,
-                                "Search the public nolt registry", "builtin", std::nullopt});
+    registry.emplace(std::string(kBuiltinTerm), TermRecord{std::string(kBuiltinTerm), TermHandler::Nolt,
+                                                           "Search the public nolt registry", "builtin", std::nullopt});
     for (const auto& name : compute_names) {
         std::string term = normalize_term(name);
         if (term.empty()) continue;

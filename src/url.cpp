@@ -149,11 +149,9 @@ std::string normalize_path(std::string_view path) {
 }
 
 std::string format_display(UrlScheme scheme, std::string_view host, std::string_view path,
-                           const std::optional<std::string>& query,
-                           const std::optional<std::string>& fragment) {
+                           const std::optional<std::string>& query, const std::optional<std::string>& fragment) {
     std::string out;
-    out.reserve(host.size() + path.size() + 16 + (query ? query->size() : 0) +
-                (fragment ? fragment->size() : 0));
+    out.reserve(host.size() + path.size() + 16 + (query ? query->size() : 0) + (fragment ? fragment->size() : 0));
     out.append(to_string(scheme)).append("://").append(host).append(path);
     if (query) out.append("?").append(*query);
     if (fragment) out.append("#").append(*fragment);

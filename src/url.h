@@ -19,9 +19,9 @@ std::string_view to_string(UrlScheme scheme);
 
 struct VornUrl {
     UrlScheme scheme = UrlScheme::Vorn;
-    std::string label;  // vorn: the lower-case name without ".vorn"; web: ""
-    std::string host;   // vorn: label + ".vorn"; web: the host as typed
-    std::string path;   // always begins with "/"
+    std::string label;                    // vorn: the lower-case name without ".vorn"; web: ""
+    std::string host;                     // vorn: label + ".vorn"; web: the host as typed
+    std::string path;                     // always begins with "/"
     std::optional<std::string> query;     // trimmed, never empty
     std::optional<std::string> fragment;  // trimmed, never empty
     std::string display;
@@ -52,8 +52,7 @@ std::expected<VornUrl, UrlError> normalize_vorn_with_scheme(std::string_view res
 std::string normalize_path(std::string_view path);
 
 std::string format_display(UrlScheme scheme, std::string_view host, std::string_view path,
-                           const std::optional<std::string>& query,
-                           const std::optional<std::string>& fragment);
+                           const std::optional<std::string>& query, const std::optional<std::string>& fragment);
 
 Json to_json(const VornUrl& url);
 

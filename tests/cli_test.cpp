@@ -76,7 +76,9 @@ TEST_F(CliTest, ExitCodesAndStreams) {
         {{"normalize"}, 2, "", "normalize takes 1 operand"},
         {{"--version"}, 0, "nolt-cli " + std::string(kVersion) + "\n", ""},
         {{"--help"}, 0, "call COMMAND", ""},
-        {{"call", "unregister_term", R"({"term":"shop"})"}, 1, "",
+        {{"call", "unregister_term", R"({"term":"shop"})"},
+         1,
+         "",
          "Terms are network-owned — they cannot be unregistered from this machine."},
         // Once ended in an abort (exit 134) from an uncaught exception.
         {{"call", "light_wallet_save", R"({"json":"[1e400]"})"}, 1, "", "invalid wallet json: "},

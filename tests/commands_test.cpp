@@ -21,8 +21,7 @@ CommandHandler inline_handler() {
 const std::string kRegisterRefusal =
     "You cannot register your own terms. Terms are granted by the public nolt registry "
     "(registry.vorn.network/registry).";
-const std::string kUnregisterRefusal =
-    "Terms are network-owned — they cannot be unregistered from this machine.";
+const std::string kUnregisterRefusal = "Terms are network-owned — they cannot be unregistered from this machine.";
 
 struct CallCase {
     std::string name;
@@ -49,43 +48,61 @@ TEST_P(CommandCallTest, RejectsOrFailsAsSpecified) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandCallTest,
     ::testing::Values(
-        CallCase{"RegisterWithTermOnly", "register_term", {{"term", "garage"}},
-                 CallErrorKind::CommandFailed, kRegisterRefusal},
-        CallCase{"RegisterWithAllArgs", "register_term",
+        CallCase{"RegisterWithTermOnly",
+                 "register_term",
+                 {{"term", "garage"}},
+                 CallErrorKind::CommandFailed,
+                 kRegisterRefusal},
+        CallCase{"RegisterWithAllArgs",
+                 "register_term",
                  {{"term", "nolt"}, {"handler", "shop"}, {"description", "d"}, {"origin", "o"}},
-                 CallErrorKind::CommandFailed, kRegisterRefusal},
-        CallCase{"RegisterNullOptionalIsAbsent", "register_term", {{"term", "x"}, {"handler", nullptr}},
-                 CallErrorKind::CommandFailed, kRegisterRefusal},
-        CallCase{"RegisterUnknownKeysIgnored", "register_term", {{"term", "x"}, {"extra", 5}},
-                 CallErrorKind::CommandFailed, kRegisterRefusal},
-        CallCase{"RegisterWithoutTerm", "register_term", Json::object(),
-                 CallErrorKind::InvalidArguments, "register_term"},
-        CallCase{"RegisterMistypedOptional", "register_term", {{"term", "x"}, {"handler", 3}},
-                 CallErrorKind::InvalidArguments, "handler"},
-        CallCase{"RegisterNullRequired", "register_term", {{"term", nullptr}},
-                 CallErrorKind::InvalidArguments, "term"},
-        CallCase{"Unregister", "unregister_term", {{"term", "shop"}}, CallErrorKind::CommandFailed,
-                 kUnregisterRefusal},
-        CallCase{"UnregisterMistyped", "unregister_term", {{"term", true}},
-                 CallErrorKind::InvalidArguments, "unregister_term"},
-        CallCase{"ArgsNotAnObject", "unregister_term", Json::array({"shop"}),
-                 CallErrorKind::InvalidArguments, "unregister_term"},
-        CallCase{"UnknownCommand", "Unregister_term", {{"term", "x"}}, CallErrorKind::UnknownCommand,
-                 "Unregister_term"},
-        CallCase{"ComputesFlagMustBeBoolean", "list_computes", {{"availableOnly", "true"}},
-                 CallErrorKind::InvalidArguments, "availableOnly"},
+                 CallErrorKind::CommandFailed,
+                 kRegisterRefusal},
+        CallCase{"RegisterNullOptionalIsAbsent",
+                 "register_term",
+                 {{"term", "x"}, {"handler", nullptr}},
+                 CallErrorKind::CommandFailed,
+                 kRegisterRefusal},
+        CallCase{"RegisterUnknownKeysIgnored",
+                 "register_term",
+                 {{"term", "x"}, {"extra", 5}},
+                 CallErrorKind::CommandFailed,
+                 kRegisterRefusal},
+        CallCase{"RegisterWithoutTerm", "register_term", Json::object(), CallErrorKind::InvalidArguments,
+                 "register_term"},
+        CallCase{"RegisterMistypedOptional",
+                 "register_term",
+                 {{"term", "x"}, {"handler", 3}},
+                 CallErrorKind::InvalidArguments,
+                 "handler"},
+        CallCase{"RegisterNullRequired", "register_term", {{"term", nullptr}}, CallErrorKind::InvalidArguments, "term"},
+        CallCase{"Unregister", "unregister_term", {{"term", "shop"}}, CallErrorKind::CommandFailed, kUnregisterRefusal},
+        CallCase{"UnregisterMistyped",
+                 "unregister_term",
+                 {{"term", true}},
+                 CallErrorKind::InvalidArguments,
+                 "unregister_term"},
+        CallCase{"ArgsNotAnObject", "unregister_term", Json::array({"shop"}), CallErrorKind::InvalidArguments,
+                 "unregister_term"},
+        CallCase{
+            "UnknownCommand", "Unregister_term", {{"term", "x"}}, CallErrorKind::UnknownCommand, "Unregister_term"},
+        CallCase{"ComputesFlagMustBeBoolean",
+                 "list_computes",
+                 {{"availableOnly", "true"}},
+                 CallErrorKind::InvalidArguments,
+                 "availableOnly"},
         CallCase{"ComputesFlagRequired", "list_computes", Json::object(), CallErrorKind::InvalidArguments,
                  "availableOnly"},
-        CallCase{"NormalizeBlank", "normalize_url", {{"input", "   "}}, CallErrorKind::CommandFailed,
-                 "empty address"},
-        CallCase{"SetNameNeedsOrigin", "set_name", {{"label", "x"}}, CallErrorKind::InvalidArguments,
-                 "origin"},
-        CallCase{"ConfigIsNotACommand", "browser_config", Json::object(),
-                 CallErrorKind::UnknownCommand, "browser_config"},
-        CallCase{"NameWithANulIsUnknown", std::string("normalize_url\0junk", 18), {{"input", "x"}},
-                 CallErrorKind::UnknownCommand, "not found"},
-        CallCase{"RemoveNameNeedsLabel", "remove_name", {{"label", 3}}, CallErrorKind::InvalidArguments,
-                 "label"}),
+        CallCase{"NormalizeBlank", "normalize_url", {{"input", "   "}}, CallErrorKind::CommandFailed, "empty address"},
+        CallCase{"SetNameNeedsOrigin", "set_name", {{"label", "x"}}, CallErrorKind::InvalidArguments, "origin"},
+        CallCase{"ConfigIsNotACommand", "browser_config", Json::object(), CallErrorKind::UnknownCommand,
+                 "browser_config"},
+        CallCase{"NameWithANulIsUnknown",
+                 std::string("normalize_url\0junk", 18),
+                 {{"input", "x"}},
+                 CallErrorKind::UnknownCommand,
+                 "not found"},
+        CallCase{"RemoveNameNeedsLabel", "remove_name", {{"label", 3}}, CallErrorKind::InvalidArguments, "label"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandHandler, UnregisterRefusalIsSeventyTwoCharacters) {
@@ -126,8 +143,8 @@ TEST(CommandHandler, ModesFollowTheCommandTable) {
                                    "list_computes", "registry_snapshot"}) {
         EXPECT_EQ(handler.mode_of(name), CommandMode::Async) << name;
     }
-    for (const std::string name : {"set_name", "list_names", "remove_name", "normalize_url", "register_term", "browser_status",
-                                   "unregister_term", "light_wallet_info", "light_wallet_load",
+    for (const std::string name : {"set_name", "list_names", "remove_name", "normalize_url", "register_term",
+                                   "browser_status", "unregister_term", "light_wallet_info", "light_wallet_load",
                                    "light_wallet_save", "light_wallet_wipe", "light_wallet_reveal"}) {
         EXPECT_EQ(handler.mode_of(name), CommandMode::Sync) << name;
     }
@@ -156,8 +173,7 @@ TEST(CommandHandler, AThrowingCommandFailsWithItsTextAndIsLogged) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind, CallErrorKind::CommandFailed);
     EXPECT_EQ(result.error().message, "command light_wallet_reveal failed: opener exploded");
-    EXPECT_EQ(logged, (std::vector<std::pair<std::string, std::string>>{
-                          {"light_wallet_reveal", "opener exploded"}}));
+    EXPECT_EQ(logged, (std::vector<std::pair<std::string, std::string>>{{"light_wallet_reveal", "opener exploded"}}));
     // The handler goes on answering.
     EXPECT_TRUE(handler.call_and_wait("browser_status", Json::object()).has_value());
 }
@@ -174,8 +190,8 @@ TEST(JsonText, DeepNestingIsRefusedWhereverItSits) {
     // Ordered objects copy their values recursively when they grow, so a
     // deep value followed by another key would exhaust the stack.
     const auto nest = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-    for (const std::string& text : {nest(300000), "{\"junk\":" + nest(300000) + ",\"input\":\"x\"}",
-                                    "{\"a\":" + nest(kMaxJsonDepth) + "}"}) {
+    for (const std::string& text :
+         {nest(300000), "{\"junk\":" + nest(300000) + ",\"input\":\"x\"}", "{\"a\":" + nest(kMaxJsonDepth) + "}"}) {
         const auto parsed = parse_json(text);
         ASSERT_FALSE(parsed);
         EXPECT_EQ(parsed.error(), "nesting deeper than 512 levels");

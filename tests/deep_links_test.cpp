@@ -39,10 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         // U+3000 IDEOGRAPHIC SPACE and U+00A0 are Unicode white space too.
         AcceptCase{"unicode_space", {"\u3000vorn:x\u00a0"}, {"vorn:x"}},
         AcceptCase{"bare_scheme", {"vorn:", "vorn", "vorn/"}, {"vorn:"}},
-        AcceptCase{"duplicates_kept", {"vorn://a.vorn/", "vorn://a.vorn/"},
-                   {"vorn://a.vorn/", "vorn://a.vorn/"}},
-        AcceptCase{"order_kept", {"vorn://b.vorn/", "x", "vorn://a.vorn/"},
-                   {"vorn://b.vorn/", "vorn://a.vorn/"}},
+        AcceptCase{"duplicates_kept", {"vorn://a.vorn/", "vorn://a.vorn/"}, {"vorn://a.vorn/", "vorn://a.vorn/"}},
+        AcceptCase{"order_kept", {"vorn://b.vorn/", "x", "vorn://a.vorn/"}, {"vorn://b.vorn/", "vorn://a.vorn/"}},
         AcceptCase{"nothing", {"--help", "", "   ", "vornx:"}, {}},
         AcceptCase{"prefix_inside_text", {"x vorn://a.vorn/"}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -61,15 +59,14 @@ TEST_P(SecondLaunchLinks, PreFiltersArgumentsAfterTheProgramPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SecondLaunchLinks,
-    ::testing::Values(
-        SecondLaunchCase{"option_only", {"/usr/bin/nolt", "--verbose"}, {}},
-        SecondLaunchCase{"mixed", {"/usr/bin/nolt", "VORN://shop.vorn/", "https://x.org/"},
-                         {"VORN://shop.vorn/"}},
-        // Not trimmed at this stage, so a leading space drops the argument.
-        SecondLaunchCase{"leading_space", {"nolt", " vorn://a.vorn/"}, {}},
-        SecondLaunchCase{"trailing_space_kept", {"nolt", "vorn://a.vorn/ "}, {"vorn://a.vorn/ "}},
-        SecondLaunchCase{"program_path_ignored", {"vorn:/odd/path/nolt"}, {}},
-        SecondLaunchCase{"empty", {}, {}}),
+    ::testing::Values(SecondLaunchCase{"option_only", {"/usr/bin/nolt", "--verbose"}, {}},
+                      SecondLaunchCase{
+                          "mixed", {"/usr/bin/nolt", "VORN://shop.vorn/", "https://x.org/"}, {"VORN://shop.vorn/"}},
+                      // Not trimmed at this stage, so a leading space drops the argument.
+                      SecondLaunchCase{"leading_space", {"nolt", " vorn://a.vorn/"}, {}},
+                      SecondLaunchCase{"trailing_space_kept", {"nolt", "vorn://a.vorn/ "}, {"vorn://a.vorn/ "}},
+                      SecondLaunchCase{"program_path_ignored", {"vorn:/odd/path/nolt"}, {}},
+                      SecondLaunchCase{"empty", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NotationCase {
@@ -80,23 +77,25 @@ struct NotationCase {
 
 class ListNotation : public ::testing::TestWithParam<NotationCase> {};
 
-TEST_P(ListNotation, QuotesAndEscapes) {
-    EXPECT_EQ(list_notation(GetParam().items), GetParam().text);
-}
+TEST_P(ListNotation, QuotesAndEscapes) { EXPECT_EQ(list_notation(GetParam().items), GetParam().text); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ListNotation,
-    ::testing::Values(NotationCase{"empty", {}, "[]"},
-                      NotationCase{"one", {"vorn://a.vorn/"}, R"(["vorn://a.vorn/"])"},
-                      NotationCase{"two", {"vorn:a", "vorn:b"}, R"(["vorn:a", "vorn:b"])"},
-                      NotationCase{"escapes", {R"(vorn:"q"\p)"}, R"(["vorn:\"q\"\\p"])"},
-                      // Nothing in the line may drive the terminal that shows it.
-                      NotationCase{"controls", {"vorn:\x1b[2J\x07\x7f\n\r\t\x01"},
-                                   R"(["vorn:\u{1b}[2J\u{7}\u{7f}\n\r\t\u{1}"])"},
-                      NotationCase{"c1_controls", {"vorn:\xc2\x9b" "6n\xc2\x85"}, R"(["vorn:\u{9b}6n\u{85}"])"},
-                      NotationCase{"printable_kept", {"vorn://caf\xc3\xa9.vorn/\xc2\xa0\xe3\x80\x80"},
-                                   "[\"vorn://caf\xc3\xa9.vorn/\xc2\xa0\xe3\x80\x80\"]"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ListNotation,
+                         ::testing::Values(NotationCase{"empty", {}, "[]"},
+                                           NotationCase{"one", {"vorn://a.vorn/"}, R"(["vorn://a.vorn/"])"},
+                                           NotationCase{"two", {"vorn:a", "vorn:b"}, R"(["vorn:a", "vorn:b"])"},
+                                           NotationCase{"escapes", {R"(vorn:"q"\p)"}, R"(["vorn:\"q\"\\p"])"},
+                                           // Nothing in the line may drive the terminal that shows it.
+                                           NotationCase{"controls",
+                                                        {"vorn:\x1b[2J\x07\x7f\n\r\t\x01"},
+                                                        R"(["vorn:\u{1b}[2J\u{7}\u{7f}\n\r\t\u{1}"])"},
+                                           NotationCase{"c1_controls",
+                                                        {"vorn:\xc2\x9b"
+                                                         "6n\xc2\x85"},
+                                                        R"(["vorn:\u{9b}6n\u{85}"])"},
+                                           NotationCase{"printable_kept",
+                                                        {"vorn://caf\xc3\xa9.vorn/\xc2\xa0\xe3\x80\x80"},
+                                                        "[\"vorn://caf\xc3\xa9.vorn/\xc2\xa0\xe3\x80\x80\"]"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EmitDeepLinks, EmitsBringsForwardAndLogsTheAcceptedList) {
     RecordingTarget app;

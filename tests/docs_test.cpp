@@ -179,8 +179,8 @@ Names complete(const std::vector<std::string>& words) {
     std::string array;
     for (const std::string& word : words) array += " " + shell_quote(word);
     const std::string script = "source " + shell_quote((kSource / "src/cli/completion.bash").string()) +
-                               "; COMP_WORDS=(nolt-cli" + array + "); COMP_CWORD=" +
-                               std::to_string(words.size()) + "; _nolt_cli; printf '%s\\n' \"${COMPREPLY[@]}\"";
+                               "; COMP_WORDS=(nolt-cli" + array + "); COMP_CWORD=" + std::to_string(words.size()) +
+                               "; _nolt_cli; printf '%s\\n' \"${COMPREPLY[@]}\"";
     Names offered;
     for (const std::string& line : lines_of(capture("bash -c " + shell_quote(script)))) {
         if (!line.empty()) offered.insert(line);

@@ -32,10 +32,8 @@ TEST(ReadWholeFile, TellsMissingFromUnreadable) {
     const std::vector<Case> cases = {
         {"regular file", [](const fs::path& r) { write_file(r / "f", "content"); }, "f", std::nullopt, 0},
         {"nothing there", [](const fs::path&) {}, "f", ReadFailure::Missing, ENOENT},
-        {"parent is a file", [](const fs::path& r) { write_file(r / "p", "x"); }, "p/f",
-         ReadFailure::Missing, ENOTDIR},
-        {"a directory", [](const fs::path& r) { fs::create_directory(r / "f"); }, "f",
-         ReadFailure::Unreadable, EISDIR},
+        {"parent is a file", [](const fs::path& r) { write_file(r / "p", "x"); }, "p/f", ReadFailure::Missing, ENOTDIR},
+        {"a directory", [](const fs::path& r) { fs::create_directory(r / "f"); }, "f", ReadFailure::Unreadable, EISDIR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,13 +68,17 @@ TEST(ReplaceFile, ModeFollowsItsRule) {
     };
     using enum nolt::ModeRule;
     const std::vector<Case> cases = {
-        {0600, 0, LimitedByUmask, 0600}, {0644, 0, LimitedByUmask, 0644},
-        {0666, 022, LimitedByUmask, 0644}, {0600, 0277, LimitedByUmask, 0400},
-        {0600, 0277, Exact, 0600}, {0644, 0077, Exact, 0644}, {0600, 0, Exact, 0600},
+        {0600, 0, LimitedByUmask, 0600},
+        {0644, 0, LimitedByUmask, 0644},
+        {0666, 022, LimitedByUmask, 0644},
+        {0600, 0277, LimitedByUmask, 0400},
+        {0600, 0277, Exact, 0600},
+        {0644, 0077, Exact, 0644},
+        {0600, 0, Exact, 0600},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << std::oct << c.mode << " umask " << c.umask << " rule "
-                                          << static_cast<int>(c.rule));
+        SCOPED_TRACE(::testing::Message()
+                     << std::oct << c.mode << " umask " << c.umask << " rule " << static_cast<int>(c.rule));
         TempDir root;
         const fs::path target = root.path() / "doc";
         write_file(target, "old");

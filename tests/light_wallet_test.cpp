@@ -49,13 +49,9 @@ const std::string kDocument = R"({
 })";
 
 // The wallet directory on this machine with no XDG_DATA_HOME.
-fs::path local_dir(const TempHome& home) {
-    return home.path() / ".local" / "share" / "NOLT" / "light-wallet";
-}
+fs::path local_dir(const TempHome& home) { return home.path() / ".local" / "share" / "NOLT" / "light-wallet"; }
 
-fs::path icloud_drive(const fs::path& home) {
-    return home / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
-}
+fs::path icloud_drive(const fs::path& home) { return home / "Library" / "Mobile Documents" / "com~apple~CloudDocs"; }
 
 unsigned mode_of(const fs::path& path) {
     struct stat info {};
@@ -70,17 +66,12 @@ std::vector<std::string> files_in(const fs::path& dir) {
     return names;
 }
 
-Json expected_info(std::string platform, bool icloud, std::string label, const fs::path& dir,
-                   bool exists) {
-    return Json{{"platform", platform},
-                {"storageKind", icloud ? "icloud" : "local"},
-                {"storageLabel", label},
-                {"directory", dir.string()},
-                {"filePath", (dir / "light-wallet.json").string()},
-                {"exists", exists},
-                {"icloud", icloud}};
+Json expected_info(std::string platform, bool icloud, std::string label, const fs::path& dir, bool exists) {
+    return Json{
+        {"platform", platform},      {"storageKind", icloud ? "icloud" : "local"},       {"storageLabel", label},
+        {"directory", dir.string()}, {"filePath", (dir / "light-wallet.json").string()}, {"exists", exists},
+        {"icloud", icloud}};
 }
-
 
 TEST(WalletInfo, OnThisMachine) {
     struct Case {
@@ -88,7 +79,7 @@ TEST(WalletInfo, OnThisMachine) {
         std::optional<std::string> xdg;  // relative to HOME when not absolute-marked
         bool xdg_absolute;
         bool make_icloud_drive;
-        fs::path expected_base;          // relative to HOME
+        fs::path expected_base;  // relative to HOME
     };
     const std::vector<Case> cases = {
         {"default data dir", std::nullopt, false, false, ".local/share"},
@@ -106,8 +97,7 @@ TEST(WalletInfo, OnThisMachine) {
 
         const fs::path dir = home.path() / c.expected_base / "NOLT" / "light-wallet";
         const Json info = nolt::light_wallet_info();
-        EXPECT_EQ(info.dump(), expected_info("linux", false, "This computer (local folder)", dir,
-                                             false).dump());
+        EXPECT_EQ(info.dump(), expected_info("linux", false, "This computer (local folder)", dir, false).dump());
         EXPECT_FALSE(fs::exists(dir)) << "asking where must create nothing";
     }
 }
@@ -126,23 +116,24 @@ TEST(WalletInfo, ForEachKindOfHost) {
         Json expected;
     };
     const std::vector<Case> cases = {
-        {"mac with iCloud Drive", {HostSystem::MacOS, home, data},
+        {"mac with iCloud Drive",
+         {HostSystem::MacOS, home, data},
          expected_info("macos", true, "iCloud Drive / NOLT", icloud_drive(home) / "NOLT", false)},
-        {"mac without iCloud Drive", {HostSystem::MacOS, root.path(), data},
-         expected_info("macos", false, "This Mac (iCloud Drive unavailable)",
-                       data / "NOLT" / "light-wallet", false)},
-        {"mac whose iCloud Drive path is a file", {HostSystem::MacOS, file_home, data},
-         expected_info("macos", false, "This Mac (iCloud Drive unavailable)",
-                       data / "NOLT" / "light-wallet", false)},
-        {"linux ignores iCloud Drive", {HostSystem::Linux, home, data},
-         expected_info("linux", false, "This computer (local folder)",
-                       data / "NOLT" / "light-wallet", false)},
-        {"no data dir falls back to home", {HostSystem::Linux, home, std::nullopt},
-         expected_info("linux", false, "This computer (local folder)",
-                       home / "NOLT" / "light-wallet", false)},
-        {"nothing known falls back to the current dir", {HostSystem::Linux, std::nullopt, std::nullopt},
-         expected_info("linux", false, "This computer (local folder)",
-                       fs::path(".") / "NOLT" / "light-wallet", false)},
+        {"mac without iCloud Drive",
+         {HostSystem::MacOS, root.path(), data},
+         expected_info("macos", false, "This Mac (iCloud Drive unavailable)", data / "NOLT" / "light-wallet", false)},
+        {"mac whose iCloud Drive path is a file",
+         {HostSystem::MacOS, file_home, data},
+         expected_info("macos", false, "This Mac (iCloud Drive unavailable)", data / "NOLT" / "light-wallet", false)},
+        {"linux ignores iCloud Drive",
+         {HostSystem::Linux, home, data},
+         expected_info("linux", false, "This computer (local folder)", data / "NOLT" / "light-wallet", false)},
+        {"no data dir falls back to home",
+         {HostSystem::Linux, home, std::nullopt},
+         expected_info("linux", false, "This computer (local folder)", home / "NOLT" / "light-wallet", false)},
+        {"nothing known falls back to the current dir",
+         {HostSystem::Linux, std::nullopt, std::nullopt},
+         expected_info("linux", false, "This computer (local folder)", fs::path(".") / "NOLT" / "light-wallet", false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,8 +146,7 @@ TEST(WalletSave, FirstSaveCreatesFolderReadmeAndPrivateFile) {
     const auto saved = nolt::light_wallet_save(kDocument);
     ASSERT_TRUE(saved) << saved.error();
     const fs::path dir = local_dir(home);
-    EXPECT_EQ(saved->dump(),
-              expected_info("linux", false, "This computer (local folder)", dir, true).dump());
+    EXPECT_EQ(saved->dump(), expected_info("linux", false, "This computer (local folder)", dir, true).dump());
     EXPECT_EQ(read_file(dir / "light-wallet.json"), kDocument);
     EXPECT_EQ(read_file(dir / "README.txt"), kReadme);
     EXPECT_EQ(kReadme.size(), 274u);
@@ -166,7 +156,12 @@ TEST(WalletSave, FirstSaveCreatesFolderReadmeAndPrivateFile) {
 
 TEST(WalletSave, StoresAnyJsonExactlyAsSent) {
     const std::vector<std::string> documents = {
-        kDocument, "[]", "7", "  \"text\"\n", "null", "{\"z\":1,\"a\":{\"\xC3\xA9\":[true]}}",
+        kDocument,
+        "[]",
+        "7",
+        "  \"text\"\n",
+        "null",
+        "{\"z\":1,\"a\":{\"\xC3\xA9\":[true]}}",
         "{\n    \"deep\": [1, 2,\n 3]\n}\n",
     };
     TempHome home;
@@ -245,8 +240,8 @@ TEST(WalletSave, RemovesTemporaryFilesOfSavesThatDied) {
     write_file(dir / "light-wallet.json.tmp", "older kind of leftover");
 
     ASSERT_TRUE(nolt::light_wallet_save(kDocument));
-    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"README.txt", "light-wallet.json",
-                                                       "light-wallet.json.tmp", alive}));
+    EXPECT_EQ(files_in(dir),
+              (std::vector<std::string>{"README.txt", "light-wallet.json", "light-wallet.json.tmp", alive}));
 }
 
 TEST(WalletSave, TextNoReaderCouldHoldIsRefusedNotFatal) {
@@ -281,8 +276,7 @@ TEST(WalletSave, ReadmeIsWrittenOnlyWhenAbsent) {
 }
 
 TEST(WalletSave, RefusesInvalidJsonAndTouchesNothing) {
-    const std::vector<std::string> inputs = {"{", "", "   ", "[1,]", "{'a':1}", "nul",
-                                             "{\"a\":1} extra", "\"\xff\""};
+    const std::vector<std::string> inputs = {"{", "", "   ", "[1,]", "{'a':1}", "nul", "{\"a\":1} extra", "\"\xff\""};
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
         TempHome home;
@@ -296,22 +290,20 @@ TEST(WalletSave, RefusesInvalidJsonAndTouchesNothing) {
         const auto again = nolt::light_wallet_save(input);
         ASSERT_FALSE(again);
         EXPECT_EQ(read_file(local_dir(home) / "light-wallet.json"), kDocument);
-        EXPECT_EQ(files_in(local_dir(home)),
-                  (std::vector<std::string>{"README.txt", "light-wallet.json"}));
+        EXPECT_EQ(files_in(local_dir(home)), (std::vector<std::string>{"README.txt", "light-wallet.json"}));
     }
 }
 
 TEST(WalletSave, FailuresNameTheirStepAndLoseNothing) {
     struct Case {
         std::string name;
-        fs::path blocker;   // relative to the wallet dir's parent-of-parent (".../share")
+        fs::path blocker;  // relative to the wallet dir's parent-of-parent (".../share")
         bool blocker_is_dir;
         std::string error;
     };
     const std::vector<Case> cases = {
         {"NOLT is a file", "NOLT", false, "create dir: " + std::string(std::strerror(ENOTDIR))},
-        {"wallet dir is a file", "NOLT/light-wallet", false,
-         "create dir: " + std::string(std::strerror(EEXIST))},
+        {"wallet dir is a file", "NOLT/light-wallet", false, "create dir: " + std::string(std::strerror(EEXIST))},
         {"wallet path is a folder", "NOLT/light-wallet/light-wallet.json", true,
          "rename: " + std::string(std::strerror(EISDIR))},
     };
@@ -320,8 +312,10 @@ TEST(WalletSave, FailuresNameTheirStepAndLoseNothing) {
         TempHome home;
         const fs::path share = home.path() / ".local" / "share";
         const fs::path blocker = share / c.blocker;
-        if (c.blocker_is_dir) write_file(blocker / "inside", "keep me");
-        else write_file(blocker, "keep me");
+        if (c.blocker_is_dir)
+            write_file(blocker / "inside", "keep me");
+        else
+            write_file(blocker, "keep me");
 
         const auto saved = nolt::light_wallet_save(kDocument);
         ASSERT_FALSE(saved);
@@ -330,8 +324,7 @@ TEST(WalletSave, FailuresNameTheirStepAndLoseNothing) {
         // Every save has a temporary file of its own, so none is left behind.
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(local_dir(home), error)) {
-            EXPECT_FALSE(entry.path().filename().string().starts_with("light-wallet.json.tmp"))
-                << entry.path();
+            EXPECT_FALSE(entry.path().filename().string().starts_with("light-wallet.json.tmp")) << entry.path();
         }
     }
 }
@@ -358,10 +351,10 @@ TEST(WalletLoad, AnswersNullWithoutAWalletFile) {
     };
     const std::vector<Case> cases = {
         {"nothing there", [](const fs::path&) {}, std::nullopt},
-        {"folder at the file's path",
-         [](const fs::path& dir) { fs::create_directories(dir / "light-wallet.json"); }, std::nullopt},
-        {"only a temporary file",
-         [](const fs::path& dir) { write_file(dir / "light-wallet.json.tmp", "{}"); }, std::nullopt},
+        {"folder at the file's path", [](const fs::path& dir) { fs::create_directories(dir / "light-wallet.json"); },
+         std::nullopt},
+        {"only a temporary file", [](const fs::path& dir) { write_file(dir / "light-wallet.json.tmp", "{}"); },
+         std::nullopt},
         {"not UTF-8", [](const fs::path& dir) { write_file(dir / "light-wallet.json", "\"\xc3\x28\""); },
          "read wallet: " + std::string(std::strerror(EILSEQ))},
     };
@@ -391,8 +384,7 @@ TEST(WalletWipe, RemovesOnlyTheWalletFile) {
     const auto wiped = nolt::light_wallet_wipe();
     ASSERT_TRUE(wiped) << wiped.error();
     EXPECT_FALSE((*wiped)["exists"].get<bool>());
-    EXPECT_EQ(files_in(local_dir(home)),
-              (std::vector<std::string>{"README.txt", "light-wallet.json.tmp"}));
+    EXPECT_EQ(files_in(local_dir(home)), (std::vector<std::string>{"README.txt", "light-wallet.json.tmp"}));
     EXPECT_TRUE(nolt::light_wallet_load()->is_null());
 
     ASSERT_TRUE(nolt::light_wallet_save("[]"));
@@ -416,8 +408,7 @@ TEST(WalletReveal, PreparesTheFolderAndHandsItToTheOpener) {
         ScopedEnv xdg("XDG_DATA_HOME", (home.path() / c.data_dir).string());
         const fs::path dir = home.path() / c.data_dir / "NOLT" / "light-wallet";
         std::vector<std::string> opened;
-        const nolt::FolderOpener opener =
-            [&](const std::string& path) -> std::expected<void, std::string> {
+        const nolt::FolderOpener opener = [&](const std::string& path) -> std::expected<void, std::string> {
             EXPECT_TRUE(fs::is_directory(path)) << "the folder exists before it is opened";
             opened.push_back(path);
             if (c.opener_error) return std::unexpected(*c.opener_error);

@@ -26,9 +26,7 @@ using nolt::testing::read_file;
 using nolt::testing::TempHome;
 using nolt::testing::write_file;
 
-fs::path names_path(const TempHome& home) {
-    return home.path() / ".vorn" / "browser" / "names.toml";
-}
+fs::path names_path(const TempHome& home) { return home.path() / ".vorn" / "browser" / "names.toml"; }
 
 std::vector<std::string> files_in(const fs::path& dir) {
     std::vector<std::string> names;
@@ -157,8 +155,7 @@ TEST(SetName, RefusesTextThatIsNotUtf8) {
 TEST(NamesToJson, PairsInByteOrder) {
     TempHome home;
     for (const char* label : {"z", "\u00E9", "a", "1"}) ASSERT_TRUE(nolt::set_name(label, label));
-    const nolt::Json expected =
-        nolt::Json::parse(R"([["1","1"],["a","a"],["z","z"],["é","é"]])");
+    const nolt::Json expected = nolt::Json::parse(R"([["1","1"],["a","a"],["z","z"],["é","é"]])");
     EXPECT_EQ(nolt::names_to_json(nolt::load_names()), expected);
 }
 
@@ -176,8 +173,7 @@ std::vector<DocumentCase> document_cases() {
          NameMap{{"garage", "node-7"}, {"my shop", "vorn://shop.vorn/"}}},
         {"inline table", "names = { a = \"1\", b = \"2\" }\n", NameMap{{"a", "1"}, {"b", "2"}}},
         {"hand-written upper case kept", "[names]\nGarage = \"x\"\n", NameMap{{"Garage", "x"}}},
-        {"other keys ignored", "title = \"x\"\n[other]\nk = 1\n[names]\na = \"b\"\n",
-         NameMap{{"a", "b"}}},
+        {"other keys ignored", "title = \"x\"\n[other]\nk = 1\n[names]\na = \"b\"\n", NameMap{{"a", "b"}}},
         {"empty names table", "[names]\n", NameMap{}},
         {"syntax error", "[names\ngarage = \"x\"\n", std::nullopt},
         {"names not a table", "names = \"garage\"\n", std::nullopt},
@@ -220,8 +216,7 @@ TEST(SetName, NeverOverwritesAFileItCannotRead) {
         write_file(names_path(home), c.document);
         const auto result = nolt::set_name("garage", "node-7");
         ASSERT_FALSE(result);
-        EXPECT_NE(result.error().find(names_path(home).string()), std::string::npos)
-            << result.error();
+        EXPECT_NE(result.error().find(names_path(home).string()), std::string::npos) << result.error();
         EXPECT_EQ(read_file(names_path(home)), c.document);
         EXPECT_EQ(files_in(names_path(home).parent_path()), kNamesAndLock);
     }
@@ -299,8 +294,7 @@ TEST(SetName, KeepsTheFileModeAndSymbolicLinks) {
 
     ASSERT_TRUE(nolt::set_name("shop", "node-9"));
     EXPECT_TRUE(fs::is_symlink(names_path(home)));
-    EXPECT_EQ(nolt::parse_names(read_file(real)),
-              (NameMap{{"garage", "node-7"}, {"shop", "node-9"}}));
+    EXPECT_EQ(nolt::parse_names(read_file(real)), (NameMap{{"garage", "node-7"}, {"shop", "node-9"}}));
     struct stat info {};
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
@@ -310,8 +304,8 @@ struct RemoveNameCase {
     std::string name;
     std::optional<std::string> file;  // the names file before; nullopt: none at all
     std::string label;
-    std::optional<NameMap> answer;    // nullopt: refused, the file kept byte for byte
-    std::string error;                // a fragment of the refusal
+    std::optional<NameMap> answer;  // nullopt: refused, the file kept byte for byte
+    std::string error;              // a fragment of the refusal
 };
 
 TEST(RemoveName, RemovesOnlyWhatIsThere) {

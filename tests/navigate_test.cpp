@@ -12,8 +12,7 @@
 namespace nolt {
 namespace {
 
-PublicCompute compute(std::string name, std::string status = "available",
-                      std::string visibility = "public") {
+PublicCompute compute(std::string name, std::string status = "available", std::string visibility = "public") {
     PublicCompute c;
     c.id = "c-" + name;
     c.name = std::move(name);
@@ -52,29 +51,45 @@ void expect_case(const NavigateContext& context, const NavigateCase& c) {
 TEST(Navigate, WorkedResultsWithGaragePublished) {
     const NavigateContext context{{}, {compute("garage")}, std::nullopt};
     const std::vector<NavigateCase> cases = {
-        {"garage -> cheap tires", "vorn://garage.vorn/?q=cheap%20tires",
-         {{"kind", "term"}, {"label", "garage"}, {"query", "cheap tires"}, {"handler", "prompt"},
-          {"source", "nolt"}, {"description", "Registered on the public nolt"}, {"needsPrompt", false}},
+        {"garage -> cheap tires",
+         "vorn://garage.vorn/?q=cheap%20tires",
+         {{"kind", "term"},
+          {"label", "garage"},
+          {"query", "cheap tires"},
+          {"handler", "prompt"},
+          {"source", "nolt"},
+          {"description", "Registered on the public nolt"},
+          {"needsPrompt", false}},
          std::nullopt},
         {"garage", "vorn://garage.vorn/", {{"kind", "term"}, {"query", ""}, {"needsPrompt", true}}, std::nullopt},
-        {"hey nolt, find tires", "vorn://nolt.vorn/?q=tires",
+        {"hey nolt, find tires",
+         "vorn://nolt.vorn/?q=tires",
          {{"kind", "term"}, {"label", "nolt"}, {"handler", "nolt"}, {"source", "builtin"}, {"needsPrompt", false}},
          std::nullopt},
-        {"bakery: bread", "vorn://bakery.vorn/?q=bread",
-         {{"kind", "term_unregistered"}, {"label", "bakery"}, {"query", "bread"},
+        {"bakery: bread",
+         "vorn://bakery.vorn/?q=bread",
+         {{"kind", "term_unregistered"},
+          {"label", "bakery"},
+          {"query", "bread"},
           {"message", "«bakery» is not registered in the term registry — register your names first"}},
          "term «bakery» is not registered"},
         {"help", "vorn://help.vorn/", {{"kind", "builtin"}, {"page", "help"}, {"label", "help"}}, std::nullopt},
         {"vorn://unknown.vorn", "vorn://unknown.vorn/", {{"kind", "not_found"}, {"label", "unknown"}}, std::nullopt},
         {"https://shop.test", "https://shop.test/", {{"kind", "legacy"}, {"url", "https://shop.test/"}}, std::nullopt},
         {"", std::nullopt, {{"kind", "error"}, {"message", "empty address"}}, "empty address"},
-        {"my_realm -> hi", "vorn://my_realm.vorn/?q=hi", {{"kind", "term_unregistered"}, {"label", "my_realm"}},
+        {"my_realm -> hi",
+         "vorn://my_realm.vorn/?q=hi",
+         {{"kind", "term_unregistered"}, {"label", "my_realm"}},
          "term «my_realm» is not registered"},
         // Edge cases around the two paths.
         {"  garage  ", "vorn://garage.vorn/", {{"kind", "term"}, {"needsPrompt", true}}, std::nullopt},
-        {"vorn://garage.vorn/?q=red+car", "vorn://garage.vorn/?q=red%20car",
-         {{"kind", "term"}, {"query", "red car"}}, std::nullopt},
-        {"ftp://files", std::nullopt, {{"kind", "error"}, {"message", "unsupported scheme: ftp"}},
+        {"vorn://garage.vorn/?q=red+car",
+         "vorn://garage.vorn/?q=red%20car",
+         {{"kind", "term"}, {"query", "red car"}},
+         std::nullopt},
+        {"ftp://files",
+         std::nullopt,
+         {{"kind", "error"}, {"message", "unsupported scheme: ftp"}},
          "unsupported scheme: ftp"},
     };
     for (const NavigateCase& c : cases) expect_case(context, c);
@@ -96,37 +111,46 @@ TEST(Navigate, RegistryUnreachableStillAnswers) {
     expect_case(empty, {"garage", "vorn://garage.vorn/", {{"kind", "not_found"}}, std::nullopt});
     expect_case(empty, {"nolt", "vorn://nolt.vorn/", {{"kind", "term"}, {"handler", "nolt"}}, std::nullopt});
     const NavigateContext with_gateway{{}, {}, "https://gw.test/"};
-    expect_case(with_gateway, {"garage", "vorn://garage.vorn/",
-                               {{"kind", "gateway"}, {"url", "https://gw.test/garage/"}}, std::nullopt});
+    expect_case(
+        with_gateway,
+        {"garage", "vorn://garage.vorn/", {{"kind", "gateway"}, {"url", "https://gw.test/garage/"}}, std::nullopt});
 }
 
 TEST(Navigate, GatewayAndPathTermRequests) {
     const NavigateContext context{{}, {}, "https://gw.test/"};
-    expect_case(context, {"vorn://unknown.vorn/", "vorn://unknown.vorn/",
-                          {{"kind", "gateway"}, {"url", "https://gw.test/unknown/"}}, std::nullopt});
-    expect_case(context, {"vorn://unknown.vorn/x", "vorn://unknown.vorn/?q=x",
-                          {{"kind", "term_unregistered"}, {"query", "x"}}, "term «unknown» is not registered"});
+    expect_case(context, {"vorn://unknown.vorn/",
+                          "vorn://unknown.vorn/",
+                          {{"kind", "gateway"}, {"url", "https://gw.test/unknown/"}},
+                          std::nullopt});
+    expect_case(context, {"vorn://unknown.vorn/x",
+                          "vorn://unknown.vorn/?q=x",
+                          {{"kind", "term_unregistered"}, {"query", "x"}},
+                          "term «unknown» is not registered"});
 }
 
 TEST(Navigate, DigitLeadingComputeTakesTheAddressPathWithRawPrompt) {
     const NavigateContext context{{}, {compute("9lives")}, std::nullopt};
-    expect_case(context, {"vorn://9lives.vorn/?q=a%20b", "vorn://9lives.vorn/?q=a%20b",
+    expect_case(context, {"vorn://9lives.vorn/?q=a%20b",
+                          "vorn://9lives.vorn/?q=a%20b",
                           {{"kind", "term"}, {"label", "9lives"}, {"query", "a%20b"}, {"needsPrompt", false}},
                           std::nullopt});
-    expect_case(context, {"vorn://9lives.vorn/?x=1&prompt=hi&q=later", "vorn://9lives.vorn/?x=1&prompt=hi&q=later",
-                          {{"kind", "term"}, {"query", "hi"}}, std::nullopt});
+    expect_case(context, {"vorn://9lives.vorn/?x=1&prompt=hi&q=later",
+                          "vorn://9lives.vorn/?x=1&prompt=hi&q=later",
+                          {{"kind", "term"}, {"query", "hi"}},
+                          std::nullopt});
     expect_case(context, {"9lives", "vorn://9lives.vorn/", {{"kind", "term"}, {"needsPrompt", true}}, std::nullopt});
 }
 
 TEST(Navigate, LocalNamesAndBuiltinsKeepPrecedence) {
-    const NavigateContext context{{{"garage", "node-7"}, {"mine", "vorn://shop.vorn/"}},
-                                  {compute("garage")},
-                                  std::nullopt};
+    const NavigateContext context{
+        {{"garage", "node-7"}, {"mine", "vorn://shop.vorn/"}}, {compute("garage")}, std::nullopt};
     // A registered term typed alone still asks for a prompt, even when a local name matches.
-    expect_case(context, {"vorn://garage.vorn/", "vorn://garage.vorn/", {{"kind", "term"}, {"needsPrompt", true}},
-                          std::nullopt});
-    expect_case(context, {"vorn://mine.vorn", "vorn://mine.vorn/",
-                          {{"kind", "local"}, {"origin", "vorn://shop.vorn/"}}, std::nullopt});
+    expect_case(
+        context,
+        {"vorn://garage.vorn/", "vorn://garage.vorn/", {{"kind", "term"}, {"needsPrompt", true}}, std::nullopt});
+    expect_case(
+        context,
+        {"vorn://mine.vorn", "vorn://mine.vorn/", {{"kind", "local"}, {"origin", "vorn://shop.vorn/"}}, std::nullopt});
 }
 
 TEST(Navigate, RegisteredNamesCannotHideBuiltinPages) {
@@ -136,8 +160,10 @@ TEST(Navigate, RegisteredNamesCannotHideBuiltinPages) {
         EXPECT_EQ(hit["kind"], "builtin") << input << ": " << hit.dump();
     }
     // With a query the realm is addressed as a term.
-    expect_case(context, {"help -> refunds", "vorn://help.vorn/?q=refunds",
-                          {{"kind", "term"}, {"label", "help"}, {"query", "refunds"}}, std::nullopt});
+    expect_case(context, {"help -> refunds",
+                          "vorn://help.vorn/?q=refunds",
+                          {{"kind", "term"}, {"label", "help"}, {"query", "refunds"}},
+                          std::nullopt});
 }
 
 TEST(TermHit, FromLookup) {

@@ -58,7 +58,8 @@ std::chrono::microseconds fastest_call(const CommandHandler& handler, std::strin
     for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
         const CallResult result = handler.call_and_wait(command, Json::object());
-        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
         EXPECT_TRUE(result.has_value()) << result.error().message;
         best = std::min(best, took);
     }
@@ -68,7 +69,9 @@ std::chrono::microseconds fastest_call(const CommandHandler& handler, std::strin
 TEST(RegistryConcurrency, HangingCallsDoNotDelayOneToAHealthyRegistry) {
     LoopbackServer silent([](const RecordedRequest&, Connection& c) { c.hold(); });
     LoopbackServer healthy([](const RecordedRequest&, Connection& c) {
-        c.respond(200, R"({"computes":[{"id":"c1","name":"garage","nodeId":"n1","image":"i","visibility":"public","class":"cpu","status":"available"}]})");
+        c.respond(
+            200,
+            R"({"computes":[{"id":"c1","name":"garage","nodeId":"n1","image":"i","visibility":"public","class":"cpu","status":"available"}]})");
     });
     WorkerPool pool;
     const CommandHandler handler([&pool](std::function<void()> task) { pool.post(std::move(task)); });

@@ -11,8 +11,12 @@ namespace {
 // A compute with every required key; cases splice keys in or out of it.
 std::string compute_with(const std::string& extra, const std::string& drop = "") {
     std::vector<std::pair<std::string, std::string>> keys{
-        {"id", "\"c1\""},       {"name", "\"garage\""},  {"nodeId", "\"n1\""},
-        {"image", "\"img\""},   {"visibility", "\"public\""}, {"class", "\"cpu\""},
+        {"id", "\"c1\""},
+        {"name", "\"garage\""},
+        {"nodeId", "\"n1\""},
+        {"image", "\"img\""},
+        {"visibility", "\"public\""},
+        {"class", "\"cpu\""},
         {"status", "\"available\""},
     };
     std::string out = "{";
@@ -28,7 +32,7 @@ std::string compute_with(const std::string& extra, const std::string& drop = "")
 
 std::string node_with(const std::string& extra, const std::string& drop = "") {
     std::vector<std::pair<std::string, std::string>> keys{
-        {"id", "\"n1\""}, {"label", "\"Node one\""}, {"class", "\"edge\""},
+        {"id", "\"n1\""},          {"label", "\"Node one\""}, {"class", "\"edge\""},
         {"region", "\"eu-west\""}, {"status", "\"online\""},
     };
     std::string out = "{";
@@ -50,9 +54,8 @@ struct SnapshotCase {
     std::string encoded = "";
 };
 
-const char* kEmptySnapshot =
-    R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,)"
-    R"("computes":[],"computeStats":null,"computeAvailableMs":null})";
+const char* kEmptySnapshot = R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,)"
+                             R"("computes":[],"computeStats":null,"computeAvailableMs":null})";
 
 std::vector<SnapshotCase> snapshot_cases() {
     const std::string full_compute_defaults =
@@ -79,7 +82,8 @@ std::vector<SnapshotCase> snapshot_cases() {
          with_compute(full_compute_defaults)},
         {"compute fully given",
          "{\"computes\":[" +
-             compute_with(R"("label":"Garage","backend":"wasm","replicas":4,"freeSlots":4294967295,"lastSeen":"2026-01-01T00:00:00Z")") +
+             compute_with(
+                 R"("label":"Garage","backend":"wasm","replicas":4,"freeSlots":4294967295,"lastSeen":"2026-01-01T00:00:00Z")") +
              "]}",
          true,
          with_compute(
@@ -144,9 +148,8 @@ std::vector<SnapshotCase> snapshot_cases() {
          R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":"busy",)"
          R"("computes":[],"computeStats":null,"computeAvailableMs":null})"},
         {"stats nested 256 deep", R"({"stats":)" + std::string(256, '[') + std::string(256, ']') + "}", true,
-         R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":)" +
-             std::string(256, '[') + std::string(256, ']') +
-             R"(,"computes":[],"computeStats":null,"computeAvailableMs":null})"},
+         R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":)" + std::string(256, '[') +
+             std::string(256, ']') + R"(,"computes":[],"computeStats":null,"computeAvailableMs":null})"},
         {"stats nested too deep", R"({"stats":)" + std::string(257, '[') + std::string(257, ']') + "}", false},
         {"duplicate stats", R"({"stats":{},"stats":{}})", false},
         {"keys after stats still read", R"({"stats":{"a":{"b":1}},"phase":"3"})", true,
@@ -180,14 +183,13 @@ TEST_P(SnapshotDecode, DecodesOrFailsWhole) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SnapshotDecode, ::testing::ValuesIn(snapshot_cases()),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char ch : std::string(info.param.name)) {
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, SnapshotDecode, ::testing::ValuesIn(snapshot_cases()), [](const auto& info) {
+    std::string name;
+    for (char ch : std::string(info.param.name)) {
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+    return name;
+});
 
 struct ComputesCase {
     const char* name;
@@ -199,8 +201,9 @@ struct ComputesCase {
 std::vector<ComputesCase> computes_cases() {
     return {
         {"empty object", "{}", true, R"({"registry":null,"computes":[],"stats":null,"availableMs":null})"},
-        {"full", "{\"registry\":\"r\",\"computes\":[" + compute_with("") +
-                     R"(],"stats":{"total":1},"availableMs":12,"entries":[]})",
+        {"full",
+         "{\"registry\":\"r\",\"computes\":[" + compute_with("") +
+             R"(],"stats":{"total":1},"availableMs":12,"entries":[]})",
          true,
          R"({"registry":"r","computes":[{"id":"c1","name":"garage","nodeId":"n1","label":"","image":"img",)"
          R"("visibility":"public","class":"cpu","backend":"","replicas":0,"freeSlots":0,"status":"available",)"
@@ -229,14 +232,13 @@ TEST_P(ComputesDecode, DecodesOrFailsWhole) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ComputesDecode, ::testing::ValuesIn(computes_cases()),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char ch : std::string(info.param.name)) {
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ComputesDecode, ::testing::ValuesIn(computes_cases()), [](const auto& info) {
+    std::string name;
+    for (char ch : std::string(info.param.name)) {
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+    return name;
+});
 
 std::vector<std::string> keys_of(const Json& object) {
     std::vector<std::string> keys;
@@ -293,8 +295,14 @@ TEST(RegistryEncode, TextAndNumbersAsTheJsonLibraryWritesThem) {
     const std::vector<double> numbers = {48, -74.01, 1e100, 1e-7, 0.1, 123456789012345680.0, -0.0};
     for (const std::string& text : texts) {
         for (const double number : numbers) {
-            const RegistryNode node{.id = text, .label = "l", .node_class = "c", .region = "r", .status = "s",
-                                    .role = text, .lat = number, .lng = std::nullopt};
+            const RegistryNode node{.id = text,
+                                    .label = "l",
+                                    .node_class = "c",
+                                    .region = "r",
+                                    .status = "s",
+                                    .role = text,
+                                    .lat = number,
+                                    .lng = std::nullopt};
             Json expected = Json::object();
             expected["id"] = text;
             expected["label"] = "l";

@@ -15,10 +15,10 @@
 namespace nolt {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::Connection;
+using ::testing::HasSubstr;
 using testing::LoopbackServer;
+using ::testing::Not;
 using testing::RecordedRequest;
 using testing::RegistryProcess;
 using testing::ScopedEnv;
@@ -40,21 +40,16 @@ class StatusText : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusText, CodeAndStandardPhrase) { EXPECT_EQ(status_text(GetParam().code), GetParam().text); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StatusText,
-                         ::testing::Values(StatusCase{404, "404 Not Found"},
-                                           StatusCase{503, "503 Service Unavailable"},
-                                           StatusCase{304, "304 Not Modified"},
-                                           StatusCase{203, "203 Non-Authoritative Information"},
-                                           StatusCase{308, "308 Permanent Redirect"},
-                                           StatusCase{413, "413 Content Too Large"},
-                                           StatusCase{422, "422 Unprocessable Content"},
-                                           StatusCase{425, "425 Too Early"},
-                                           StatusCase{451, "451 Unavailable For Legal Reasons"},
-                                           StatusCase{511, "511 Network Authentication Required"},
-                                           StatusCase{306, "306 <unknown status code>"},
-                                           StatusCase{418, "418 <unknown status code>"},
-                                           StatusCase{420, "420 <unknown status code>"},
-                                           StatusCase{599, "599 <unknown status code>"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusText,
+    ::testing::Values(StatusCase{404, "404 Not Found"}, StatusCase{503, "503 Service Unavailable"},
+                      StatusCase{304, "304 Not Modified"}, StatusCase{203, "203 Non-Authoritative Information"},
+                      StatusCase{308, "308 Permanent Redirect"}, StatusCase{413, "413 Content Too Large"},
+                      StatusCase{422, "422 Unprocessable Content"}, StatusCase{425, "425 Too Early"},
+                      StatusCase{451, "451 Unavailable For Legal Reasons"},
+                      StatusCase{511, "511 Network Authentication Required"},
+                      StatusCase{306, "306 <unknown status code>"}, StatusCase{418, "418 <unknown status code>"},
+                      StatusCase{420, "420 <unknown status code>"}, StatusCase{599, "599 <unknown status code>"}));
 
 // ---- request shape and status handling over a socket ----------------------
 
@@ -114,17 +109,16 @@ TEST_P(RegistryStatus, NonSuccessBecomesText) {
     EXPECT_EQ(server.requests().size(), 1u) << "redirects are not followed, nothing is retried";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RegistryStatus,
-    ::testing::Values(FailingStatusCase{404, true, "registry HTTP 404 Not Found"},
-                      FailingStatusCase{503, true, "registry HTTP 503 Service Unavailable"},
-                      FailingStatusCase{304, true, "registry HTTP 304 Not Modified"},
-                      FailingStatusCase{301, true, "registry HTTP 301 Moved Permanently"},
-                      FailingStatusCase{420, true, "registry HTTP 420 <unknown status code>"},
-                      FailingStatusCase{599, true, "registry HTTP 599 <unknown status code>"},
-                      FailingStatusCase{500, false, "computes HTTP 500 Internal Server Error"},
-                      FailingStatusCase{404, false, "computes HTTP 404 Not Found"},
-                      FailingStatusCase{302, false, "computes HTTP 302 Found"}));
+INSTANTIATE_TEST_SUITE_P(Cases, RegistryStatus,
+                         ::testing::Values(FailingStatusCase{404, true, "registry HTTP 404 Not Found"},
+                                           FailingStatusCase{503, true, "registry HTTP 503 Service Unavailable"},
+                                           FailingStatusCase{304, true, "registry HTTP 304 Not Modified"},
+                                           FailingStatusCase{301, true, "registry HTTP 301 Moved Permanently"},
+                                           FailingStatusCase{420, true, "registry HTTP 420 <unknown status code>"},
+                                           FailingStatusCase{599, true, "registry HTTP 599 <unknown status code>"},
+                                           FailingStatusCase{500, false, "computes HTTP 500 Internal Server Error"},
+                                           FailingStatusCase{404, false, "computes HTTP 404 Not Found"},
+                                           FailingStatusCase{302, false, "computes HTTP 302 Found"}));
 
 TEST(RegistryRequests, ErrorStatusIsAnsweredWithoutReadingItsBody) {
     // A 500 whose body never arrives: the status alone is the answer.
@@ -184,29 +178,46 @@ const std::string kSnapshotStats = R"("computeStats":{"total":7},"computeAvailab
 INSTANTIATE_TEST_SUITE_P(
     Cases, SnapshotCompletion,
     ::testing::Values(
-        CompletionCase{"missing computes filled, absent availableMs replaces",
-                       "{\"registry\":\"snap\"," + kSnapshotStats + "}", 200, kListBody,
-                       {"/api/registry", "/api/registry/computes"},
-                       R"({"registry":"snap","phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,"computes":[)" +
-                           kCompletedCompute + R"(],"computeStats":{"total":1},"computeAvailableMs":null})"},
-        CompletionCase{"empty computes filled", R"({"computes":[]})", 200,
-                       R"({"computes":[],"availableMs":5})",
-                       {"/api/registry", "/api/registry/computes"},
-                       R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,"computes":[],"computeStats":null,"computeAvailableMs":5})"},
-        CompletionCase{"list failing keeps the snapshot", "{" + kSnapshotStats + "}", 500, "{}",
-                       {"/api/registry", "/api/registry/computes"},
-                       R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,"computes":[],)" +
-                           kSnapshotStats + "}"},
-        CompletionCase{"list undecodable keeps the snapshot", "{" + kSnapshotStats + "}", 200, "<html>",
-                       {"/api/registry", "/api/registry/computes"},
-                       R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,"computes":[],)" +
-                           kSnapshotStats + "}"},
-        CompletionCase{"computes present, no extra request",
-                       R"({"computes":[{"id":"c1","name":"garage","nodeId":"n1","image":"img","visibility":"public","class":"cpu","status":"available"}],)" +
-                           kSnapshotStats + "}",
-                       200, kListBody, {"/api/registry"},
-                       R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,"computes":[{"id":"c1","name":"garage","nodeId":"n1","label":"","image":"img","visibility":"public","class":"cpu","backend":"","replicas":0,"freeSlots":0,"status":"available","lastSeen":null}],)" +
-                           kSnapshotStats + "}"}),
+        CompletionCase{
+            "missing computes filled, absent availableMs replaces",
+            "{\"registry\":\"snap\"," + kSnapshotStats + "}",
+            200,
+            kListBody,
+            {"/api/registry", "/api/registry/computes"},
+            R"({"registry":"snap","phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,"computes":[)" +
+                kCompletedCompute + R"(],"computeStats":{"total":1},"computeAvailableMs":null})"},
+        CompletionCase{
+            "empty computes filled",
+            R"({"computes":[]})",
+            200,
+            R"({"computes":[],"availableMs":5})",
+            {"/api/registry", "/api/registry/computes"},
+            R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,"computes":[],"computeStats":null,"computeAvailableMs":5})"},
+        CompletionCase{
+            "list failing keeps the snapshot",
+            "{" + kSnapshotStats + "}",
+            500,
+            "{}",
+            {"/api/registry", "/api/registry/computes"},
+            R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,"computes":[],)" +
+                kSnapshotStats + "}"},
+        CompletionCase{
+            "list undecodable keeps the snapshot",
+            "{" + kSnapshotStats + "}",
+            200,
+            "<html>",
+            {"/api/registry", "/api/registry/computes"},
+            R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,"computes":[],)" +
+                kSnapshotStats + "}"},
+        CompletionCase{
+            "computes present, no extra request",
+            R"({"computes":[{"id":"c1","name":"garage","nodeId":"n1","image":"img","visibility":"public","class":"cpu","status":"available"}],)" +
+                kSnapshotStats + "}",
+            200,
+            kListBody,
+            {"/api/registry"},
+            R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,"computes":[{"id":"c1","name":"garage","nodeId":"n1","label":"","image":"img","visibility":"public","class":"cpu","backend":"","replicas":0,"freeSlots":0,"status":"available","lastSeen":null}],)" +
+                kSnapshotStats + "}"}),
     [](const auto& info) {
         std::string name;
         for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
@@ -336,18 +347,18 @@ TEST_P(SampleRegistryFaults, ReportedAsTheirOwnFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SampleRegistryFaults,
-    ::testing::Values(
-        ToolFaultCase{"garbage snapshot", {"--fault", "garbage"}, true, "error decoding response body"},
-        ToolFaultCase{"garbage list", {"--fault", "garbage"}, false, "error decoding response body"},
-        ToolFaultCase{"endless snapshot", {"--fault", "endless"}, true, std::string(kBodyTooLargeError)},
-        ToolFaultCase{"endless list", {"--fault", "endless"}, false, std::string(kBodyTooLargeError)},
-        ToolFaultCase{"cut snapshot", {"--fault", "cut"}, true, ""},
-        ToolFaultCase{"cut list", {"--fault", "cut"}, false, ""},
-        ToolFaultCase{"status snapshot", {"--fault", "status=502"}, true, "registry HTTP 502 Bad Gateway"},
-        ToolFaultCase{"status list only",
-                      {"--fault", "status=429", "--fault-path", "/api/registry/computes"},
-                      false,
-                      "computes HTTP 429 Too Many Requests"}),
+    ::testing::Values(ToolFaultCase{"garbage snapshot", {"--fault", "garbage"}, true, "error decoding response body"},
+                      ToolFaultCase{"garbage list", {"--fault", "garbage"}, false, "error decoding response body"},
+                      ToolFaultCase{"endless snapshot", {"--fault", "endless"}, true, std::string(kBodyTooLargeError)},
+                      ToolFaultCase{"endless list", {"--fault", "endless"}, false, std::string(kBodyTooLargeError)},
+                      ToolFaultCase{"cut snapshot", {"--fault", "cut"}, true, ""},
+                      ToolFaultCase{"cut list", {"--fault", "cut"}, false, ""},
+                      ToolFaultCase{
+                          "status snapshot", {"--fault", "status=502"}, true, "registry HTTP 502 Bad Gateway"},
+                      ToolFaultCase{"status list only",
+                                    {"--fault", "status=429", "--fault-path", "/api/registry/computes"},
+                                    false,
+                                    "computes HTTP 429 Too Many Requests"}),
     [](const auto& info) {
         std::string name;
         for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

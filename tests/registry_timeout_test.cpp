@@ -14,13 +14,12 @@
 namespace nolt {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::Connection;
+using ::testing::HasSubstr;
 using testing::LoopbackServer;
 using testing::RecordedRequest;
 using testing::RegistryProcess;
 using testing::ScopedEnv;
-
 
 TEST(RegistryTimeout, SilentSnapshotFails) {
     RegistryProcess tool({"--fault", "delay=120"});

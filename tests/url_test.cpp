@@ -87,9 +87,8 @@ TEST(VornUrlJson, WritesEveryKeyInOrderWithNulls) {
               R"("fragment":null,"display":"vorn://garage.vorn/"})");
     const auto web = normalize("HTTP://Shop.Test/a?b#c");
     ASSERT_TRUE(web.has_value());
-    EXPECT_EQ(to_json(*web).dump(),
-              R"({"scheme":"http","label":"","host":"Shop.Test","path":"/a","query":"b",)"
-              R"("fragment":"c","display":"http://Shop.Test/a?b#c"})");
+    EXPECT_EQ(to_json(*web).dump(), R"({"scheme":"http","label":"","host":"Shop.Test","path":"/a","query":"b",)"
+                                    R"("fragment":"c","display":"http://Shop.Test/a?b#c"})");
 }
 
 }  // namespace

@@ -9,8 +9,7 @@ interface TraceChannel {
 
 function traceChannel(): TraceChannel | undefined {
   if (typeof window === 'undefined') return undefined;
-  const handlers = (window as unknown as { webkit?: { messageHandlers?: { noltTrace?: TraceChannel } } }).webkit
-    ?.messageHandlers;
+  const handlers = (window as unknown as { webkit?: { messageHandlers?: { noltTrace?: TraceChannel } } }).webkit?.messageHandlers;
   return handlers?.noltTrace;
 }
 

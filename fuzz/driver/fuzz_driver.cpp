@@ -61,8 +61,7 @@ bool g_collecting = false;
 }  // namespace
 
 // Called by the instrumentation at every basic block of the code under test.
-extern "C" __attribute__((no_sanitize_coverage, no_sanitize("address,undefined"))) void
-__sanitizer_cov_trace_pc() {
+extern "C" __attribute__((no_sanitize_coverage, no_sanitize("address,undefined"))) void __sanitizer_cov_trace_pc() {
     if (!g_collecting) return;
     auto block = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
     block = (block ^ (block >> 17)) * 0x9E3779B97F4A7C15ull;
@@ -111,15 +110,23 @@ std::optional<Options> parse_options(int argc, char** argv) {
         const std::string_view name = arg.substr(1, eq == std::string_view::npos ? arg.npos : eq - 1);
         const std::string value(eq == std::string_view::npos ? "" : arg.substr(eq + 1));
         try {
-            if (name == "max_total_time") o.max_total_time = std::stod(value);
-            else if (name == "runs") o.runs = std::stoll(value);
-            else if (name == "max_len") o.max_len = std::max<std::size_t>(1, std::stoull(value));
-            else if (name == "seed") o.seed = std::stoull(value);
-            else if (name == "timeout") o.timeout = std::stod(value);
-            else if (name == "dict") o.dict = value;
-            else if (name == "artifact_prefix") o.artifact_prefix = value;
-            else if (name == "print_final_stats" || name == "close_fd_mask" || name == "rss_limit_mb") {}
-            else std::fprintf(stderr, "WARNING: unknown option %s ignored\n", argv[i]);
+            if (name == "max_total_time")
+                o.max_total_time = std::stod(value);
+            else if (name == "runs")
+                o.runs = std::stoll(value);
+            else if (name == "max_len")
+                o.max_len = std::max<std::size_t>(1, std::stoull(value));
+            else if (name == "seed")
+                o.seed = std::stoull(value);
+            else if (name == "timeout")
+                o.timeout = std::stod(value);
+            else if (name == "dict")
+                o.dict = value;
+            else if (name == "artifact_prefix")
+                o.artifact_prefix = value;
+            else if (name == "print_final_stats" || name == "close_fd_mask" || name == "rss_limit_mb") {
+            } else
+                std::fprintf(stderr, "WARNING: unknown option %s ignored\n", argv[i]);
         } catch (const std::exception&) {
             std::fprintf(stderr, "ERROR: bad value in %s\n", argv[i]);
             return std::nullopt;
@@ -172,8 +179,7 @@ std::vector<Bytes> read_dictionary(const std::string& path) {
 
 class Fuzzer {
 public:
-    Fuzzer(const Options& options, Shared& shared)
-        : options_(options), shared_(shared), rng_(options.seed) {
+    Fuzzer(const Options& options, Shared& shared) : options_(options), shared_(shared), rng_(options.seed) {
         virgin_.fill(0xFF);
         if (!options.dict.empty()) dictionary_ = read_dictionary(options.dict);
     }
@@ -208,8 +214,8 @@ public:
                              corpus_.size(), executions_per_second());
             }
         }
-        std::fprintf(stderr, "#%llu\tDONE   cov: %zu corp: %zu exec/s: %llu\n", executions(), coverage_,
-                     corpus_.size(), executions_per_second());
+        std::fprintf(stderr, "#%llu\tDONE   cov: %zu corp: %zu exec/s: %llu\n", executions(), coverage_, corpus_.size(),
+                     executions_per_second());
         return 0;
     }
 
@@ -412,9 +418,12 @@ void print_input(const std::uint8_t* data, std::size_t size) {
     std::fprintf(stderr, "Input (%zu bytes): \"", size);
     for (std::size_t i = 0; i < size; ++i) {
         const auto c = data[i];
-        if (c == '"' || c == '\\') std::fprintf(stderr, "\\%c", c);
-        else if (c >= 0x20 && c < 0x7f) std::fputc(c, stderr);
-        else std::fprintf(stderr, "\\x%02x", c);
+        if (c == '"' || c == '\\')
+            std::fprintf(stderr, "\\%c", c);
+        else if (c >= 0x20 && c < 0x7f)
+            std::fputc(c, stderr);
+        else
+            std::fprintf(stderr, "\\x%02x", c);
     }
     std::fprintf(stderr, "\"\n");
 }
@@ -430,8 +439,7 @@ int supervise(const Options& options, Shared& shared, pid_t child, std::int64_t 
             return 1;
         }
         const std::int64_t run_started = shared.run_started_ms.load();
-        if (!timed_out && run_started != 0 &&
-            static_cast<double>(now_ms() - run_started) > options.timeout * 1000.0) {
+        if (!timed_out && run_started != 0 && static_cast<double>(now_ms() - run_started) > options.timeout * 1000.0) {
             timed_out = true;
             kill(child, SIGKILL);
         }

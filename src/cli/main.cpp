@@ -62,8 +62,7 @@ std::expected<Invocation, std::string> parse_verb(const std::vector<std::string>
 
     auto expect = [&](std::size_t count) -> std::expected<void, std::string> {
         if (operands != count) {
-            return std::unexpected(verb + " takes " + std::to_string(count) + " operand" +
-                                   (count == 1 ? "" : "s"));
+            return std::unexpected(verb + " takes " + std::to_string(count) + " operand" + (count == 1 ? "" : "s"));
         }
         return {};
     };

@@ -47,10 +47,10 @@ std::string standard_form(std::string_view link) {
 // One round trip: whether a running instance already holds our name, so
 // that a second launch starts no page it would never show.
 bool name_has_owner(GDBusConnection* bus, std::string_view name) {
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", std::string(name).c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-        nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "NameHasOwner", g_variant_new("(s)", std::string(name).c_str()),
+                                    G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     if (reply == nullptr) return false;
     gboolean owned = FALSE;
     g_variant_get(reply, "(b)", &owned);
@@ -171,9 +171,8 @@ int run(int argc, char** argv) {
     bool single_instance = !shell.automation || env_flag("NOLT_SINGLE_INSTANCE");
     // 2. Start-up hook and command handler.
     shell.pool = std::make_unique<WorkerPool>();
-    shell.commands = std::make_unique<CommandHandler>([&shell](std::function<void()> task) {
-        shell.pool->post(std::move(task));
-    });
+    shell.commands =
+        std::make_unique<CommandHandler>([&shell](std::function<void()> task) { shell.pool->post(std::move(task)); });
 
     // 3. The configuration context.
     if (const int status = build_context_on_big_stack(shell.config); status != 0) return status;

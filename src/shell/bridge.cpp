@@ -69,15 +69,16 @@ JSCValue* reply_text(JSCValue* message, const std::string& text) {
 void settle_later(Shell& shell, const std::string& id, std::string envelope) {
     if (!is_app_page(shell, shell.view)) return;  // the page that asked is gone
     auto* boxed = new std::string(std::move(envelope));
-    GVariant* text = g_variant_new_from_data(G_VARIANT_TYPE_STRING, boxed->c_str(), boxed->size() + 1, TRUE,
-                                             [](gpointer data) { delete static_cast<std::string*>(data); }, boxed);
+    GVariant* text = g_variant_new_from_data(
+        G_VARIANT_TYPE_STRING, boxed->c_str(), boxed->size() + 1, TRUE,
+        [](gpointer data) { delete static_cast<std::string*>(data); }, boxed);
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&args, "{sv}", "id", g_variant_new_string(id.c_str()));
     g_variant_builder_add(&args, "{sv}", "reply", text);
-    webkit_web_view_call_async_javascript_function(shell.view, "if (window.__NOLT__) window.__NOLT__.settle(id, reply);",
-                                                   -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
-                                                   nullptr, nullptr);
+    webkit_web_view_call_async_javascript_function(
+        shell.view, "if (window.__NOLT__) window.__NOLT__.settle(id, reply);", -1, g_variant_builder_end(&args),
+        nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 // Every message is answered before this handler returns, while the script
@@ -85,8 +86,7 @@ void settle_later(Shell& shell, const std::string& id, std::string envelope) {
 // drops that context after some seconds without messages, and a reply
 // value made in it afterwards crashes the web view's allocator. An answer
 // that is not ready yet is marked deferred and settled later by id.
-void receive_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                     gpointer data) {
+void receive_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
     Shell& shell = *static_cast<Shell*>(data);
     auto answer = [&](const std::string& text) {
         JSCValue* value = reply_text(message, text);
@@ -124,8 +124,8 @@ void receive_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptM
     }
 }
 
-gboolean on_message_with_reply(WebKitUserContentManager* content, JSCValue* message,
-                               WebKitScriptMessageReply* reply, gpointer data) {
+gboolean on_message_with_reply(WebKitUserContentManager* content, JSCValue* message, WebKitScriptMessageReply* reply,
+                               gpointer data) {
     // Called from WebKit's C frames: nothing may unwind into them.
     contain_exceptions("bridge message", [&] { receive_message(content, message, reply, data); });
     return TRUE;
@@ -145,9 +145,9 @@ void install_bridge(Shell& shell, WebKitUserContentManager* content) {
     // The host script goes into the app's top-level document only.
     const std::string allow = std::string(kAppOrigin) + "/*";
     const char* allow_list[] = {allow.c_str(), nullptr};
-    WebKitUserScript* script = webkit_user_script_new(
-        std::string(shell.config.page_script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(std::string(shell.config.page_script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 }
@@ -176,11 +176,9 @@ void dispatch_call(Shell& shell, std::string_view name, std::string_view args_js
     // the main thread, where the webview may be touched.
     auto shared_reply = std::make_shared<EnvelopeReply>(std::move(reply));
     shell.commands->call(name, args, [shared_reply](CallResult result) {
-        std::string envelope =
-            result ? envelope_ok(std::move(*result)) : envelope_error(result.error().message);
-        on_main_thread([shared_reply, envelope = std::move(envelope)]() mutable {
-            (*shared_reply)(std::move(envelope));
-        });
+        std::string envelope = result ? envelope_ok(std::move(*result)) : envelope_error(result.error().message);
+        on_main_thread(
+            [shared_reply, envelope = std::move(envelope)]() mutable { (*shared_reply)(std::move(envelope)); });
     });
 }
 

@@ -46,11 +46,14 @@ OpResult start_dragging(Shell& shell, const Json&) {
 }
 
 OpResult start_resize_dragging(Shell& shell, const Json& args) {
-    static const std::map<std::string, GdkSurfaceEdge> kEdges{
-        {"North", GDK_SURFACE_EDGE_NORTH},         {"South", GDK_SURFACE_EDGE_SOUTH},
-        {"East", GDK_SURFACE_EDGE_EAST},           {"West", GDK_SURFACE_EDGE_WEST},
-        {"NorthEast", GDK_SURFACE_EDGE_NORTH_EAST}, {"NorthWest", GDK_SURFACE_EDGE_NORTH_WEST},
-        {"SouthEast", GDK_SURFACE_EDGE_SOUTH_EAST}, {"SouthWest", GDK_SURFACE_EDGE_SOUTH_WEST}};
+    static const std::map<std::string, GdkSurfaceEdge> kEdges{{"North", GDK_SURFACE_EDGE_NORTH},
+                                                              {"South", GDK_SURFACE_EDGE_SOUTH},
+                                                              {"East", GDK_SURFACE_EDGE_EAST},
+                                                              {"West", GDK_SURFACE_EDGE_WEST},
+                                                              {"NorthEast", GDK_SURFACE_EDGE_NORTH_EAST},
+                                                              {"NorthWest", GDK_SURFACE_EDGE_NORTH_WEST},
+                                                              {"SouthEast", GDK_SURFACE_EDGE_SOUTH_EAST},
+                                                              {"SouthWest", GDK_SURFACE_EDGE_SOUTH_WEST}};
     GdkToplevel* toplevel = toplevel_of(shell);
     if (toplevel == nullptr) return no_window();
     const auto edge = kEdges.find(string_arg(args, "edge").value_or(""));
@@ -169,8 +172,7 @@ const std::map<std::string, Op, std::less<>>& operations() {
         {"window.outer_size",
          [](Shell& s, const Json&) -> OpResult {
              if (s.window == nullptr) return no_window();
-             return size_json(gtk_widget_get_width(GTK_WIDGET(s.window)),
-                              gtk_widget_get_height(GTK_WIDGET(s.window)));
+             return size_json(gtk_widget_get_width(GTK_WIDGET(s.window)), gtk_widget_get_height(GTK_WIDGET(s.window)));
          }},
         {"window.is_maximized",
          [](Shell& s, const Json&) -> OpResult { return Json(s.window && gtk_window_is_maximized(s.window)); }},
@@ -217,7 +219,9 @@ const std::map<std::string, Op, std::less<>>& operations() {
              return Json(std::string(static_cast<std::size_t>(bytes), 'x'));
          }},
         {"webview.get_all_webviews",
-         [](Shell& s, const Json&) -> OpResult { return Json::array({Json{{"label", s.config.window.label}}}); }},
+         [](Shell& s, const Json&) -> OpResult {
+             return Json::array({Json{{"label", s.config.window.label}}});
+         }},
     };
     return kOps;
 }

@@ -15,10 +15,11 @@ namespace {
 void finish(WebKitURISchemeRequest* request, int status, std::string_view mime, std::string body,
             const std::vector<std::pair<const char*, std::string>>& headers) {
     auto* bytes_owner = new std::string(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(bytes_owner->data(), bytes_owner->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, bytes_owner);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        bytes_owner->data(), bytes_owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, bytes_owner);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, status, nullptr);
     webkit_uri_scheme_response_set_content_type(response, std::string(mime).c_str());
     SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -35,8 +36,8 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view mime, 
 void serve_app(WebKitURISchemeRequest* request, gpointer data) {
     const Shell& shell = *static_cast<const Shell*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const auto key = is_same_origin(uri, kAppOrigin) ? asset_key_for(webkit_uri_scheme_request_get_path(request))
-                                                     : std::nullopt;
+    const auto key =
+        is_same_origin(uri, kAppOrigin) ? asset_key_for(webkit_uri_scheme_request_get_path(request)) : std::nullopt;
     const EmbeddedAsset* asset = key ? find_asset(shell.config.assets, *key) : nullptr;
     if (asset == nullptr) {
         finish(request, 404, "text/plain; charset=utf-8", "not found", {});
@@ -71,7 +72,8 @@ std::string read_body(WebKitURISchemeRequest* request) {
 
 void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
     Shell& shell = *static_cast<Shell*>(data);
-    const std::vector<std::pair<const char*, std::string>> cors{{"Access-Control-Allow-Origin", std::string(kAppOrigin)}};
+    const std::vector<std::pair<const char*, std::string>> cors{
+        {"Access-Control-Allow-Origin", std::string(kAppOrigin)}};
     SoupMessageHeaders* request_headers = webkit_uri_scheme_request_get_http_headers(request);
     const char* origin = request_headers ? soup_message_headers_get_one(request_headers, "Origin") : nullptr;
     const char* method = webkit_uri_scheme_request_get_http_method(request);

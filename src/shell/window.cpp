@@ -57,12 +57,9 @@ GtkWidget* window_buttons(Shell& shell) {
     gtk_widget_set_valign(box, GTK_ALIGN_START);
     gtk_widget_set_margin_start(box, shell.config.window.buttons_x);
     gtk_widget_set_margin_top(box, shell.config.window.buttons_y);
-    gtk_box_append(GTK_BOX(box), window_button("close", "Close",
-                                               G_CALLBACK(gtk_window_close), shell.window));
-    gtk_box_append(GTK_BOX(box), window_button("minimize", "Minimise",
-                                               G_CALLBACK(gtk_window_minimize), shell.window));
-    gtk_box_append(GTK_BOX(box), window_button("maximize", "Maximise",
-                                               G_CALLBACK(toggle_maximized), shell.window));
+    gtk_box_append(GTK_BOX(box), window_button("close", "Close", G_CALLBACK(gtk_window_close), shell.window));
+    gtk_box_append(GTK_BOX(box), window_button("minimize", "Minimise", G_CALLBACK(gtk_window_minimize), shell.window));
+    gtk_box_append(GTK_BOX(box), window_button("maximize", "Maximise", G_CALLBACK(toggle_maximized), shell.window));
     return box;
 }
 
@@ -80,8 +77,7 @@ gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     return FALSE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -99,17 +95,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     const NavigationRequest request{uri ? uri : "", type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
                                     ctrl_or_shift, clicked || opened_by_user};
     switch (decide_navigation(request, kAppOrigin)) {
-        case Navigation::Allow:
-            webkit_policy_decision_use(decision);
-            break;
+        case Navigation::Allow: webkit_policy_decision_use(decision); break;
         case Navigation::OpenExternally: {
             webkit_policy_decision_ignore(decision);
             launch_default(uri);
             break;
         }
-        case Navigation::Refuse:
-            webkit_policy_decision_ignore(decision);
-            break;
+        case Navigation::Refuse: webkit_policy_decision_ignore(decision); break;
     }
     return TRUE;
 }
@@ -166,14 +158,15 @@ void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
     auto* watch = new FirstPaint{&shell, overlay};
     g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), watch);
     // The watch lives as long as the view, whose handlers go with it.
-    g_object_set_data_full(G_OBJECT(shell.view), "nolt-first-paint", watch, +[](gpointer data) {
-        auto* w = static_cast<FirstPaint*>(data);
-        if (w->clock != nullptr) {
-            g_signal_handlers_disconnect_by_data(w->clock, w);
-            g_object_remove_weak_pointer(G_OBJECT(w->clock), reinterpret_cast<gpointer*>(&w->clock));
-        }
-        delete w;
-    });
+    g_object_set_data_full(
+        G_OBJECT(shell.view), "nolt-first-paint", watch, +[](gpointer data) {
+            auto* w = static_cast<FirstPaint*>(data);
+            if (w->clock != nullptr) {
+                g_signal_handlers_disconnect_by_data(w->clock, w);
+                g_object_remove_weak_pointer(G_OBJECT(w->clock), reinterpret_cast<gpointer*>(&w->clock));
+            }
+            delete w;
+        });
 }
 
 // Under NOLT_TRACE=1 only: the page reports its own phases here, as

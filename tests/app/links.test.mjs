@@ -26,14 +26,8 @@ function installHttpsHandler() {
   const script = join(home, "record-link");
   writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
   chmodSync(script, 0o755);
-  writeFileSync(
-    join(apps, "record-link.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Record link\nExec=${script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n`,
-  );
-  writeFileSync(
-    join(home, "config", "mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/https=record-link.desktop\nx-scheme-handler/http=record-link.desktop\n",
-  );
+  writeFileSync(join(apps, "record-link.desktop"), `[Desktop Entry]\nType=Application\nName=Record link\nExec=${script} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n`);
+  writeFileSync(join(home, "config", "mimeapps.list"), "[Default Applications]\nx-scheme-handler/https=record-link.desktop\nx-scheme-handler/http=record-link.desktop\n");
 }
 
 before(async () => {
@@ -59,12 +53,15 @@ after(async () => {
   rmSync(home, { recursive: true, force: true });
 });
 
-const tabs = () =>
-  session.execute(`return [...document.querySelectorAll('[role="tab"]')].map((t) => t.textContent.replace("…", "").trim())`);
+const tabs = () => session.execute(`return [...document.querySelectorAll('[role="tab"]')].map((t) => t.textContent.replace("…", "").trim())`);
 
 test("each address the app is started with opens in a tab of its own", async () => {
-  await until(session, `return document.querySelectorAll('[role="tab"]').length >= 3 &&
-    [...document.querySelectorAll('[role="tab"]')].every((t) => !t.textContent.includes("…"))`, "three settled tabs");
+  await until(
+    session,
+    `return document.querySelectorAll('[role="tab"]').length >= 3 &&
+    [...document.querySelectorAll('[role="tab"]')].every((t) => !t.textContent.includes("…"))`,
+    "three settled tabs",
+  );
   assert.deepEqual(await tabs(), ["alpha", "bravo", "charlie"]);
   // The first link took the untouched home tab, which keeps home one step back.
   await session.execute(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "1", ctrlKey: true, bubbles: true }))`);

@@ -18,11 +18,7 @@ let session;
 
 before(async () => {
   if (!REGISTRY) return;
-  registry = spawn(
-    REGISTRY,
-    ["--port", "0", "--computes", String(COMPUTES), "--fault", `delay=${DELAY_SECONDS}`],
-    { stdio: ["ignore", "pipe", "inherit"] },
-  );
+  registry = spawn(REGISTRY, ["--port", "0", "--computes", String(COMPUTES), "--fault", `delay=${DELAY_SECONDS}`], { stdio: ["ignore", "pipe", "inherit"] });
   const [, url] = await waitForLine(registry, /listening on (http:\/\/\S+)/, "nolt-registry");
   app = await startApp({ VORN_REGISTRY_URL: url });
   session = app.session;

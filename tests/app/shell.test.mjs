@@ -72,7 +72,10 @@ for (const transport of ["message", "fetch"]) {
   test(`an asynchronous command round-trips (${transport})`, async () => {
     const terms = await session.invoke("list_terms", {}, transport);
     assert.ok(Array.isArray(terms.ok), JSON.stringify(terms));
-    assert.ok(terms.ok.some((record) => record.term === "nolt"), JSON.stringify(terms.ok));
+    assert.ok(
+      terms.ok.some((record) => record.term === "nolt"),
+      JSON.stringify(terms.ok),
+    );
   });
 }
 
@@ -107,7 +110,10 @@ test("a fetch to a foreign origin is blocked by the policy", async () => {
     return { outcome, violations };`);
   assert.ok(result.ok, result.error);
   assert.equal(result.ok.outcome, "rejected");
-  assert.ok(result.ok.violations.some((uri) => uri.startsWith("https://example.com")), JSON.stringify(result.ok));
+  assert.ok(
+    result.ok.violations.some((uri) => uri.startsWith("https://example.com")),
+    JSON.stringify(result.ok),
+  );
 });
 
 test("the access table refuses shell calls outside it and allows those in it", async () => {
@@ -160,20 +166,21 @@ test("a second launch hands its vorn: arguments to the running app once and exit
   // A marker launch after it: once its event is in, every earlier one is too.
   assert.equal((await runApp(["vorn://marker.vorn/"], env)).code, 0);
   await until(session, "return window.__opened.length >= 2", "the deep-link events");
-  assert.deepEqual(await session.execute("return window.__opened"), [
-    { urls: ["VORN://shop.vorn/"] },
-    { urls: ["vorn://marker.vorn/"] },
-  ]);
+  assert.deepEqual(await session.execute("return window.__opened"), [{ urls: ["VORN://shop.vorn/"] }, { urls: ["vorn://marker.vorn/"] }]);
 });
 
 test("a double press on a drag region toggles maximise; elsewhere it does not", async (t) => {
   if (process.env.NOLT_TEST_WM !== "1") return t.skip("no window manager to maximise the window");
-  const doublePress = (attr) => session.run(`
+  const doublePress = (attr) =>
+    session.run(
+      `
     const el = document.createElement("div");
     if (args[0]) el.setAttribute(args[0], "");
     document.body.append(el);
     el.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0, detail: 2 }));
-    el.remove();`, attr);
+    el.remove();`,
+      attr,
+    );
   const maximized = async () => (await session.invoke("shell:window.is_maximized", {})).ok;
   const waitFor = async (wanted) => {
     for (let i = 0; i < 400 && (await maximized()) !== wanted; i++) await new Promise((r) => setTimeout(r, 25));

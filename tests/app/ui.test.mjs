@@ -50,12 +50,15 @@ test("the address field navigates through the navigate command", async () => {
   ];
   for (const [input, status, title] of cases) {
     // Typed the way the page sees typing: focus, an input event, then Return.
-    await session.execute(`
+    await session.execute(
+      `
       const field = document.querySelector('input[aria-label="Address"]');
       field.focus();
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, arguments[0]);
       field.dispatchEvent(new Event("input", { bubbles: true }));
-      field.form.requestSubmit();`, input);
+      field.form.requestSubmit();`,
+      input,
+    );
     await until(session, statusIs(status), `the page for ${input}`);
     const tab = await session.execute(`return document.querySelector('[role="tab"][aria-selected="true"]').textContent`);
     assert.equal(tab, title, input);

@@ -35,11 +35,7 @@ after(async () => {
 test("the footer shows the packaged version", async () => {
   const version = process.env.NOLT_VERSION;
   assert.ok(version, "NOLT_VERSION is not set");
-  await until(
-    session,
-    `return document.querySelector("footer")?.textContent.includes(${JSON.stringify(`v${version}`)})`,
-    `v${version} in the footer`,
-  );
+  await until(session, `return document.querySelector("footer")?.textContent.includes(${JSON.stringify(`v${version}`)})`, `v${version} in the footer`);
 });
 
 test("xdg-open hands a vorn: address to the running window through the system's registration", async () => {

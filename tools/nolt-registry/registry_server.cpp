@@ -87,17 +87,14 @@ httplib::Server::HandlerResponse apply_fault(const httplib::Request& req, httpli
     using HR = httplib::Server::HandlerResponse;
     if (fault.mode == Fault::Mode::None || !req.path.starts_with(fault.path_prefix)) return HR::Unhandled;
     switch (fault.mode) {
-        case Fault::Mode::None:
-            return HR::Unhandled;
+        case Fault::Mode::None: return HR::Unhandled;
         case Fault::Mode::Status:
             res.status = fault.status;
             if (fault.status != 204 && fault.status != 304) {
                 res.set_content(Json{{"error", "injected fault"}, {"status", fault.status}}.dump(), kJsonType);
             }
             return HR::Handled;
-        case Fault::Mode::Delay:
-            shutdown.sleep_for(fault.delay);
-            return HR::Unhandled;
+        case Fault::Mode::Delay: shutdown.sleep_for(fault.delay); return HR::Unhandled;
         case Fault::Mode::Garbage:
             res.status = 200;
             res.set_content("<!doctype html><title>registry</title><p>Maintenance {\"computes\": [", kJsonType);

@@ -16,19 +16,7 @@ vi.mock('./invoke', () => ({
 }));
 
 import { REGISTRY_BASE } from './config';
-import {
-  browserStatus,
-  listComputes,
-  listNameEntries,
-  listNames,
-  listTerms,
-  NAMES_NEED_THE_APP,
-  navigate,
-  realmBadges,
-  registrySnapshot,
-  removeName,
-  setName,
-} from './commands';
+import { browserStatus, listComputes, listNameEntries, listNames, listTerms, NAMES_NEED_THE_APP, navigate, realmBadges, registrySnapshot, removeName, setName } from './commands';
 
 type Answer = { status: number; body: string };
 let site: Map<string, Answer>;
@@ -55,8 +43,20 @@ describe('registry snapshot', () => {
   it.each([
     ['command answers', true, null, null, { phase: 'shell' }],
     ['site answers with computes', false, { status: 200, body: '{"phase":"2","computes":[{"id":"x"}]}' }, null, { phase: '2', computes: [{ id: 'x' }] }],
-    ['empty computes are completed', false, { status: 200, body: '{"phase":"2","computes":[]}' }, { status: 200, body: JSON.stringify(computeList) }, { phase: '2', computes: computeList.computes, computeStats: { total: 7 } }],
-    ['missing computes are completed', false, { status: 200, body: '{"phase":"3"}' }, { status: 200, body: JSON.stringify(computeList) }, { phase: '3', computes: computeList.computes, computeStats: { total: 7 } }],
+    [
+      'empty computes are completed',
+      false,
+      { status: 200, body: '{"phase":"2","computes":[]}' },
+      { status: 200, body: JSON.stringify(computeList) },
+      { phase: '2', computes: computeList.computes, computeStats: { total: 7 } },
+    ],
+    [
+      'missing computes are completed',
+      false,
+      { status: 200, body: '{"phase":"3"}' },
+      { status: 200, body: JSON.stringify(computeList) },
+      { phase: '3', computes: computeList.computes, computeStats: { total: 7 } },
+    ],
     ['compute list failing leaves the snapshot as is', false, { status: 200, body: '{"phase":"3"}' }, { status: 500, body: '{}' }, { phase: '3' }],
     ['error status', false, { status: 503, body: '{"phase":"2"}' }, null, null],
     ['not JSON', false, { status: 200, body: '<html>' }, null, null],
@@ -171,7 +171,17 @@ describe('name changes', () => {
   }
 
   it.each([
-    ['adding answers the map after it', () => setName('car', 'vorn://garage.vorn/'), { ok: true, names: [{ label: 'car', origin: 'vorn://garage.vorn/' }, { label: 'lab', origin: 'x' }] }],
+    [
+      'adding answers the map after it',
+      () => setName('car', 'vorn://garage.vorn/'),
+      {
+        ok: true,
+        names: [
+          { label: 'car', origin: 'vorn://garage.vorn/' },
+          { label: 'lab', origin: 'x' },
+        ],
+      },
+    ],
     ['removing answers the map after it', () => removeName('lab'), { ok: true, names: [] }],
     ['removing an absent label answers the map unchanged', () => removeName('zz'), { ok: true, names: [{ label: 'lab', origin: 'x' }] }],
   ])('%s', async (_name, change, expected) => {

@@ -78,7 +78,7 @@ describe('listenDeepLinks', () => {
     let unlistened = 0;
     const s: DeepLinkSources = {
       launchDeepLinks: () => (launch instanceof Error ? Promise.reject(launch) : Promise.resolve(launch)),
-      listen: <T,>(_event: string, h: (payload: T) => void) =>
+      listen: <T>(_event: string, h: (payload: T) => void) =>
         new Promise<() => void>((resolve) => {
           handler = h as (payload: unknown) => void;
           resolveListen = () => resolve(() => unlistened++);

@@ -17,7 +17,10 @@ function compute(name: string, extra: Partial<PublicCompute> = {}): PublicComput
 }
 
 const computes = [compute('garage', { backend: 'firecracker', replicas: 3, freeSlots: 2 }), compute('Bakery9')];
-const terms = buildBrowserTermMap(['help', 'home-lab'], computes.map((c) => c.name));
+const terms = buildBrowserTermMap(
+  ['help', 'home-lab'],
+  computes.map((c) => c.name),
+);
 const data = { computes, terms };
 
 describe('resolveInBrowser', () => {
@@ -25,7 +28,12 @@ describe('resolveInBrowser', () => {
     ['garage -> cheap tires', 'vorn://garage.vorn/?q=cheap%20tires', { kind: 'term', label: 'garage', query: 'cheap tires', handler: 'prompt', source: 'nolt', needsPrompt: false }, null],
     ['garage', 'vorn://garage.vorn/', { kind: 'term', label: 'garage', query: '', needsPrompt: true }, null],
     ['hey nolt, find tires', 'vorn://nolt.vorn/?q=tires', { kind: 'term', label: 'nolt', handler: 'nolt', source: 'builtin', needsPrompt: false }, null],
-    ['bakery: bread', 'vorn://bakery.vorn/', { kind: 'term_unregistered', label: 'bakery', query: 'bread', message: '\u00abbakery\u00bb is not on the network term registry' }, 'term \u00abbakery\u00bb is not registered'],
+    [
+      'bakery: bread',
+      'vorn://bakery.vorn/',
+      { kind: 'term_unregistered', label: 'bakery', query: 'bread', message: '\u00abbakery\u00bb is not on the network term registry' },
+      'term \u00abbakery\u00bb is not registered',
+    ],
     ['help', 'vorn://help.vorn/', { kind: 'builtin', page: 'help', label: 'help' }, null],
     ['Registry', 'vorn://registry.vorn/', { kind: 'builtin', page: 'registry', label: 'registry' }, null],
     ['vorn:start', 'vorn://start.vorn/', { kind: 'builtin', page: 'home', label: 'start' }, null],
@@ -104,11 +112,41 @@ describe('buildBrowserTermMap', () => {
 
 describe('find_compute_for_label', () => {
   it.each([
-    [[['Garage', 'busy', 'public'], ['garage', 'available', 'private']], 1],
-    [[['garage', 'busy', 'private'], ['garage', 'offline', 'public']], 1],
-    [[['garage', 'busy', 'private'], ['garage', 'offline', 'private']], 0],
-    [[['garage', 'Available', 'private'], ['garage', 'busy', 'public']], 1],
-    [[['garage', 'available', 'private'], ['garage', 'available', 'public']], 1],
+    [
+      [
+        ['Garage', 'busy', 'public'],
+        ['garage', 'available', 'private'],
+      ],
+      1,
+    ],
+    [
+      [
+        ['garage', 'busy', 'private'],
+        ['garage', 'offline', 'public'],
+      ],
+      1,
+    ],
+    [
+      [
+        ['garage', 'busy', 'private'],
+        ['garage', 'offline', 'private'],
+      ],
+      0,
+    ],
+    [
+      [
+        ['garage', 'Available', 'private'],
+        ['garage', 'busy', 'public'],
+      ],
+      1,
+    ],
+    [
+      [
+        ['garage', 'available', 'private'],
+        ['garage', 'available', 'public'],
+      ],
+      1,
+    ],
   ] as [string[][], number][])('chooses among %j', (rows, expected) => {
     const list = rows.map(([name, status, visibility], i) => compute(name!, { id: `c${i}`, status: status!, visibility: visibility! }));
     expect(find_compute_for_label(list, ' GARAGE ')?.id).toBe(`c${expected}`);
@@ -120,8 +158,16 @@ describe('find_compute_for_label', () => {
   });
 
   it.each([
-    ['home', 'home'], ['newtab', 'home'], ['www', 'site'], ['peers', 'registry'], ['about', 'status'],
-    ['docs', 'help'], ['prefs', 'settings'], ['error', 'error'], ['Home', null], ['toString', null],
+    ['home', 'home'],
+    ['newtab', 'home'],
+    ['www', 'site'],
+    ['peers', 'registry'],
+    ['about', 'status'],
+    ['docs', 'help'],
+    ['prefs', 'settings'],
+    ['error', 'error'],
+    ['Home', null],
+    ['toString', null],
   ])('from_label(%j) = %j', (label, page) => {
     expect(from_label(label)).toBe(page);
   });
@@ -135,9 +181,7 @@ interface UrlCase {
   expect: AddressReading;
   interface?: { expect: AddressReading; why: string };
 }
-const urlCases = (
-  JSON.parse(readFileSync(new URL('../../tests/cases/urls.json', import.meta.url), 'utf8')) as { normalize: UrlCase[] }
-).normalize;
+const urlCases = (JSON.parse(readFileSync(new URL('../../tests/cases/urls.json', import.meta.url), 'utf8')) as { normalize: UrlCase[] }).normalize;
 
 describe('readAddress', () => {
   it.each(urlCases)('$input', (c) => {

@@ -2,14 +2,7 @@
 // or a failed `navigate`). Deliberately simpler than the backend: no
 // gateway, no local pages, and local names count as registered terms.
 
-import type {
-  BuiltinPage,
-  NavigateResult,
-  PublicCompute,
-  ResolveHit,
-  TermRecord,
-  VornUrl,
-} from './types';
+import type { BuiltinPage, NavigateResult, PublicCompute, ResolveHit, TermRecord, VornUrl } from './types';
 import { asciiLower, display_url, normalize_term, parse_term_input, trim } from './termText';
 
 export const BUILTIN_TERM: TermRecord = {
@@ -21,12 +14,22 @@ export const BUILTIN_TERM: TermRecord = {
 };
 
 export const BUILTIN_LABELS: Readonly<Record<string, BuiltinPage>> = {
-  home: 'home', start: 'home', newtab: 'home',
-  vorn: 'site', www: 'site', site: 'site',
-  registry: 'registry', peers: 'registry', computes: 'registry',
-  status: 'status', about: 'status',
-  help: 'help', docs: 'help',
-  settings: 'settings', config: 'settings', prefs: 'settings',
+  home: 'home',
+  start: 'home',
+  newtab: 'home',
+  vorn: 'site',
+  www: 'site',
+  site: 'site',
+  registry: 'registry',
+  peers: 'registry',
+  computes: 'registry',
+  status: 'status',
+  about: 'status',
+  help: 'help',
+  docs: 'help',
+  settings: 'settings',
+  config: 'settings',
+  prefs: 'settings',
   error: 'error',
 };
 

@@ -1,18 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import {
-  ARROWS,
-  FILLER_WORDS,
-  LEAD_WORDS,
-  clean_query,
-  display_url,
-  is_valid_term,
-  normalize_term,
-  parse_term_input,
-  strip_leading_fillers,
-  trim,
-  urlencoding_decode,
-} from './termText';
+import { ARROWS, FILLER_WORDS, LEAD_WORDS, clean_query, display_url, is_valid_term, normalize_term, parse_term_input, strip_leading_fillers, trim, urlencoding_decode } from './termText';
 
 // The readings shared with the backend's tests. A case with an `interface`
 // entry is one the interface reads differently on purpose.
@@ -37,9 +25,7 @@ interface TermCases {
   urlencodingDecode: [string, string][];
 }
 
-const cases = JSON.parse(
-  readFileSync(new URL('../../tests/cases/terms.json', import.meta.url), 'utf8'),
-) as TermCases;
+const cases = JSON.parse(readFileSync(new URL('../../tests/cases/terms.json', import.meta.url), 'utf8')) as TermCases;
 
 describe('parse_term_input', () => {
   it.each(cases.parse)('$input', (c) => {

@@ -26,14 +26,65 @@ export function asciiLower(s: string): string {
 }
 
 export const FILLER_WORDS: ReadonlySet<string> = new Set([
-  'hey', 'hi', 'hello', 'yo', 'sup', 'ok', 'okay', 'alright', 'please', 'pls', 'plz', 'um', 'uh', 'erm',
-  'well', 'so', 'like', 'just', 'can', 'could', 'would', 'will', 'you', 'ya', 'the', 'a', 'an', 'oh',
-  'excuse', 'me', 'pardon', 'sir', 'maam', "ma'am",
+  'hey',
+  'hi',
+  'hello',
+  'yo',
+  'sup',
+  'ok',
+  'okay',
+  'alright',
+  'please',
+  'pls',
+  'plz',
+  'um',
+  'uh',
+  'erm',
+  'well',
+  'so',
+  'like',
+  'just',
+  'can',
+  'could',
+  'would',
+  'will',
+  'you',
+  'ya',
+  'the',
+  'a',
+  'an',
+  'oh',
+  'excuse',
+  'me',
+  'pardon',
+  'sir',
+  'maam',
+  "ma'am",
 ]);
 
 export const LEAD_WORDS: ReadonlySet<string> = new Set([
-  'for', 'me', 'a', 'an', 'the', 'some', 'to', 'about', 'please', 'pls', 'and', 'then', 'find', 'get',
-  'show', 'open', 'search', 'look', 'up', 'with', 'my', 'your',
+  'for',
+  'me',
+  'a',
+  'an',
+  'the',
+  'some',
+  'to',
+  'about',
+  'please',
+  'pls',
+  'and',
+  'then',
+  'find',
+  'get',
+  'show',
+  'open',
+  'search',
+  'look',
+  'up',
+  'with',
+  'my',
+  'your',
 ]);
 
 /** In the backend's priority order. */
@@ -49,7 +100,10 @@ function stripTrailing(s: string, marks: string): string {
 }
 
 export function tokenize(s: string): string[] {
-  return s.split(WS_RUN).map(trim).filter((w) => w.length > 0);
+  return s
+    .split(WS_RUN)
+    .map(trim)
+    .filter((w) => w.length > 0);
 }
 
 export function strip_leading_fillers(s: string): { rest: string; stripped: string[] } {
@@ -132,7 +186,6 @@ export function display_url(term: string, query: string): string {
   }
   return `vorn://${term}.vorn/?q=${encoded}`;
 }
-
 
 /**
  * The arrow whose occurrence is leftmost among those with text before them.

@@ -110,16 +110,7 @@ export interface ErrorHit {
   message: string;
 }
 
-export type ResolveHit =
-  | BuiltinHit
-  | LocalHit
-  | NoltHit
-  | TermHit
-  | TermUnregisteredHit
-  | GatewayHit
-  | LegacyHit
-  | NotFoundHit
-  | ErrorHit;
+export type ResolveHit = BuiltinHit | LocalHit | NoltHit | TermHit | TermUnregisteredHit | GatewayHit | LegacyHit | NotFoundHit | ErrorHit;
 
 export type HitKind = ResolveHit['kind'];
 

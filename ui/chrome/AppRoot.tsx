@@ -136,14 +136,7 @@ export function AppRoot() {
   const tab = activeTab(state);
   return (
     <div class="flex h-full flex-col overflow-hidden">
-      <TabStrip
-        tabs={state.tabs}
-        activeId={tab.id}
-        onSelect={selectTab}
-        onClose={closeTab}
-        onMove={moveTab}
-        onNew={newTab}
-      />
+      <TabStrip tabs={state.tabs} activeId={tab.id} onSelect={selectTab} onClose={closeTab} onMove={moveTab} onNew={newTab} />
       <NavBar
         tab={tab}
         onBack={() => stepHistory('back')}

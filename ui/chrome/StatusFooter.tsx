@@ -4,15 +4,7 @@ import { statusLine } from '../omnibox/display';
 import type { FooterFigures } from './footer';
 import { chromeDoubleClick, chromePointerDown } from './windowDrag';
 
-export function StatusFooter({
-  hit,
-  figures,
-  status,
-}: {
-  hit: ResolveHit | null;
-  figures: FooterFigures;
-  status: BrowserStatus | null;
-}) {
+export function StatusFooter({ hit, figures, status }: { hit: ResolveHit | null; figures: FooterFigures; status: BrowserStatus | null }) {
   const dragRegion = { [DRAG_REGION_ATTR]: '' };
   return (
     <footer

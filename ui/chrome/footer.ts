@@ -17,7 +17,6 @@ export function footerFigures(snapshot: RegistrySnapshot | null): FooterFigures 
     for (const node of list) if (node && typeof node.id === 'string') ids.add(node.id);
   }
   const total = snapshot.computeStats?.['total'];
-  const computes =
-    typeof total === 'number' ? total : Array.isArray(snapshot.computes) ? snapshot.computes.length : null;
+  const computes = typeof total === 'number' ? total : Array.isArray(snapshot.computes) ? snapshot.computes.length : null;
   return { phase: typeof snapshot.phase === 'string' ? snapshot.phase : null, peers: ids.size, computes };
 }

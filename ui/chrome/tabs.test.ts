@@ -1,20 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { ResolveHit } from '../bridge/types';
-import {
-  addHomeTab,
-  classifyDrag,
-  closeTab,
-  dropDestination,
-  dropIndex,
-  freshHomeTab,
-  MAX_TABS,
-  moveTab,
-  nextTabId,
-  planOpenLink,
-  selectTab,
-  shortcutFor,
-  tabTitle,
-} from './tabs';
+import { addHomeTab, classifyDrag, closeTab, dropDestination, dropIndex, freshHomeTab, MAX_TABS, moveTab, nextTabId, planOpenLink, selectTab, shortcutFor, tabTitle } from './tabs';
 import type { TabsState } from './tabs';
 import type { TabState } from './tabState';
 

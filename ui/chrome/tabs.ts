@@ -101,10 +101,7 @@ export type OpenLinkPlan =
   | { kind: 'open'; state: TabsState; tabId: string; link: string; pushHistory: false };
 
 function isBlankHomeTab(tab: TabState): boolean {
-  return (
-    tab.history.length <= 1 &&
-    (tab.input === 'home' || tab.input === '' || tab.displayUrl.startsWith('vorn://home.vorn'))
-  );
+  return tab.history.length <= 1 && (tab.input === 'home' || tab.input === '' || tab.displayUrl.startsWith('vorn://home.vorn'));
 }
 
 export function planOpenLink(state: TabsState, raw: string, newId: () => string): OpenLinkPlan {
@@ -134,10 +131,7 @@ export function planOpenLink(state: TabsState, raw: string, newId: () => string)
 }
 
 export type ShortcutAction =
-  | { kind: 'new' }
-  | { kind: 'close'; id: string }
-  | { kind: 'reload'; id: string }
-  | { kind: 'select'; id: string };
+  { kind: 'new' } | { kind: 'close'; id: string } | { kind: 'reload'; id: string } | { kind: 'select'; id: string };
 
 export interface KeyPress {
   key: string;

@@ -14,16 +14,7 @@ import { startRegistry } from '../../tools/nolt-registry/start.mjs';
 export const UI = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 export const ROOT = resolve(UI, '..');
 export const CHROMIUM = process.env.NOLT_CHROMIUM ?? '/usr/bin/chromium';
-export const CHROMIUM_ARGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
+export const CHROMIUM_ARGS = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
 export { startRegistry };
 
@@ -141,7 +132,12 @@ export async function runTests(tests, { only = process.env.NOLT_E2E_ONLY } = {})
       console.log(`ok     ${t.name}`);
     } catch (error) {
       failed++;
-      console.log(`FAIL   ${t.name}\n       ${String(error?.stack ?? error).split('\n').slice(0, 6).join('\n       ')}`);
+      console.log(
+        `FAIL   ${t.name}\n       ${String(error?.stack ?? error)
+          .split('\n')
+          .slice(0, 6)
+          .join('\n       ')}`,
+      );
     }
   }
   console.log(`${passed} passed, ${failed} failed`);

@@ -75,10 +75,8 @@ async function open({ shell = {}, history = null } = {}) {
 
 const field = (page) => page.getByRole('combobox', { name: 'Address' });
 const listbox = (page) => page.getByRole('listbox', { name: 'Suggestions' });
-const waitForStatus = (page, text) =>
-  page.waitForFunction((t) => document.querySelector('[data-status-line]')?.textContent === t, text);
-const shellCalls = (page, command) =>
-  page.evaluate((c) => window.__shellCalls.filter((call) => call.command === c).map((call) => call.args), command);
+const waitForStatus = (page, text) => page.waitForFunction((t) => document.querySelector('[data-status-line]')?.textContent === t, text);
+const shellCalls = (page, command) => page.evaluate((c) => window.__shellCalls.filter((call) => call.command === c).map((call) => call.args), command);
 
 /** The options as "kind text goes". */
 const options = (page) =>
@@ -105,9 +103,7 @@ async function audit(page, selector) {
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ path: AXE });
   return page.evaluate(async (s) => {
     const r = await window.axe.run(document.querySelector(s), { resultTypes: ['violations'] });
-    return r.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+    return r.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical').map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
   }, selector);
 }
 
@@ -125,11 +121,7 @@ test('suggestions: Up, Down, Escape, Return and a click', async () => {
   try {
     await typeInto(p, 'ga');
     await listbox(p).waitFor();
-    assert.deepEqual(await options(p), [
-      'your name gar vorn://garage.vorn/',
-      'compute garage vorn://garage.vorn',
-      'visit vorn://garage.vorn/?q=cheap tires',
-    ]);
+    assert.deepEqual(await options(p), ['your name gar vorn://garage.vorn/', 'compute garage vorn://garage.vorn', 'visit vorn://garage.vorn/?q=cheap tires']);
     assert.equal(await field(p).getAttribute('aria-expanded'), 'true');
     assert.equal(await field(p).getAttribute('aria-activedescendant'), null);
 
@@ -163,7 +155,9 @@ test('suggestions: Up, Down, Escape, Return and a click', async () => {
 
     // A click opens an entry too.
     await typeInto(p, 'map');
-    await listbox(p).getByRole('option', { name: /maps -> harbour/ }).click();
+    await listbox(p)
+      .getByRole('option', { name: /maps -> harbour/ })
+      .click();
     await waitForStatus(p, 'term · maps · prompt');
 
     // With nothing selected, Return submits the typed text as it always did:
@@ -284,7 +278,14 @@ test('"Name this realm…" names the realm a tab shows and says which one wins',
 });
 
 test('Settings lists your names to edit and remove', async () => {
-  const t = await open({ shell: { names: [['car', 'vorn://garage.vorn/'], ['lab', 'node-7']] } });
+  const t = await open({
+    shell: {
+      names: [
+        ['car', 'vorn://garage.vorn/'],
+        ['lab', 'node-7'],
+      ],
+    },
+  });
   const p = t.page;
   const rows = () => p.locator('ul[aria-label="Your names"] li').evaluateAll((els) => els.map((e) => e.textContent));
   try {

@@ -92,8 +92,7 @@ async function open({ viewport, theme = 'dark', backend = false } = {}) {
 const area = (page) => page.locator('[data-page-area]');
 
 // The address field follows the tab once the new address has rendered.
-const waitForAddress = (page, value) =>
-  page.waitForFunction((v) => document.querySelector('input[aria-label="Address"]')?.value === v, value);
+const waitForAddress = (page, value) => page.waitForFunction((v) => document.querySelector('input[aria-label="Address"]')?.value === v, value);
 const shown = (page, name) => area(page).locator(`[data-page="${name}"]`);
 
 /** Submits `text` in the address field and waits for the page that answers. */
@@ -139,14 +138,8 @@ test('the built-in pages show their texts', () =>
     assert.equal(await help.locator('h1').textContent(), 'How NOLT addresses work');
     assert.deepEqual(await texts(help.locator('h2')), ['Default scheme', 'Realms', 'Term → registry', 'Built-in sites', 'CLI']);
     const pres = await texts(help.locator('pre'));
-    assert.equal(
-      pres[0],
-      'x              →  vorn://x.vorn/\nx.vorn         →  vorn://x.vorn/\nvorn://x       →  vorn://x.vorn/\nvorn://x.vorn  →  vorn://x.vorn/',
-    );
-    assert.equal(
-      pres[1],
-      'Nolt -> search the registry for garage\nHey Nolt, find garage\nshop for nike air jordans   # only after "shop" registers',
-    );
+    assert.equal(pres[0], 'x              →  vorn://x.vorn/\nx.vorn         →  vorn://x.vorn/\nvorn://x       →  vorn://x.vorn/\nvorn://x.vorn  →  vorn://x.vorn/');
+    assert.equal(pres[1], 'Nolt -> search the registry for garage\nHey Nolt, find garage\nshop for nike air jordans   # only after "shop" registers');
     const links = await help.locator('a').evaluateAll((els) => els.map((a) => [a.href, a.target, a.rel]));
     assert.equal(links.length, 2);
     for (const [, target, rel] of links) assert.deepEqual([target, rel], ['_blank', 'noreferrer']);
@@ -160,7 +153,10 @@ test('the built-in pages show their texts', () =>
     assert.equal(await settings.locator('h1').textContent(), 'Settings');
     // The browser-only term map: the built-in term and every compute name.
     const names = [...new Set(['nolt', ...sample.computes.map((c) => c.name.toLowerCase())])].sort((a, b) => a.localeCompare(b));
-    await settings.locator('ul[aria-label="Network terms"] li').nth(names.length - 1).waitFor();
+    await settings
+      .locator('ul[aria-label="Network terms"] li')
+      .nth(names.length - 1)
+      .waitFor();
     const listed = await settings.locator('ul[aria-label="Network terms"] li .mono').allTextContents();
     assert.deepEqual(listed, names);
     const filler = await settings.locator('[data-filler-words]').textContent();
@@ -170,9 +166,9 @@ test('the built-in pages show their texts', () =>
     assert.match(await settings.textContent(), new RegExp(`register at ${registryHost.replace('.', '\\.')}/registry`));
 
     await go(p, 'status', 'status');
-    const rows = await shown(p, 'status').locator('dl > div').evaluateAll((els) =>
-      els.map((e) => [e.querySelector('dt').textContent, e.querySelector('dd').textContent]),
-    );
+    const rows = await shown(p, 'status')
+      .locator('dl > div')
+      .evaluateAll((els) => els.map((e) => [e.querySelector('dt').textContent, e.querySelector('dd').textContent]));
     const peers = new Set([...sample.nodes, ...sample.peers].map((n) => n.id)).size;
     assert.deepEqual(rows, [
       ['Product', 'NOLT'],
@@ -197,12 +193,8 @@ test('the registry page lists the sample rows and filters them', () =>
     const page = shown(p, 'registry');
     await page.locator('table').waitFor();
     const s = sample.stats;
-    assert.equal(
-      await page.locator('[data-registry-counts]').textContent(),
-      `${s.registered} registered · ${s.registeredNodes} nodes · ${s.registeredComputes} computes`,
-    );
-    const rowData = () =>
-      page.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.querySelectorAll('td')].map((td) => td.innerText.trim())));
+    assert.equal(await page.locator('[data-registry-counts]').textContent(), `${s.registered} registered · ${s.registeredNodes} nodes · ${s.registeredComputes} computes`);
+    const rowData = () => page.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.querySelectorAll('td')].map((td) => td.innerText.trim())));
     const all = await rowData();
     assert.deepEqual(
       all.map((r) => r[0].split('\n')[0]),
@@ -222,7 +214,10 @@ test('the registry page lists the sample rows and filters them', () =>
     assert.equal(await filter.isChecked(), false);
     await filter.focus();
     await p.keyboard.press('Space');
-    assert.deepEqual((await rowData()).map((r) => r[0].split('\n')[0]), online);
+    assert.deepEqual(
+      (await rowData()).map((r) => r[0].split('\n')[0]),
+      online,
+    );
     await filter.click();
     assert.equal((await rowData()).length, sample.computes.length);
 
@@ -246,12 +241,7 @@ test('realm marks appear for verified and keyed realms', () =>
     await page.locator('[data-row="pharmacy"] [data-realm-badges="pharmacy"]').waitFor();
     await page.locator('[data-row="translate"] [data-realm-badges="translate"]').waitFor();
     await p.waitForLoadState('networkidle');
-    const marks = await page.locator('tbody tr').evaluateAll((trs) =>
-      trs.map((tr) => [
-        tr.dataset.row,
-        [...tr.querySelectorAll('[data-realm-badges] span')].map((s) => s.textContent).join('+'),
-      ]),
-    );
+    const marks = await page.locator('tbody tr').evaluateAll((trs) => trs.map((tr) => [tr.dataset.row, [...tr.querySelectorAll('[data-realm-badges] span')].map((s) => s.textContent).join('+')]));
     const expected = sample.computes.map((c) => {
       const b = sampleDoc.entities[c.name.toLowerCase()]?.badges ?? {};
       return [c.name, [b.verified === true && 'Verified', b.key === true && 'Key'].filter(Boolean).join('+')];
@@ -263,10 +253,7 @@ test('realm marks appear for verified and keyed realms', () =>
     assert.equal(byName.shop, 'Verified');
     assert.equal(byName.pharmacy, 'Key');
     assert.equal(byName['9lives'], '');
-    assert.equal(
-      await page.locator('[data-realm-badges="garage"]').first().getAttribute('title'),
-      'Security marks for this realm',
-    );
+    assert.equal(await page.locator('[data-realm-badges="garage"]').first().getAttribute('title'), 'Security marks for this realm');
 
     // The delivered prompt shows the marks of its realm.
     await go(p, 'garage -> cheap tires', 'delivered');
@@ -301,9 +288,9 @@ test('the nolt prompt form leads to a search with scores', () =>
         const page = document.querySelector('[data-page-area] [data-page="search"]');
         return page?.textContent.includes(`Query: ${q}`) && !page.querySelector('[role="status"]');
       }, query);
-      return shown(p, 'search').locator('[data-match]').evaluateAll((els) =>
-        els.map((e) => [e.dataset.match, e.querySelector('[data-score]').textContent]),
-      );
+      return shown(p, 'search')
+        .locator('[data-match]')
+        .evaluateAll((els) => els.map((e) => [e.dataset.match, e.querySelector('[data-score]').textContent]));
     };
     // Only in an image (and the backend name of that compute).
     assert.deepEqual(await results('llama3'), [['translate', '100']]);
@@ -336,11 +323,7 @@ test('unregistered terms, unknown realms, bad and web addresses have their pages
 
     await go(p, 'zzz-unknown', 'notice');
     page = shown(p, 'notice');
-    assert.deepEqual(await texts(page.locator('p, h1')), [
-      'vorn://zzz-unknown.vorn',
-      'Compute not found',
-      'Compute «zzz-unknown» not found on the nolt — try registry.vorn',
-    ]);
+    assert.deepEqual(await texts(page.locator('p, h1')), ['vorn://zzz-unknown.vorn', 'Compute not found', 'Compute «zzz-unknown» not found on the nolt — try registry.vorn']);
 
     await go(p, 'bad.name', 'notice');
     await p.waitForFunction(() => document.querySelector('[data-page="notice"] h1')?.textContent === 'Invalid address');
@@ -350,11 +333,7 @@ test('unregistered terms, unknown realms, bad and web addresses have their pages
 
     await go(p, 'https://example.test/private-path', 'legacy');
     page = shown(p, 'legacy');
-    assert.deepEqual(await texts(page.locator('p, h1')), [
-      'Outside the nolt',
-      'Not a realm',
-      'NOLT is for vorn:// realms. Open web pages in your system browser if needed.',
-    ]);
+    assert.deepEqual(await texts(page.locator('p, h1')), ['Outside the nolt', 'Not a realm', 'NOLT is for vorn:// realms. Open web pages in your system browser if needed.']);
     assert.doesNotMatch(await area(p).textContent(), /example\.test|private-path/);
     assert.equal(await page.locator('a').count(), 0);
     assert.equal(t.popups.length, 0);
@@ -436,9 +415,9 @@ test('a compute and a shop term answered by the backend show their pages', () =>
     await go(p, 'busybox', 'compute');
     const compute = shown(p, 'compute');
     assert.equal(await compute.locator('h1').textContent(), 'busybox');
-    const tiles = await compute.locator('[data-stat]').evaluateAll((els) =>
-      els.map((e) => [e.dataset.stat, e.querySelector('[data-highlight]').textContent, e.querySelector('[data-highlight]').dataset.highlight]),
-    );
+    const tiles = await compute
+      .locator('[data-stat]')
+      .evaluateAll((els) => els.map((e) => [e.dataset.stat, e.querySelector('[data-highlight]').textContent, e.querySelector('[data-highlight]').dataset.highlight]));
     assert.deepEqual(tiles, [
       ['Status', 'busy', 'false'],
       ['Slots', '0/2', 'false'],
@@ -494,7 +473,9 @@ test('typing elsewhere while a prompt page arrives keeps every key where it was 
     await p.unroute('**/api/registry/**', slow);
     await p.getByRole('button', { name: 'Home', exact: true }).click();
     await shown(p, 'home').waitFor();
-    await shown(p, 'home').getByRole('button', { name: /vorn:\/\/nolt\.vorn/ }).click();
+    await shown(p, 'home')
+      .getByRole('button', { name: /vorn:\/\/nolt\.vorn/ })
+      .click();
     await shown(p, 'prompt').waitFor();
     await p.waitForFunction(() => document.activeElement?.id === 'nolt-prompt');
   } finally {
@@ -513,10 +494,7 @@ function borderContrast(element) {
       }
       return [...c.getImageData(0, 0, 1, 1).data.slice(0, 3)];
     };
-    const lum = (rgb) =>
-      rgb
-        .map((v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4))
-        .reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+    const lum = (rgb) => rgb.map((v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4)).reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
     const style = getComputedStyle(el);
     const page = getComputedStyle(document.documentElement).getPropertyValue('--background').trim();
     const [a, b] = [lum(paint(page)), lum(paint(page, style.borderTopColor))].sort((x, y) => y - x);
@@ -597,27 +575,35 @@ test('the empty registry box is padded 20 px across and 32 px down', async () =>
 });
 
 test('widely tracked titles are centred on their letters', async () => {
-  for (const viewport of [{ width: 1180, height: 780 }, { width: 720, height: 480 }]) {
+  for (const viewport of [
+    { width: 1180, height: 780 },
+    { width: 720, height: 480 },
+  ]) {
     const t = await open({ viewport });
     const p = t.page;
     try {
-      for (const [input, name] of [['home', 'home'], ['vorn', 'site']]) {
+      for (const [input, name] of [
+        ['home', 'home'],
+        ['vorn', 'site'],
+      ]) {
         await go(p, input, name);
-        const offset = await shown(p, name).locator('[data-centred-word]').evaluate((h) => {
-          const text = [...h.childNodes].find((n) => n.nodeType === 3 && n.data.trim());
-          const first = text.data.search(/\S/);
-          const last = text.data.trimEnd().length - 1;
-          const glyph = (i) => {
-            const r = document.createRange();
-            r.setStart(text, i);
-            r.setEnd(text, i + 1);
-            return r.getBoundingClientRect();
-          };
-          // A glyph's box includes the letter spacing after it.
-          const right = glyph(last).right - parseFloat(getComputedStyle(h).letterSpacing);
-          const area = h.closest('[data-page-area]').getBoundingClientRect();
-          return (glyph(first).left + right) / 2 - (area.left + area.width / 2);
-        });
+        const offset = await shown(p, name)
+          .locator('[data-centred-word]')
+          .evaluate((h) => {
+            const text = [...h.childNodes].find((n) => n.nodeType === 3 && n.data.trim());
+            const first = text.data.search(/\S/);
+            const last = text.data.trimEnd().length - 1;
+            const glyph = (i) => {
+              const r = document.createRange();
+              r.setStart(text, i);
+              r.setEnd(text, i + 1);
+              return r.getBoundingClientRect();
+            };
+            // A glyph's box includes the letter spacing after it.
+            const right = glyph(last).right - parseFloat(getComputedStyle(h).letterSpacing);
+            const area = h.closest('[data-page-area]').getBoundingClientRect();
+            return (glyph(first).left + right) / 2 - (area.left + area.width / 2);
+          });
         assert.ok(Math.abs(offset) <= 1.5, `${name} at ${viewport.width} px is ${offset.toFixed(1)} px off centre`);
       }
     } finally {
@@ -653,14 +639,17 @@ async function audit(page) {
     const page = await window.axe.run(document.querySelector('[data-page-area]'), { resultTypes: ['violations'] });
     // The chrome's header and footer too. The wallet button keeps its fixed
     // accessible name, which names the balance figure rather than repeating it.
-    const chrome = await window.axe.run(
-      { include: [['header'], ['footer']] },
-      { resultTypes: ['violations'], rules: { 'label-content-name-mismatch': { enabled: false } } },
-    );
+    const chrome = await window.axe.run({ include: [['header'], ['footer']] }, { resultTypes: ['violations'], rules: { 'label-content-name-mismatch': { enabled: false } } });
     const r = { violations: [...page.violations, ...chrome.violations] };
     return r.violations
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(' ')).slice(0, 4).join(', ')}`);
+      .map(
+        (v) =>
+          `${v.id} (${v.impact}): ${v.nodes
+            .map((n) => n.target.join(' '))
+            .slice(0, 4)
+            .join(', ')}`,
+      );
   });
 }
 
@@ -683,7 +672,10 @@ test('no serious accessibility faults on any page, in either theme', async () =>
 test('screenshots of every page in both themes and sizes', async () => {
   mkdirSync(SHOTS, { recursive: true });
   for (const theme of ['dark', 'light']) {
-    for (const viewport of [{ width: 1180, height: 780 }, { width: 720, height: 480 }]) {
+    for (const viewport of [
+      { width: 1180, height: 780 },
+      { width: 720, height: 480 },
+    ]) {
       await withPage(open({ theme, viewport, backend: true }), async (t) => {
         for (const [name, input, pageName, ready] of GALLERY) {
           await go(t.page, input, pageName);

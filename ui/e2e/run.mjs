@@ -63,12 +63,10 @@ async function open({ shell = null, viewport, theme = null, colorScheme, home = 
   };
 }
 
-const waitForStatus = (page, text) =>
-  page.waitForFunction((t) => document.querySelector('[data-status-line]')?.textContent === t, text);
+const waitForStatus = (page, text) => page.waitForFunction((t) => document.querySelector('[data-status-line]')?.textContent === t, text);
 const tabTitles = (page) => page.locator('[role="tab"]').evaluateAll((els) => els.map((e) => e.textContent.replace(/[…]/g, '').trim()));
 const activeTitle = (page) => page.locator('[role="tab"][aria-selected="true"]').textContent();
-const waitForActiveTitle = (page, title) =>
-  page.waitForFunction((t) => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent === t, title);
+const waitForActiveTitle = (page, title) => page.waitForFunction((t) => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent === t, title);
 const address = (page) => page.getByRole('combobox', { name: 'Address' });
 
 const nextFrame = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
@@ -267,9 +265,7 @@ test('tabs open, close, reorder, and the shortcuts work', () =>
 
 test('the address field asks for no spelling help, in attributes every engine reads', () =>
   withPage(open(), async (t) => {
-    const attributes = await address(t.page).evaluate((el) =>
-      Object.fromEntries(['autocorrect', 'autocapitalize', 'spellcheck', 'autocomplete'].map((a) => [a, el.getAttribute(a)])),
-    );
+    const attributes = await address(t.page).evaluate((el) => Object.fromEntries(['autocorrect', 'autocapitalize', 'spellcheck', 'autocomplete'].map((a) => [a, el.getAttribute(a)])));
     assert.deepEqual(attributes, { autocorrect: 'off', autocapitalize: 'off', spellcheck: 'false', autocomplete: 'off' });
   }));
 
@@ -367,7 +363,10 @@ test('screenshots of the chrome in both themes and sizes', async () => {
   rmSync(SHOTS, { recursive: true, force: true });
   mkdirSync(SHOTS, { recursive: true });
   for (const theme of ['dark', 'light']) {
-    for (const viewport of [{ width: 1180, height: 780 }, { width: 720, height: 480 }]) {
+    for (const viewport of [
+      { width: 1180, height: 780 },
+      { width: 720, height: 480 },
+    ]) {
       await withPage(open({ theme, viewport, colorScheme: theme }), async (t) => {
         assert.equal(await t.page.evaluate(() => document.documentElement.dataset.theme), theme);
         await t.page.keyboard.press('Control+t');
@@ -379,9 +378,15 @@ test('screenshots of the chrome in both themes and sizes', async () => {
         // The toggle flips the theme and stores it.
         await t.page.keyboard.press('Escape');
         const other = theme === 'dark' ? 'light' : 'dark';
-        await t.page.locator('header').getByRole('button', { name: `Switch to ${other} mode`, exact: true }).click();
+        await t.page
+          .locator('header')
+          .getByRole('button', { name: `Switch to ${other} mode`, exact: true })
+          .click();
         await t.page.waitForFunction((o) => document.documentElement.dataset.theme === o && localStorage.getItem('nolt.theme') === o, other);
-        await t.page.locator('header').getByRole('button', { name: `Switch to ${theme} mode`, exact: true }).waitFor();
+        await t.page
+          .locator('header')
+          .getByRole('button', { name: `Switch to ${theme} mode`, exact: true })
+          .waitFor();
       });
     }
   }

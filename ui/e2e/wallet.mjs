@@ -142,7 +142,10 @@ test('a passkey wallet: create, receive, demo credit, send, lock, unlock, wipe',
     await t.page.waitForFunction(() => document.querySelector('[data-testid="wallet-balance"]')?.textContent.startsWith('10.00'));
     const afterSend = await storedDoc(t.page);
     assert.equal(afterSend.balance, 10);
-    assert.deepEqual(afterSend.txs.map((tx) => tx.kind), ['demo', 'send']);
+    assert.deepEqual(
+      afterSend.txs.map((tx) => tx.kind),
+      ['demo', 'send'],
+    );
     assert.equal(afterSend.txs[1].counterparty, OTHER);
     assert.equal(afterSend.txs[1].memo, 'coffee');
 

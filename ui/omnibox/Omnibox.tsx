@@ -149,11 +149,7 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
       data-no-drag
       role="search"
       class={`titlebar-no-drag relative flex h-8 min-w-0 flex-1 items-center gap-2 rounded-full border px-3 py-1.5 transition-colors ${
-        match
-          ? 'border-status-ok/40 bg-surface-2'
-          : focused
-            ? 'border-foreground/30 bg-surface-2'
-            : 'border-border bg-surface'
+        match ? 'border-status-ok/40 bg-surface-2' : focused ? 'border-foreground/30 bg-surface-2' : 'border-border bg-surface'
       }`}
       onSubmit={(e) => {
         e.preventDefault();

@@ -36,7 +36,10 @@ describe('statusLine', () => {
     [null, 'idle'],
     [{ kind: 'builtin', page: 'home', label: 'start' }, 'builtin · home'],
     [{ kind: 'local', label: 'lab', origin: 'x' }, 'local · lab'],
-    [{ kind: 'nolt', label: 'g', computeId: 'c', name: 'Garage', nodeId: 'n', image: 'i', visibility: 'public', status: 'busy', freeSlots: 0, replicas: 1, class: 'c', backend: 'b' }, 'nolt · Garage · busy'],
+    [
+      { kind: 'nolt', label: 'g', computeId: 'c', name: 'Garage', nodeId: 'n', image: 'i', visibility: 'public', status: 'busy', freeSlots: 0, replicas: 1, class: 'c', backend: 'b' },
+      'nolt · Garage · busy',
+    ],
     [{ kind: 'term', label: 'nolt', query: '', handler: 'nolt', source: 'builtin', description: null, needsPrompt: true }, 'term · nolt · prompt?'],
     [{ kind: 'term', label: 'nolt', query: 'x', handler: 'nolt', source: 'builtin', description: null, needsPrompt: false }, 'term · nolt · nolt'],
     [{ kind: 'term_unregistered', label: 'b', query: '', message: '' }, 'unregistered · b'],

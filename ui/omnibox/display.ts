@@ -20,11 +20,7 @@ export interface SchemeChip {
 }
 
 export function schemeChip(match: RealmMatch | null, displayUrl: string, text: string): SchemeChip {
-  const address = match
-    ? `vorn://${match.term}.vorn`
-    : displayUrl.startsWith('http')
-      ? displayUrl
-      : `vorn://${text}`;
+  const address = match ? `vorn://${match.term}.vorn` : displayUrl.startsWith('http') ? displayUrl : `vorn://${text}`;
   const scheme: ChipScheme = address.startsWith('vorn://')
     ? 'vorn'
     : address.startsWith('https://')

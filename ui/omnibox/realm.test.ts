@@ -27,20 +27,12 @@ describe('detectRealm', () => {
     expect(match!.record).toBe(terms.get(term));
   });
 
-  it.each([
-    [''],
-    ['   '],
-    ['https://nolt.vorn'],
-    ['HTTP://garage'],
-    ['bakery'],
-    ['bakery -> nolt'],
-    ['hey, um, please'],
-    ['vorn://bakery.vorn/?q=x'],
-    ['-> nolt'],
-    ['garage/tires'],
-  ])('%j matches nothing', (text) => {
-    expect(detectRealm(text, terms)).toBeNull();
-  });
+  it.each([[''], ['   '], ['https://nolt.vorn'], ['HTTP://garage'], ['bakery'], ['bakery -> nolt'], ['hey, um, please'], ['vorn://bakery.vorn/?q=x'], ['-> nolt'], ['garage/tires']])(
+    '%j matches nothing',
+    (text) => {
+      expect(detectRealm(text, terms)).toBeNull();
+    },
+  );
 });
 
 describe('remainderAfterTerm', () => {

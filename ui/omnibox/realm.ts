@@ -2,15 +2,7 @@
 // into the address that carries the prompt. Pure functions over the cached
 // term map, so typing never costs a backend call.
 
-import {
-  asciiLower,
-  clean_query,
-  normalize_term,
-  parse_term_input,
-  strip_leading_fillers,
-  tokenize,
-  trim,
-} from '../bridge/termText';
+import { asciiLower, clean_query, normalize_term, parse_term_input, strip_leading_fillers, tokenize, trim } from '../bridge/termText';
 import type { TermRecord } from '../bridge/types';
 
 export interface RealmMatch {
@@ -72,10 +64,7 @@ export function remainderAfterTerm(text: string, term: string): string {
     .filter((x) => x.at >= 0)
     .sort((x, y) => x.at - y.at);
   if (arrows.length > 0) return trim(text.slice(arrows[0]!.at + arrows[0]!.a.length));
-  const prefix = new RegExp(
-    `^(?:(?:hey|hi|hello|yo|the|a|an|please|ok|okay)\\s+)*${escapeRegExp(term)}(?:\\.vorn)?\\s*[,:]?\\s*`,
-    'i',
-  );
+  const prefix = new RegExp(`^(?:(?:hey|hi|hello|yo|the|a|an|please|ok|okay)\\s+)*${escapeRegExp(term)}(?:\\.vorn)?\\s*[,:]?\\s*`, 'i');
   const m = prefix.exec(text);
   return trim(m ? text.slice(m[0].length) : text);
 }

@@ -56,11 +56,14 @@ describe('suggest', () => {
   });
 
   it('keeps the best eight of long runs, the first labels and the latest visits', () => {
-    const many = termIndex(buildBrowserTermMap([], Array.from({ length: 5000 }, (_, i) => `g${5000 - i}`)));
-    const recent = Array.from({ length: 500 }, (_, i) => ({ input: `g visit ${i}`, address: `vorn://g.vorn/${i}` }));
-    expect(shown('g', { names: [], terms: many, visits: recent })).toEqual(
-      ['g1', 'g10', 'g100', 'g1000', 'g1001', 'g1002', 'g1003', 'g1004'].map((t) => `compute:${t}`),
+    const many = termIndex(
+      buildBrowserTermMap(
+        [],
+        Array.from({ length: 5000 }, (_, i) => `g${5000 - i}`),
+      ),
     );
+    const recent = Array.from({ length: 500 }, (_, i) => ({ input: `g visit ${i}`, address: `vorn://g.vorn/${i}` }));
+    expect(shown('g', { names: [], terms: many, visits: recent })).toEqual(['g1', 'g10', 'g100', 'g1000', 'g1001', 'g1002', 'g1003', 'g1004'].map((t) => `compute:${t}`));
     // exact matches outrank everything, whatever their kind
     const list = shown('g visit 499', { names: [], terms: many, visits: recent });
     expect(list).toEqual(['visit:g visit 499']);

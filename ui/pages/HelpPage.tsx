@@ -4,9 +4,7 @@ import { Code, DocPage, LinkButton, Pre, Strong, WebLink } from './elements';
 import type { Navigate } from './NoticePage';
 import { REGISTRY_HOST, SOURCE_REPOSITORY_URL } from './site';
 
-export const REALM_EXAMPLE = ['x', 'x.vorn', 'vorn://x', 'vorn://x.vorn']
-  .map((left) => `${left.padEnd(15)}→  vorn://x.vorn/`)
-  .join('\n');
+export const REALM_EXAMPLE = ['x', 'x.vorn', 'vorn://x', 'vorn://x.vorn'].map((left) => `${left.padEnd(15)}→  vorn://x.vorn/`).join('\n');
 
 export const TERM_EXAMPLE = [
   'Nolt -> search the registry for garage',
@@ -34,8 +32,8 @@ export function HelpPage({ onNavigate }: { onNavigate: Navigate }) {
             This browser defaults to <Code>vorn://</Code>, not https. The nolt is the primary web.
           </p>
           <p>
-            NOLT registers as the system handler for <Code>vorn://</Code> on macOS, Windows, and Linux — so links open
-            this app (macOS requires an installed <Code>NOLT.app</Code>).
+            NOLT registers as the system handler for <Code>vorn://</Code> on macOS, Windows, and Linux — so links open this app (macOS
+            requires an installed <Code>NOLT.app</Code>).
           </p>
         </Section>
         <Section title="Realms">
@@ -44,14 +42,13 @@ export function HelpPage({ onNavigate }: { onNavigate: Navigate }) {
           </p>
           <Pre>{REALM_EXAMPLE}</Pre>
           <p>
-            A <Strong>realm</Strong> is the nolt address for a compute / published site — same mental model as{' '}
-            <Code>vorn launch x</Code>.
+            A <Strong>realm</Strong> is the nolt address for a compute / published site — same mental model as <Code>vorn launch x</Code>.
           </p>
         </Section>
         <Section title="Term → registry">
           <p>
-            The first meaningful word is a <Strong>term</Strong> (realm). Everything after is the{' '}
-            <Strong>query</Strong> (prompt). Filler words like hey / the / please are stripped.
+            The first meaningful word is a <Strong>term</Strong> (realm). Everything after is the <Strong>query</Strong> (prompt). Filler
+            words like hey / the / please are stripped.
           </p>
           <Pre>{TERM_EXAMPLE}</Pre>
           <p>
@@ -59,9 +56,9 @@ export function HelpPage({ onNavigate }: { onNavigate: Navigate }) {
             <em>{'{realm} realm found!'}</em> → <em>what is your prompt?</em>
           </p>
           <p>
-            Terms must be <Strong>registered</Strong>. Built-in: <Code>nolt</Code>. Nolt computes and local names
-            auto-join. Third parties (e.g. Google) are unavailable until they register — see{' '}
-            <LinkButton onClick={() => onNavigate('settings')}>settings</LinkButton>.
+            Terms must be <Strong>registered</Strong>. Built-in: <Code>nolt</Code>. Nolt computes and local names auto-join. Third parties
+            (e.g. Google) are unavailable until they register — see <LinkButton onClick={() => onNavigate('settings')}>settings</LinkButton>
+            .
           </p>
         </Section>
         <Section title="Built-in sites">

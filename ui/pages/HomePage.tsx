@@ -25,7 +25,9 @@ export function HomePage({ onNavigate }: { onNavigate: Navigate }) {
         </>
       }
     >
-      <Caption tracking="tracking-[0.28em]" class="pl-[0.28em]">Access the Vorn</Caption>
+      <Caption tracking="tracking-[0.28em]" class="pl-[0.28em]">
+        Access the Vorn
+      </Caption>
       {/* Letter spacing follows every letter, the last one too: the same space
           before the first keeps the word itself centred. */}
       <h1 class="mt-5 pl-[0.32em] text-[clamp(3rem,12vw,5.5rem)] font-thin leading-none tracking-[0.32em]" data-centred-word>

@@ -3,7 +3,8 @@ import { listNameEntries, removeName, setName } from '../bridge/commands';
 import type { NameEntry, NamesAnswer } from '../bridge/types';
 import { visitHistory, HISTORY_LIMIT } from '../omnibox/history';
 
-const smallButton = 'rounded-full border border-border px-3 py-1 text-[0.7rem] text-muted transition-colors hover:bg-surface-2 disabled:opacity-50';
+const smallButton =
+  'rounded-full border border-border px-3 py-1 text-[0.7rem] text-muted transition-colors hover:bg-surface-2 disabled:opacity-50';
 
 function NameRow({
   entry,
@@ -105,8 +106,8 @@ export function YourNames() {
   return (
     <>
       <p>
-        Labels of your own for realms, on this machine. Typing a label takes you to its realm; where a built-in page or a
-        registry term answers to the same label, “Name this realm…” tells you which one wins.
+        Labels of your own for realms, on this machine. Typing a label takes you to its realm; where a built-in page or a registry term
+        answers to the same label, “Name this realm…” tells you which one wins.
       </p>
       {error !== null && (
         <p role="alert" class="mt-3 rounded-md bg-danger/10 px-3 py-2 text-[0.75rem] text-danger">
@@ -133,9 +134,7 @@ export function VisitHistory() {
   const [count, setCount] = useState(() => visitHistory.read().length);
   return (
     <>
-      <p>
-        Addresses you visit are suggested as you type. They are kept on this machine, at most {HISTORY_LIMIT}.
-      </p>
+      <p>Addresses you visit are suggested as you type. They are kept on this machine, at most {HISTORY_LIMIT}.</p>
       <div class="mt-4 flex items-center gap-3">
         <button
           type="button"

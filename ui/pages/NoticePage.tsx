@@ -14,11 +14,7 @@ export function NoticePage({
   onNavigate: Navigate;
 }) {
   return (
-    <CenteredPage
-      page="notice"
-      class="max-w-[28rem]"
-      backdrop={<div aria-hidden="true" class="lattice absolute inset-0 opacity-60" />}
-    >
+    <CenteredPage page="notice" class="max-w-[28rem]" backdrop={<div aria-hidden="true" class="lattice absolute inset-0 opacity-60" />}>
       <Caption>{label ? `vorn://${label}.vorn` : 'vorn://'}</Caption>
       <h1 class="mt-4 text-3xl font-thin tracking-wide text-foreground">{title || 'Not found'}</h1>
       <p class="mt-4 leading-relaxed text-fg-55">{message}</p>

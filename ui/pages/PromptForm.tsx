@@ -29,9 +29,7 @@ export function PromptForm({ hit, onNavigate }: { hit: TermHit; onNavigate: Navi
       <Caption tone="text-status-ok">vorn://{hit.label}.vorn</Caption>
       <Title class="mt-4">{hit.label}</Title>
       <p class="mono mt-2 text-sm text-status-ok">{hit.label} realm found!</p>
-      <p class="mt-2 max-w-[28rem] text-fg-55">
-        {hit.description || 'Registered term — send a prompt to this realm.'}
-      </p>
+      <p class="mt-2 max-w-[28rem] text-fg-55">{hit.description || 'Registered term — send a prompt to this realm.'}</p>
       <form class="mt-10 flex w-full max-w-[32rem] flex-col gap-3" onSubmit={submit}>
         <label for="nolt-prompt" class="mono text-[0.65rem] uppercase tracking-widest text-muted">
           What is your prompt?

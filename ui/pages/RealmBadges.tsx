@@ -6,17 +6,11 @@ import type { Marks } from './realmKey';
 
 // The marks' text is very light on a tinted fill, which only reads on the
 // dark theme; the light theme keeps the same hues with deep text.
-const VERIFIED =
-  'border-sky-400/40 bg-sky-500/15 text-sky-100 [[data-theme=light]_&]:text-sky-800';
-const KEY =
-  'border-amber-400/40 bg-amber-500/15 text-amber-100 [[data-theme=light]_&]:text-amber-800';
+const VERIFIED = 'border-sky-400/40 bg-sky-500/15 text-sky-100 [[data-theme=light]_&]:text-sky-800';
+const KEY = 'border-amber-400/40 bg-amber-500/15 text-amber-100 [[data-theme=light]_&]:text-amber-800';
 
 function Mark({ children, tone }: { children: string; tone: string }) {
-  return (
-    <span class={cx('mono rounded-full border px-2 py-0.5 text-[0.6rem] uppercase tracking-[0.05em]', tone)}>
-      {children}
-    </span>
-  );
+  return <span class={cx('mono rounded-full border px-2 py-0.5 text-[0.6rem] uppercase tracking-[0.05em]', tone)}>{children}</span>;
 }
 
 /**

@@ -27,7 +27,9 @@ function Row({ row, onNavigate }: { row: RegistryRow; onNavigate: Navigate }) {
         {row.label && <div class="text-xs text-dim">{row.label}</div>}
       </td>
       <td class="mono px-4 py-2.5 align-baseline text-xs text-fg-55">{kindsText(row)}</td>
-      <td class="px-4 py-2.5 align-baseline">{node === null ? <span class="text-dim">—</span> : <OnlineChip online={node === 'online'} />}</td>
+      <td class="px-4 py-2.5 align-baseline">
+        {node === null ? <span class="text-dim">—</span> : <OnlineChip online={node === 'online'} />}
+      </td>
       <td class="px-4 py-2.5 align-baseline">
         {compute === null ? <span class="text-dim">—</span> : <span class="mono text-xs text-foreground/60">{compute}</span>}
       </td>
@@ -116,9 +118,9 @@ export function RegistryPage({ onNavigate }: { onNavigate: Navigate }) {
       title="Public registry"
       lead={
         <>
-          Only names that completed <LinkButton onClick={openRegistrySignup}>registration</LinkButton> (payment to
-          the registry operator via {PAYMENT_SERVICE} {OPERATOR_HANDLE}, then the operator's approval) as a{' '}
-          <Strong>node</Strong> and/or <Strong>compute</Strong> appear here. Live pings alone are not enough.
+          Only names that completed <LinkButton onClick={openRegistrySignup}>registration</LinkButton> (payment to the registry operator via{' '}
+          {PAYMENT_SERVICE} {OPERATOR_HANDLE}, then the operator's approval) as a <Strong>node</Strong> and/or <Strong>compute</Strong>{' '}
+          appear here. Live pings alone are not enough.
         </>
       }
     >
@@ -150,8 +152,7 @@ export function RegistryPage({ onNavigate }: { onNavigate: Navigate }) {
             <div class="mt-4 rounded-xl border border-border bg-surface px-5 py-8 text-center" data-registry-empty>
               <p class="text-muted">No registered entities yet.</p>
               <p class="mono mt-3 text-xs text-dim">
-                Register at {REGISTRY_HOST}/registry · pay via {PAYMENT_SERVICE} {OPERATOR_HANDLE} · wait for
-                administrator approval
+                Register at {REGISTRY_HOST}/registry · pay via {PAYMENT_SERVICE} {OPERATOR_HANDLE} · wait for administrator approval
               </p>
             </div>
           ) : (

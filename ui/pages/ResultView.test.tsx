@@ -50,8 +50,7 @@ async function show(hit: ResolveHit | null) {
 
 const page = () => root.querySelector('[data-page]')?.getAttribute('data-page');
 const text = () => root.textContent ?? '';
-const button = (name: string) =>
-  [...root.querySelectorAll('button')].find((b) => b.textContent === name) ?? null;
+const button = (name: string) => [...root.querySelectorAll('button')].find((b) => b.textContent === name) ?? null;
 
 beforeEach(() => {
   root = document.createElement('div');
@@ -274,10 +273,7 @@ describe('RealmBadges', () => {
 describe('RegistryPage', () => {
   // Fetched on first visit in the app; here drawn without the wait.
   const registryHit: ResolveHit = { kind: 'builtin', page: 'registry', label: 'registry' };
-  const rows = () =>
-    [...root.querySelectorAll('tbody tr[data-row]')].map((tr) =>
-      [...tr.querySelectorAll('td')].map((td) => td.textContent),
-    );
+  const rows = () => [...root.querySelectorAll('tbody tr[data-row]')].map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent));
   const entry = (name: string, extra: Record<string, unknown>) => ({
     name,
     label: `${name} label`,

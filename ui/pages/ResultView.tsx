@@ -78,9 +78,7 @@ export function ResultView({ hit, tab, onNavigate, figures = null }: ResultViewP
       // matches while the next snapshot loads.
       return <TermPage key={`${tab.id}:term`} hit={hit} onNavigate={onNavigate} />;
     case 'term_unregistered':
-      return (
-        <TermNotRegisteredPage key={visit} label={hit.label} query={hit.query} message={hit.message} onNavigate={onNavigate} />
-      );
+      return <TermNotRegisteredPage key={visit} label={hit.label} query={hit.query} message={hit.message} onNavigate={onNavigate} />;
     case 'gateway':
       return <GatewayView key={visit} label={hit.label} />;
     case 'legacy':

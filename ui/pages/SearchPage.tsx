@@ -42,8 +42,8 @@ export function SearchPage({
             No computes matched <span class="mono text-foreground/80">«{query}»</span>.
           </p>
           <p class="mt-2 text-dim">
-            Names register on the public nolt when operators announce capacity. Google and other third-party terms
-            appear only after they register.
+            Names register on the public nolt when operators announce capacity. Google and other third-party terms appear only after they
+            register.
           </p>
         </div>
       )}

@@ -82,17 +82,14 @@ export function SettingsPage() {
       </Box>
       <Box title="Term registry">
         <p>
-          First word is the <Strong>term</Strong> (realm). The rest is the <Strong>query</Strong>. Only network terms
-          work — you cannot register your own. Third parties (e.g. Google) appear only after they register on the
-          public nolt.
+          First word is the <Strong>term</Strong> (realm). The rest is the <Strong>query</Strong>. Only network terms work — you cannot
+          register your own. Third parties (e.g. Google) appear only after they register on the public nolt.
         </p>
         <pre class="mono mt-3 overflow-x-auto rounded-lg bg-background p-3 text-[0.7rem] text-foreground/75">
           {'Nolt -> search the registry for garage\nHey Nolt, find garage'}
         </pre>
         <TermList terms={terms} />
-        <p class="mono mt-4 text-[0.6rem] text-dim">
-          Read-only · built-in + public nolt computes · register at {REGISTRY_HOST}/registry
-        </p>
+        <p class="mono mt-4 text-[0.6rem] text-dim">Read-only · built-in + public nolt computes · register at {REGISTRY_HOST}/registry</p>
       </Box>
       <Box title="Your names">
         <YourNames />

@@ -49,14 +49,7 @@ export function LocalView({ label, onNavigate }: { label: string; onNavigate: Na
 }
 
 export function GatewayView({ label }: { label: string }) {
-  return (
-    <ShortView
-      page="gateway"
-      caption={<RealmCaption label={label} />}
-      title={label}
-      text="Reaching this realm through the nolt."
-    />
-  );
+  return <ShortView page="gateway" caption={<RealmCaption label={label} />} title={label} text="Reaching this realm through the nolt." />;
 }
 
 /** A web address: named in the tab title and address field only, never shown or opened here. */

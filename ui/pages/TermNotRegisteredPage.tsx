@@ -19,8 +19,8 @@ export function TermNotRegisteredPage({
       <p class="mt-4 max-w-[28rem] text-fg-55">{message}</p>
       {query && <p class="mono mt-4 max-w-[32rem] text-sm break-words text-dim">query was: {query}</p>}
       <p class="mt-6 max-w-[28rem] text-sm text-muted">
-        Register names in Settings or announce a compute on the public nolt. Third parties (e.g. Google) are not
-        available until they register.
+        Register names in Settings or announce a compute on the public nolt. Third parties (e.g. Google) are not available until they
+        register.
       </p>
       <div class="mt-8 flex flex-wrap justify-center gap-3">
         <Pill onClick={() => onNavigate('settings')}>Register a term</Pill>

@@ -47,8 +47,8 @@ function DeliveredPage({ hit, onNavigate }: { hit: TermHit; onNavigate: Navigate
       </p>
       <QueryBox query={hit.query} />
       <p class="mt-6 max-w-[28rem] text-sm text-fg-55">
-        Prompt delivered to the <span class="mono text-foreground/80">{hit.label}</span> realm. Content handlers plug in
-        here as the nolt grows.
+        Prompt delivered to the <span class="mono text-foreground/80">{hit.label}</span> realm. Content handlers plug in here as the nolt
+        grows.
       </p>
       <div class="mt-8 flex flex-wrap justify-center gap-3">
         <Pill onClick={() => onNavigate(hit.label)}>New prompt</Pill>

@@ -100,22 +100,14 @@ export function Pill({
 
 export function LinkButton({ children, onClick, class: extra }: { children?: ComponentChildren; onClick: () => void; class?: string }) {
   return (
-    <button
-      type="button"
-      onClick={() => onClick()}
-      class={cx('mono text-foreground/90 underline-offset-2 hover:underline', extra)}
-    >
+    <button type="button" onClick={() => onClick()} class={cx('mono text-foreground/90 underline-offset-2 hover:underline', extra)}>
       {children}
     </button>
   );
 }
 
 export function Pre({ children, class: extra }: Kids) {
-  return (
-    <pre class={cx('mono overflow-x-auto rounded-xl border border-border bg-surface p-4 text-sm', extra)}>
-      {children}
-    </pre>
-  );
+  return <pre class={cx('mono overflow-x-auto rounded-xl border border-border bg-surface p-4 text-sm', extra)}>{children}</pre>;
 }
 
 /** Opens outside the app: the shell hands new-window links to the system browser. */

@@ -10,7 +10,5 @@ export const SitePage = lazyPage(() => import('./SitePage').then((m) => m.SitePa
 
 /** Fetches every page above, for callers that must draw them without a wait. */
 export function preloadPages(): Promise<void> {
-  return Promise.all([RegistryPage, SettingsPage, StatusPage, HelpPage, SitePage].map((page) => page.preload())).then(
-    () => undefined,
-  );
+  return Promise.all([RegistryPage, SettingsPage, StatusPage, HelpPage, SitePage].map((page) => page.preload())).then(() => undefined);
 }

@@ -42,11 +42,7 @@ describe('registryRows', () => {
 
   it('turns each compute into a row when there are no entries', () => {
     const rows = registryRows({
-      computes: [
-        c('alpha', { label: 'Alpha', freeSlots: 2, replicas: 3, lastSeen: '2026-01-01' }),
-        c('beta', { status: 'busy' }),
-        c('gamma', { status: 'offline', label: '' }),
-      ],
+      computes: [c('alpha', { label: 'Alpha', freeSlots: 2, replicas: 3, lastSeen: '2026-01-01' }), c('beta', { status: 'busy' }), c('gamma', { status: 'offline', label: '' })],
     });
     expect(rows[0]).toEqual({
       name: 'alpha',
@@ -79,11 +75,7 @@ describe('registryRows', () => {
 });
 
 describe('onlineRows', () => {
-  const rows = [
-    row({ name: 'node-on', nodeOnline: true }),
-    row({ name: 'compute-on', computeOnline: true }),
-    row({ name: 'both-off' }),
-  ];
+  const rows = [row({ name: 'node-on', nodeOnline: true }), row({ name: 'compute-on', computeOnline: true }), row({ name: 'both-off' })];
   it.each<[boolean, string[]]>([
     [false, ['node-on', 'compute-on', 'both-off']],
     [true, ['node-on', 'compute-on']],

@@ -45,13 +45,7 @@ describe('searchComputes', () => {
       compute('garage-b'), // 25
       compute('garage-a'), // 25
     ];
-    expect(searchComputes(list, 'garage tires').map((m) => m.compute.name)).toEqual([
-      'garage',
-      'garage-b',
-      'garage-a',
-      'c-text',
-      'd-text',
-    ]);
+    expect(searchComputes(list, 'garage tires').map((m) => m.compute.name)).toEqual(['garage', 'garage-b', 'garage-a', 'c-text', 'd-text']);
   });
 
   it('lists at most 40, keeping the highest scores', () => {

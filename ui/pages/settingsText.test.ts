@@ -28,12 +28,7 @@ describe('fillerWordListing', () => {
 describe('sortTerms', () => {
   const t = (term: string, source = 'nolt'): TermRecord => ({ term, handler: 'prompt', description: null, source });
   it('orders by term as the locale does, not by code unit', () => {
-    expect(sortTerms([t('zeta'), t('Beta'), t('alpha'), t('éclair')]).map((x) => x.term)).toEqual([
-      'alpha',
-      'Beta',
-      'éclair',
-      'zeta',
-    ]);
+    expect(sortTerms([t('zeta'), t('Beta'), t('alpha'), t('éclair')]).map((x) => x.term)).toEqual(['alpha', 'Beta', 'éclair', 'zeta']);
   });
   it('does not reorder the array it was given', () => {
     const list = [t('b'), t('a')];

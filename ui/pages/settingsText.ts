@@ -11,10 +11,7 @@ function codeUnitOrder(words: Iterable<string>): string[] {
  * in code-unit order. A word in both lists appears once per list on purpose:
  * the two lists are applied at different places.
  */
-export function fillerWordListing(
-  fillers: Iterable<string> = FILLER_WORDS,
-  leads: Iterable<string> = LEAD_WORDS,
-): string {
+export function fillerWordListing(fillers: Iterable<string> = FILLER_WORDS, leads: Iterable<string> = LEAD_WORDS): string {
   return [...codeUnitOrder(fillers), ...codeUnitOrder(leads)].join(' · ');
 }
 

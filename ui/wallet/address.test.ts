@@ -71,11 +71,7 @@ describe('isValidAddress', () => {
     ['blanks around it', `  ${GOOD}\t\n`, true],
     ['the shortest accepted: two data values', 'vorn01qqljxp9u', true],
     ['a first data value other than 0', 'vorn01l88888888888888888888888888888888l3c74j', true],
-    [
-      'longer than 90 characters',
-      'vorn01qpzry9x8gf2tvdw0s3jn54khce6mua7lqpzry9x8gf2tvdw0s3jn54khce6mua7lqpzry9x8gf2tvdw0s3jn54khce6mua7lqpzrfejrgd',
-      true,
-    ],
+    ['longer than 90 characters', 'vorn01qpzry9x8gf2tvdw0s3jn54khce6mua7lqpzry9x8gf2tvdw0s3jn54khce6mua7lqpzry9x8gf2tvdw0s3jn54khce6mua7lqpzrfejrgd', true],
     ['13 characters with a valid checksum', 'vorn01qgpxzd6', false],
     ['no data with a valid checksum', 'vorn0140ucft', false],
     ['human-readable part vorn01', 'vorn011qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqem7a0q', false],

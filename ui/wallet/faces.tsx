@@ -5,7 +5,8 @@ import type { Face as FaceState, StoredLock } from './panelState';
 import type { Panel } from './usePanel';
 
 const PASSKEYS_UNAVAILABLE = 'Passkeys are not available in this window, so the wallet is locked with a passphrase instead.';
-const PASSKEY_WALLET_HERE = 'Passkeys are not available in this window, and this wallet is locked with a passkey. Open it where passkeys work.';
+const PASSKEY_WALLET_HERE =
+  'Passkeys are not available in this window, and this wallet is locked with a passkey. Open it where passkeys work.';
 const PASSKEY_WITHOUT_PRF = 'This passkey cannot lock a wallet (it offers no PRF), so lock it with a passphrase instead.';
 const UNREADABLE_FILE = 'The wallet file cannot be read, so it is left untouched. Open its folder to move it aside or put back a copy.';
 const UNREADABLE_BROWSER_COPY = 'The wallet kept in this browser cannot be read, so it is left untouched.';
@@ -194,8 +195,20 @@ function SendForm({ panel }: { panel: Panel }) {
         <TextButton onClick={() => panel.goTo('main')}>← Back</TextButton>
       </div>
       <Line>Step 1 of 2 — where &amp; how much</Line>
-      <Field label="To (vorn0 address)" mono placeholder="vorn01…" value={fields.recipient} onInput={(v) => panel.setField('recipient', v)} />
-      <Field label="Amount (VORN)" inputMode="decimal" placeholder="0.00" value={fields.amount} onInput={(v) => panel.setField('amount', v)} />
+      <Field
+        label="To (vorn0 address)"
+        mono
+        placeholder="vorn01…"
+        value={fields.recipient}
+        onInput={(v) => panel.setField('recipient', v)}
+      />
+      <Field
+        label="Amount (VORN)"
+        inputMode="decimal"
+        placeholder="0.00"
+        value={fields.amount}
+        onInput={(v) => panel.setField('amount', v)}
+      />
       <Field label="Memo (optional)" value={fields.memo} onInput={(v) => panel.setField('memo', v)} onEnter={panel.review} />
       <PrimaryButton onClick={panel.review}>Review send →</PrimaryButton>
     </>

@@ -50,7 +50,11 @@ export async function unwrapKey(wrapped: WrappedKey, secret: Uint8Array<ArrayBuf
  * stand where a passkey's PRF output would. The passphrase is NFC-normalised
  * so that the same words typed through different input methods match.
  */
-export async function stretchPassphrase(passphrase: string, salt: Uint8Array<ArrayBuffer>, iterations: number): Promise<Uint8Array<ArrayBuffer>> {
+export async function stretchPassphrase(
+  passphrase: string,
+  salt: Uint8Array<ArrayBuffer>,
+  iterations: number,
+): Promise<Uint8Array<ArrayBuffer>> {
   const material = await crypto.subtle.importKey('raw', utf8(passphrase.normalize('NFC')), 'PBKDF2', false, ['deriveBits']);
   const bits = await crypto.subtle.deriveBits({ name: 'PBKDF2', hash: 'SHA-256', salt, iterations }, material, 256);
   return new Uint8Array(bits);

@@ -32,7 +32,10 @@ describe('panelReducer', () => {
     ['a file that cannot be read', [{ type: 'refreshed', doc: null, info: INFO }], { face: 'unlock', label: '—', qr: undefined }],
     [
       'a refresh while open keeps the wallet shown',
-      [{ type: 'opened', wallet }, { type: 'refreshed', doc: null, info: { ...INFO, exists: false } }],
+      [
+        { type: 'opened', wallet },
+        { type: 'refreshed', doc: null, info: { ...INFO, exists: false } },
+      ],
       { face: 'main', label: '12.50', qr: undefined },
     ],
     [
@@ -43,12 +46,21 @@ describe('panelReducer', () => {
     ['a wipe offers a new wallet', [{ type: 'opened', wallet }, { type: 'wiped' }], { face: 'create', label: '—', qr: undefined }],
     [
       'a QR image for the shown wallet',
-      [{ type: 'opened', wallet }, { type: 'screen', screen: 'receive' }, { type: 'qr', wallet, url: 'data:q' }],
+      [
+        { type: 'opened', wallet },
+        { type: 'screen', screen: 'receive' },
+        { type: 'qr', wallet, url: 'data:q' },
+      ],
       { face: 'receive', label: '12.50', qr: 'data:q' },
     ],
     [
       'a QR image for a wallet no longer shown is dropped',
-      [{ type: 'opened', wallet: other }, { type: 'opened', wallet }, { type: 'screen', screen: 'receive' }, { type: 'qr', wallet: other, url: 'data:q' }],
+      [
+        { type: 'opened', wallet: other },
+        { type: 'opened', wallet },
+        { type: 'screen', screen: 'receive' },
+        { type: 'qr', wallet: other, url: 'data:q' },
+      ],
       { face: 'receive', label: '12.50', qr: null },
     ],
     [
@@ -77,11 +89,7 @@ describe('panelReducer', () => {
   });
 
   it('turns a passkey without PRF into the passphrase form, and forgets typed passphrases when it settles', () => {
-    const s = run([
-      { type: 'field', field: 'passphrase', value: 'secret secret' },
-      { type: 'started' },
-      { type: 'settled', error: 'Could not create wallet', passkeyWithoutPrf: true },
-    ]);
+    const s = run([{ type: 'field', field: 'passphrase', value: 'secret secret' }, { type: 'started' }, { type: 'settled', error: 'Could not create wallet', passkeyWithoutPrf: true }]);
     expect(s.face).toEqual({ kind: 'create', passphrase: true, passkeyWithoutPrf: true });
     expect(s.error).toBe('Could not create wallet');
     expect(s.busy).toBe(false);

@@ -27,7 +27,15 @@ export function TextButton({
   );
 }
 
-export function PrimaryButton({ children, onClick, disabled = false }: { children: ComponentChildren; onClick: () => void; disabled?: boolean }) {
+export function PrimaryButton({
+  children,
+  onClick,
+  disabled = false,
+}: {
+  children: ComponentChildren;
+  onClick: () => void;
+  disabled?: boolean;
+}) {
   return (
     <button
       type="button"
@@ -103,7 +111,10 @@ export function Caption({ children }: { children: ComponentChildren }) {
 
 export function Notice({ children }: { children: ComponentChildren }) {
   return (
-    <p data-no-drag class="titlebar-no-drag rounded-md border border-border bg-surface px-3 py-2 text-[0.75rem] leading-relaxed text-foreground/80">
+    <p
+      data-no-drag
+      class="titlebar-no-drag rounded-md border border-border bg-surface px-3 py-2 text-[0.75rem] leading-relaxed text-foreground/80"
+    >
       {children}
     </p>
   );

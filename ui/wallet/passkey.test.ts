@@ -22,8 +22,7 @@ afterEach(() => {
 
 const storedDoc = () => parseWalletDocument(shell.file!) as WalletDocumentV2;
 const hex = (bytes: Uint8Array) => Buffer.from(bytes).toString('hex');
-const bytesOf = (source: BufferSource | undefined) =>
-  ArrayBuffer.isView(source) ? new Uint8Array(source.buffer, source.byteOffset, source.byteLength) : new Uint8Array(source as ArrayBuffer);
+const bytesOf = (source: BufferSource | undefined) => (ArrayBuffer.isView(source) ? new Uint8Array(source.buffer, source.byteOffset, source.byteLength) : new Uint8Array(source as ArrayBuffer));
 
 /** The wallet key as the authenticator's PRF would unwrap it: for checking what was stored. */
 async function keyBehind(doc: WalletDocumentV2, credentialIndex = 0) {

@@ -28,7 +28,12 @@ function usableIterations(count: number | undefined): count is number {
   return count !== undefined && Number.isInteger(count) && count >= MIN_KDF_ITERATIONS && count <= MAX_KDF_ITERATIONS;
 }
 
-async function sealWithPassphrase(key: Uint8Array<ArrayBuffer>, passphrase: string, iterations: number, previous?: Parameters<typeof sealDocument>[4]) {
+async function sealWithPassphrase(
+  key: Uint8Array<ArrayBuffer>,
+  passphrase: string,
+  iterations: number,
+  previous?: Parameters<typeof sealDocument>[4],
+) {
   const salt = randomBytes(SALT_BYTES);
   const secret = await stretchPassphrase(passphrase, salt, iterations);
   return sealDocument(key, secret, salt, { passkeyCredId: '', kdfIterations: iterations }, previous);

@@ -104,11 +104,7 @@ describe('loadWallet', () => {
     ['the browser storage without a shell', () => (inBrowser(), storage.setItem(BROWSER_STORAGE_KEY, TEXT)), 1.5],
     ['a damaged file and no browser copy', () => (inShell(), (shell.file = '{"version":2}')), null],
     ['a damaged browser copy', () => (inBrowser(), storage.setItem(BROWSER_STORAGE_KEY, 'nope')), null],
-    [
-      'a damaged file and a good browser copy',
-      () => (inShell(), (shell.file = 'nope'), storage.setItem(BROWSER_STORAGE_KEY, TEXT)),
-      1.5,
-    ],
+    ['a damaged file and a good browser copy', () => (inShell(), (shell.file = 'nope'), storage.setItem(BROWSER_STORAGE_KEY, TEXT)), 1.5],
   ])('reads %s', async (_name, arrange, balance) => {
     arrange();
     const doc = await loadWallet();

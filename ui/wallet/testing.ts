@@ -35,7 +35,14 @@ export class FakeShell {
   file: string | null = null;
   failing = new Set<string>();
   calls: { command: string; args: Record<string, unknown> }[] = [];
-  info = { platform: 'linux', storageKind: 'local', storageLabel: 'Local folder', directory: '/home/u/.local/share/NOLT/light-wallet', filePath: '/home/u/.local/share/NOLT/light-wallet/light-wallet.json', icloud: false };
+  info = {
+    platform: 'linux',
+    storageKind: 'local',
+    storageLabel: 'Local folder',
+    directory: '/home/u/.local/share/NOLT/light-wallet',
+    filePath: '/home/u/.local/share/NOLT/light-wallet/light-wallet.json',
+    icloud: false,
+  };
 
   async invoke(command: string, args: Record<string, unknown>): Promise<unknown> {
     this.calls.push({ command, args });
@@ -92,8 +99,20 @@ export class FakeAuthenticator {
 
   private result(credential: FakeCredential, salt: BufferSource | undefined, withPrf: boolean) {
     const rawId = new Uint8Array(credential.id).buffer;
-    const first = withPrf && salt ? new Uint8Array(createHmac('sha256', credential.secret).update(new Uint8Array(salt as ArrayBuffer)).digest()).buffer : undefined;
-    return { rawId, id: '', type: 'public-key', getClientExtensionResults: () => (first ? { prf: { enabled: true, results: { first } } } : { prf: { enabled: withPrf } }) };
+    const first =
+      withPrf && salt
+        ? new Uint8Array(
+            createHmac('sha256', credential.secret)
+              .update(new Uint8Array(salt as ArrayBuffer))
+              .digest(),
+          ).buffer
+        : undefined;
+    return {
+      rawId,
+      id: '',
+      type: 'public-key',
+      getClientExtensionResults: () => (first ? { prf: { enabled: true, results: { first } } } : { prf: { enabled: withPrf } }),
+    };
   }
 
   async create(options: CredentialCreationOptions) {

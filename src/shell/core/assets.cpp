@@ -122,8 +122,7 @@ std::expected<std::string, std::string> gzip_compress(std::string_view data) {
     return out;
 }
 
-std::expected<std::string, std::string> gzip_inflate(std::span<const unsigned char> data,
-                                                     std::size_t expected_size) {
+std::expected<std::string, std::string> gzip_inflate(std::span<const unsigned char> data, std::size_t expected_size) {
     z_stream stream{};
     if (inflateInit2(&stream, 15 + 16) != Z_OK) return std::unexpected("inflateInit2 failed");
     // One spare byte, so data longer than the table says cannot end cleanly.

@@ -30,7 +30,6 @@ std::optional<std::string> asset_key_for(std::string_view uri_path);
 const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> table, std::string_view key);
 
 std::expected<std::string, std::string> gzip_compress(std::string_view data);
-std::expected<std::string, std::string> gzip_inflate(std::span<const unsigned char> data,
-                                                     std::size_t expected_size);
+std::expected<std::string, std::string> gzip_inflate(std::span<const unsigned char> data, std::size_t expected_size);
 
 }  // namespace nolt::shell

@@ -18,12 +18,10 @@ std::string lowered(std::string_view s) {
 }
 
 std::string base64(const unsigned char* data, std::size_t size) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (std::size_t i = 0; i < size; i += 3) {
-        const unsigned n = (data[i] << 16) | ((i + 1 < size ? data[i + 1] : 0) << 8) |
-                           (i + 2 < size ? data[i + 2] : 0);
+        const unsigned n = (data[i] << 16) | ((i + 1 < size ? data[i + 1] : 0) << 8) | (i + 2 < size ? data[i + 2] : 0);
         out += kAlphabet[(n >> 18) & 63];
         out += kAlphabet[(n >> 12) & 63];
         out += i + 1 < size ? kAlphabet[(n >> 6) & 63] : '=';
@@ -95,8 +93,8 @@ std::vector<std::string> inline_script_hashes(std::string_view html) {
 
 std::string build_csp(const std::vector<CspDirective>& directives, std::string_view registry,
                       const std::vector<std::string>& script_hashes) {
-    const bool has_script_src = std::ranges::any_of(
-        directives, [](const CspDirective& d) { return d.name == "script-src"; });
+    const bool has_script_src =
+        std::ranges::any_of(directives, [](const CspDirective& d) { return d.name == "script-src"; });
     const std::string_view hash_target = has_script_src ? "script-src" : "default-src";
     std::string out;
     for (const CspDirective& directive : directives) {

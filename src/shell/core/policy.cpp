@@ -19,8 +19,8 @@ std::string_view scheme_of(std::string_view uri) {
     if (colon == std::string_view::npos || colon == 0) return {};
     const std::string_view scheme = uri.substr(0, colon);
     const bool valid = std::ranges::all_of(scheme, [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-               c == '-' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+               c == '.';
     });
     return valid ? scheme : std::string_view{};
 }

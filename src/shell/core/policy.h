@@ -24,10 +24,10 @@ enum class Navigation { Allow, OpenExternally, Refuse };
 
 struct NavigationRequest {
     std::string_view uri;
-    bool new_window;        // target "_blank" / window.open
-    bool ctrl_or_shift;     // a click with Ctrl or Shift held
-    bool user_click;        // started by a primary-button click (Command/Alt not held), or a
-                            // window.open that such a click ran
+    bool new_window;     // target "_blank" / window.open
+    bool ctrl_or_shift;  // a click with Ctrl or Shift held
+    bool user_click;     // started by a primary-button click (Command/Alt not held), or a
+                         // window.open that such a click ran
 };
 
 // The webview stays on the app's origin. A user's click that asks for a new

@@ -129,13 +129,12 @@ void start() {
     if (flag == nullptr || std::string_view(flag) != "1" || process()) return;
     // Without /proc the timeline counts from here instead.
     const double start_boot_ms = process_start_boot_ms().value_or(clock_ms(CLOCK_BOOTTIME));
-    process() = std::make_unique<Process>(Process{
-        start_boot_ms,
-        Timeline([start_boot_ms] { return clock_ms(CLOCK_BOOTTIME) - start_boot_ms; },
-                 [](const std::string& line) {
-                     std::fprintf(stderr, "%s\n", line.c_str());
-                     std::fflush(stderr);
-                 })});
+    process() = std::make_unique<Process>(
+        Process{start_boot_ms, Timeline([start_boot_ms] { return clock_ms(CLOCK_BOOTTIME) - start_boot_ms; },
+                                        [](const std::string& line) {
+                                            std::fprintf(stderr, "%s\n", line.c_str());
+                                            std::fflush(stderr);
+                                        })});
 }
 
 bool enabled() { return process() != nullptr; }

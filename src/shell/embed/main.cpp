@@ -103,9 +103,8 @@ int generate(int argc, char** argv) {
     }
     out << "\nconst EmbeddedAsset kAssets[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
-        out << "    {" << literal(files[i].first) << ", "
-            << literal(nolt::shell::mime_type_for(files[i].first)) << ", kAsset" << i << ", "
-            << fs::file_size(files[i].second) << "},\n";
+        out << "    {" << literal(files[i].first) << ", " << literal(nolt::shell::mime_type_for(files[i].first))
+            << ", kAsset" << i << ", " << fs::file_size(files[i].second) << "},\n";
     }
     out << "};\n\nconst std::string_view kAccess[] = {\n";
     for (const json& op : access.at("allow")) out << "    " << literal(op.get<std::string>()) << ",\n";
@@ -116,9 +115,9 @@ int generate(int argc, char** argv) {
     const json& id = app.at("identity");
     const json& win = app.at("window");
     out << "};\n\nconst AppConfig kConfig{\n"
-        << "    {" << literal(id.at("productName").get<std::string>()) << ", "
-        << literal(version) << ", " << literal(id.at("identifier").get<std::string>())
-        << ", " << literal(id.at("description").get<std::string>()) << "},\n"
+        << "    {" << literal(id.at("productName").get<std::string>()) << ", " << literal(version) << ", "
+        << literal(id.at("identifier").get<std::string>()) << ", " << literal(id.at("description").get<std::string>())
+        << "},\n"
         << "    {" << literal(win.at("label").get<std::string>()) << ", " << literal(win.at("url").get<std::string>())
         << ", " << literal(win.at("title").get<std::string>()) << ", " << win.at("width").get<int>() << ", "
         << win.at("height").get<int>() << ", " << win.at("minWidth").get<int>() << ", "

@@ -24,11 +24,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MimeCase{"index.html", "text/html; charset=utf-8"},
                       MimeCase{"assets/index-Ab12.js", "text/javascript; charset=utf-8"},
                       MimeCase{"assets/chunk.MJS", "text/javascript; charset=utf-8"},
-                      MimeCase{"assets/index.css", "text/css; charset=utf-8"},
-                      MimeCase{"favicon.svg", "image/svg+xml"}, MimeCase{"favicon.ico", "image/x-icon"},
-                      MimeCase{"icons/a.PNG", "image/png"}, MimeCase{"fonts/x.woff2", "font/woff2"},
-                      MimeCase{"data.json", "application/json"}, MimeCase{"app.wasm", "application/wasm"},
-                      MimeCase{"README", "application/octet-stream"},
+                      MimeCase{"assets/index.css", "text/css; charset=utf-8"}, MimeCase{"favicon.svg", "image/svg+xml"},
+                      MimeCase{"favicon.ico", "image/x-icon"}, MimeCase{"icons/a.PNG", "image/png"},
+                      MimeCase{"fonts/x.woff2", "font/woff2"}, MimeCase{"data.json", "application/json"},
+                      MimeCase{"app.wasm", "application/wasm"}, MimeCase{"README", "application/octet-stream"},
                       MimeCase{".hidden", "application/octet-stream"},
                       MimeCase{"dir.v2/file", "application/octet-stream"},
                       MimeCase{"x.exe", "application/octet-stream"}));
@@ -44,14 +43,12 @@ TEST_P(AssetKeys, FromRequestPath) { EXPECT_EQ(asset_key_for(GetParam().uri_path
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AssetKeys,
-    ::testing::Values(KeyCase{"", "index.html"}, KeyCase{"/", "index.html"},
-                      KeyCase{"/index.html", "index.html"}, KeyCase{"/assets/a.js", "assets/a.js"},
-                      KeyCase{"/assets/a.js?v=1#x", "assets/a.js"}, KeyCase{"/sub/", "sub/index.html"},
-                      KeyCase{"/a%20b.png", "a b.png"}, KeyCase{"//x.js", "x.js"},
+    ::testing::Values(KeyCase{"", "index.html"}, KeyCase{"/", "index.html"}, KeyCase{"/index.html", "index.html"},
+                      KeyCase{"/assets/a.js", "assets/a.js"}, KeyCase{"/assets/a.js?v=1#x", "assets/a.js"},
+                      KeyCase{"/sub/", "sub/index.html"}, KeyCase{"/a%20b.png", "a b.png"}, KeyCase{"//x.js", "x.js"},
                       KeyCase{"/../secret", std::nullopt}, KeyCase{"/assets/../index.html", std::nullopt},
-                      KeyCase{"/%2e%2e/x", std::nullopt}, KeyCase{"/./x", std::nullopt},
-                      KeyCase{"/a%2", std::nullopt}, KeyCase{"/a%zz", std::nullopt},
-                      KeyCase{"/a%00b", std::nullopt}, KeyCase{"/a\\b", std::nullopt}));
+                      KeyCase{"/%2e%2e/x", std::nullopt}, KeyCase{"/./x", std::nullopt}, KeyCase{"/a%2", std::nullopt},
+                      KeyCase{"/a%zz", std::nullopt}, KeyCase{"/a%00b", std::nullopt}, KeyCase{"/a\\b", std::nullopt}));
 
 TEST(Gzip, RoundTripsAndRejectsWrongSizesAndDamage) {
     for (const std::string& text : {std::string(), std::string("hello"), std::string(200000, 'x') + "tail"}) {
@@ -98,8 +95,8 @@ TEST(EmbeddedPolicy, HasTheFourDirectivesAndTheThemeScriptHash) {
     ASSERT_TRUE(registry.has_value());
     EXPECT_EQ(config.content_security_policy,
               "default-src 'self' " + hashes[0] +
-                  "; img-src 'self' data: https:; style-src 'self' 'unsafe-inline'; connect-src 'self' " +
-                  *registry + " http://localhost:* ipc: http://ipc.localhost");
+                  "; img-src 'self' data: https:; style-src 'self' 'unsafe-inline'; connect-src 'self' " + *registry +
+                  " http://localhost:* ipc: http://ipc.localhost");
 }
 
 TEST(EmbeddedConfig, IdentityAndWindow) {

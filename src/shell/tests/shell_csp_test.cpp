@@ -38,8 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         HashCase{"data_src_is_not_src", R"(<script data-src="x">c()</script>)", {"c()"}},
         HashCase{"two_in_order", "<script>1</script><p></p><script type=\"text/javascript\">2</script>", {"1", "2"}},
         HashCase{"other_element", "<scripts>no</scripts><script-x>no</script-x>", {}},
-        HashCase{"unterminated", "<script>never closed", {}},
-        HashCase{"none", "<html><body>hi</body></html>", {}}),
+        HashCase{"unterminated", "<script>never closed", {}}, HashCase{"none", "<html><body>hi</body></html>", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OriginCase {
@@ -63,10 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OriginCase{"x.org", std::nullopt}));
 
 TEST(BuildCsp, JoinsDirectivesAndPutsHashesIntoDefaultSrc) {
-    const std::vector<CspDirective> directives{
-        {"default-src", {"'self'"}},
-        {"img-src", {"'self'", "data:", "https:"}},
-        {"connect-src", {"'self'", "{registry-origin}", "ipc:"}}};
+    const std::vector<CspDirective> directives{{"default-src", {"'self'"}},
+                                               {"img-src", {"'self'", "data:", "https:"}},
+                                               {"connect-src", {"'self'", "{registry-origin}", "ipc:"}}};
     EXPECT_EQ(build_csp(directives, "https://r.example", {"'sha256-A'", "'sha256-B'"}),
               "default-src 'self' 'sha256-A' 'sha256-B'; img-src 'self' data: https:; "
               "connect-src 'self' https://r.example ipc:");

@@ -22,21 +22,21 @@ TEST_P(StartTicks, ReadsFieldTwentyTwo) { EXPECT_EQ(start_ticks_from_stat(GetPar
 // Fields 3 to 21 of a real line, then the start time and what follows it.
 const std::string kMiddle = "S 1 2 3 0 -1 4194560 100 0 0 0 5 6 0 0 20 0 9 0 ";
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StartTicks,
-    ::testing::Values(StatCase{"plain", "4242 (nolt) " + kMiddle + "123456 5000 300", 123456u},
-                      StatCase{"name_with_spaces_and_parens", "7 (a) (b c) " + kMiddle + "99 1 2", 99u},
-                      StatCase{"start_time_is_last", "7 (x) " + kMiddle + "8", 8u},
-                      StatCase{"cut_before_start_time", "7 (x) S 1 2 3", std::nullopt},
-                      StatCase{"not_a_number", "7 (x) " + kMiddle + "12a 1", std::nullopt},
-                      StatCase{"no_name", "garbage", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, StartTicks,
+                         ::testing::Values(StatCase{"plain", "4242 (nolt) " + kMiddle + "123456 5000 300", 123456u},
+                                           StatCase{"name_with_spaces_and_parens", "7 (a) (b c) " + kMiddle + "99 1 2",
+                                                    99u},
+                                           StatCase{"start_time_is_last", "7 (x) " + kMiddle + "8", 8u},
+                                           StatCase{"cut_before_start_time", "7 (x) S 1 2 3", std::nullopt},
+                                           StatCase{"not_a_number", "7 (x) " + kMiddle + "12a 1", std::nullopt},
+                                           StatCase{"no_name", "garbage", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PagePhase, OnlyThePagesOwnPhasesByExactName) {
     EXPECT_EQ(page_phase("page script started"), Phase::PageScriptStarted);
     EXPECT_EQ(page_phase("chrome rendered"), Phase::ChromeRendered);
-    for (const char* refused : {"first paint", "load finished", "main entered", "Chrome rendered", "chrome rendered\n",
-                                ""}) {
+    for (const char* refused :
+         {"first paint", "load finished", "main entered", "Chrome rendered", "chrome rendered\n", ""}) {
         EXPECT_EQ(page_phase(refused), std::nullopt) << refused;
     }
 }
@@ -53,9 +53,9 @@ TEST(Timeline, EachPhaseOnceAtItsFirstMark) {
     timeline.mark_at(Phase::ChromeRendered, 40);
     now = 1234.56;
     timeline.mark(Phase::FirstPaint);
-    EXPECT_EQ(lines, (std::vector<std::string>{"[trace]      12.3 ms  main entered",
-                                               "[trace]      25.5 ms  chrome rendered",
-                                               "[trace]    1234.6 ms  first paint"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"[trace]      12.3 ms  main entered", "[trace]      25.5 ms  chrome rendered",
+                                        "[trace]    1234.6 ms  first paint"}));
     EXPECT_TRUE(timeline.marked(Phase::MainEntered));
     EXPECT_FALSE(timeline.marked(Phase::LoadFinished));
 }

@@ -21,7 +21,8 @@ GtkWidget* find_named(GtkWidget* root, const char* name) {
 // Runs the main loop until `done` holds, waking at least every 10 ms; gives
 // up after about 20 s so a missing reaction fails instead of hanging.
 void iterate_until(const std::function<bool()>& done) {
-    const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const guint tick = g_timeout_add(
+        10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     for (int i = 0; i < 2000 && !done(); ++i) g_main_context_iteration(nullptr, TRUE);
     g_source_remove(tick);
 }
