@@ -31,8 +31,10 @@ inline constexpr int kMaxJsonDepth = 512;
 inline std::expected<Json, std::string> parse_json(std::string_view text) noexcept {
     struct TooDeep {};
     try {
-        return Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
-            if (depth > kMaxJsonDepth) throw TooDeep{};
+        // `depth` counts the containers around the one being opened.
+        return Json::parse(text, [](int depth, Json::parse_event_t event, Json&) {
+            const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+            if (opens && depth >= kMaxJsonDepth) throw TooDeep{};
             return true;
         });
     } catch (const TooDeep&) {

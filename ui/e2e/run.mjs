@@ -274,6 +274,22 @@ test('a full tab strip shows that tabs are hidden and keeps the active tab in vi
     const p = t.page;
     const list = p.getByRole('tablist', { name: 'Tabs' });
     // Where the active tab sits inside the strip, and which ends hide tabs.
+    // The strip scrolls after the switch has drawn: wait for the ends it
+    // should then hide before measuring.
+    const viewOnceHiding = async (hidden) => {
+      await list.evaluate(
+        (el, want) =>
+          new Promise((done) => {
+            const until = performance.now() + 5000;
+            const check = () => ((el.dataset.hiddenTabs ?? '') === want || performance.now() > until ? done() : requestAnimationFrame(check));
+            check();
+          }),
+        hidden,
+      );
+      const v = await view();
+      assert.equal(v.hidden, hidden);
+      return v;
+    };
     const view = () =>
       list.evaluate((el) => {
         const strip = el.getBoundingClientRect();
@@ -288,16 +304,13 @@ test('a full tab strip shows that tabs are hidden and keeps the active tab in vi
     assert.equal((await view()).hidden, '');
     for (let i = 0; i < 20; i++) await p.keyboard.press('Control+t');
     await p.waitForFunction(() => document.querySelectorAll('[role="tab"]').length === 21);
-    let v = await view();
-    assert.equal(v.hidden, 'start');
+    let v = await viewOnceHiding('start');
     clearOfFades(v, 'the new last tab');
     await p.keyboard.press('Control+1');
-    v = await view();
-    assert.equal(v.hidden, 'end');
+    v = await viewOnceHiding('end');
     clearOfFades(v, 'the first tab after Ctrl+1');
     for (let i = 0; i < 10; i++) await p.keyboard.press('Control+Tab');
-    v = await view();
-    assert.equal(v.hidden, 'start end');
+    v = await viewOnceHiding('start end');
     clearOfFades(v, 'the eleventh tab after Ctrl+Tab');
   }));
 
