@@ -172,6 +172,12 @@ void dispatch_call(Shell& shell, std::string_view name, std::string_view args_js
         reply(result ? envelope_ok(*result) : envelope_error(result.error()));
         return;
     }
+    // A window without a command handler (the shell's own window tests) has
+    // no commands to run.
+    if (!shell.commands) {
+        reply(envelope_error("command " + std::string(name) + " not found"));
+        return;
+    }
     // Asynchronous commands reply on a worker thread; the reply hops back to
     // the main thread, where the webview may be touched.
     auto shared_reply = std::make_shared<EnvelopeReply>(std::move(reply));
