@@ -33,7 +33,7 @@ const typeInto = (selector, value) =>
 
 before(async () => {
   registry = await startRegistry();
-  app = await startApp({ NOLT_SINGLE_INSTANCE: "1", HOME: home, ...(registry ? { VORN_REGISTRY_URL: registry.url } : {}) });
+  app = await startApp({ NOLT_SINGLE_INSTANCE: "1", HOME: home, ...(registry ? { VORN_REGISTRY_URL: registry.base } : {}) });
   session = app.session;
   await until(session, statusIs("builtin · home"), "the home tab");
 });
@@ -41,7 +41,7 @@ before(async () => {
 after(async () => {
   await session?.delete();
   app?.driver.kill();
-  registry?.child.kill();
+  await registry?.stop();
   rmSync(home, { recursive: true, force: true });
 });
 
