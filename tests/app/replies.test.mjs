@@ -1,10 +1,10 @@
 // Large answers that arrive after a quiet spell: the window has to take
 // them however long the registry kept it waiting, and go on answering.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { after, before, test } from "node:test";
 
-import { REGISTRY, startApp, until, waitForLine } from "./webdriver.mjs";
+import { startRegistry as startSampleRegistry } from "../../tools/nolt-registry/start.mjs";
+import { REGISTRY, startApp, until } from "./webdriver.mjs";
 
 // About 1.6 MB of computes, answered after 11 s: longer than WebKit keeps an
 // idle script context, inside the client's 12 s time-out.
@@ -18,9 +18,8 @@ let session;
 
 before(async () => {
   if (!REGISTRY) return;
-  registry = spawn(REGISTRY, ["--port", "0", "--computes", String(COMPUTES), "--fault", `delay=${DELAY_SECONDS}`], { stdio: ["ignore", "pipe", "inherit"] });
-  const [, url] = await waitForLine(registry, /listening on (http:\/\/\S+)/, "nolt-registry");
-  app = await startApp({ VORN_REGISTRY_URL: url });
+  registry = await startSampleRegistry({ binary: REGISTRY, computes: COMPUTES, fault: `delay=${DELAY_SECONDS}` });
+  app = await startApp({ VORN_REGISTRY_URL: registry.base });
   session = app.session;
   await until(session, "return document.readyState === 'complete'", "the page to load");
 });
@@ -28,7 +27,7 @@ before(async () => {
 after(async () => {
   await session?.delete();
   app?.driver.kill();
-  registry?.kill();
+  await registry?.stop();
 });
 
 test(`${CALLS} large snapshots answered after ${DELAY_SECONDS} s reach the page and the window still answers`, async (t) => {

@@ -55,9 +55,10 @@ export function stopWithThisProcess(child) {
  * { base, port, stop }, where `stop()` resolves when the process has exited;
  * rejects with the server's error output when it exits first.
  */
-export function startRegistry({ binary = registryBinary(), port = 0, fault = null, data = SAMPLE_DATA } = {}) {
+export function startRegistry({ binary = registryBinary(), port = 0, fault = null, data = SAMPLE_DATA, computes = null } = {}) {
   const args = ['--host', '127.0.0.1', '--port', String(port), '--data', data];
   if (fault) args.push('--fault', fault);
+  if (computes !== null) args.push('--computes', String(computes));
   const child = stopWithThisProcess(spawn(binary, args, { stdio: ['ignore', 'pipe', 'pipe'] }));
   const exited = new Promise((done) => child.once('exit', done));
   const stop = async () => {
