@@ -450,7 +450,7 @@ test('typing elsewhere while a prompt page arrives keeps every key where it was 
       await route.continue().catch(() => undefined);
     };
     await p.route('**/api/registry/**', slow);
-    const field = p.getByRole('textbox', { name: 'Address' });
+    const field = p.getByRole('combobox', { name: 'Address' });
     const selectAll = async () => {
       await field.click();
       await p.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
