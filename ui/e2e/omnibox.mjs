@@ -177,6 +177,8 @@ test('suggestions: at most eight, visits kept across runs, no command per key, a
   const t = await open({ shell: { terms } });
   const p = t.page;
   try {
+    // The wallet's code arrives after the first paint and reads its file; that is start-up, not typing.
+    await p.waitForFunction(() => ['light_wallet_load', 'light_wallet_info'].every((name) => window.__shellCalls.some((c) => c.command === name)));
     const before = await p.evaluate(() => window.__shellCalls.length);
     await typeInto(p, 'sh');
     await listbox(p).waitFor();
