@@ -6,11 +6,13 @@ import { after, before, test } from "node:test";
 import { startRegistry as startSampleRegistry } from "../../tools/nolt-registry/start.mjs";
 import { REGISTRY, startApp, until } from "./webdriver.mjs";
 
-// About 1.6 MB of computes, answered after 11 s: longer than WebKit keeps an
-// idle script context, inside the client's 12 s time-out.
+// About 1.6 MB of computes, answered after 10.5 s: longer than WebKit keeps
+// an idle script context, inside the client's 12 s time-out. Six calls, with
+// the page's own start-up requests, stay within the sample registry's eight
+// server threads, so none waits for another's delay.
 const COMPUTES = 6000;
-const DELAY_SECONDS = 11;
-const CALLS = 8;
+const DELAY_SECONDS = 10.5;
+const CALLS = 6;
 
 let registry;
 let app;
