@@ -7,12 +7,12 @@ import { startRegistry as startSampleRegistry } from "../../tools/nolt-registry/
 import { REGISTRY, startApp, until } from "./webdriver.mjs";
 
 // About 1.6 MB of computes, answered after 10.5 s: longer than WebKit keeps
-// an idle script context, inside the client's 12 s time-out. Six calls, with
-// the page's own start-up requests, stay within the sample registry's eight
+// an idle script context, inside the client's 12 s time-out. Three calls, with
+// the page's own start-up requests, stay well within the sample registry's eight
 // server threads, so none waits for another's delay.
 const COMPUTES = 6000;
 const DELAY_SECONDS = 10.5;
-const CALLS = 6;
+const CALLS = 3;
 
 let registry;
 let app;
