@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { DRAG_REGION_ATTR, startWindowMove } from '../bridge/shell';
 import { useLatest } from '../hooks/useLatest';
 import { CrossIcon, PlusIcon } from './icons';
@@ -82,7 +82,8 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
   }, []);
 
   // Keep the active tab in view, clear of the fades, however it became active.
-  useEffect(() => {
+  // Before the paint: a frame with the new active tab off-screen would flicker.
+  useLayoutEffect(() => {
     const list = listRef.current;
     const el = list?.querySelector<HTMLElement>(`[data-tab-id="${CSS.escape(activeId)}"]`);
     if (list && el) list.scrollLeft = revealScroll(list.scrollLeft, list.clientWidth, el.offsetLeft, el.offsetWidth);
