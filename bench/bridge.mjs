@@ -1,7 +1,7 @@
 // Bridge transports side by side, in the real app: the reply-capable
 // script message handler against a fetch to the ipc: scheme. Measures the
 // round trip of a trivial command and the time to move a 3 MB result.
-// Run through bench/bridge.sh (Xvfb, session bus, WebKitWebDriver).
+// Run through bench/window.sh (Xvfb, session bus, WebKitWebDriver).
 import { startApp } from '../tests/app/webdriver.mjs';
 
 const ROUNDS = Number(process.env.NOLT_BENCH_ROUNDS ?? 200);

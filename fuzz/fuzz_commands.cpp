@@ -131,7 +131,7 @@ void run_call(const Surface& surface, std::string_view name, std::string_view ar
         return;
     }
     // What the bridge sends back to the page.
-    [[maybe_unused]] const std::string reply = result->dump(-1, ' ', false, nolt::Json::error_handler_t::replace);
+    [[maybe_unused]] const std::string reply = nolt::dump(*result);
 }
 
 }  // namespace

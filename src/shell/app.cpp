@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "defaults.h"
+#include "fault.h"
 #include "http.h"
 #include "lib.h"
 #include "shell.h"
@@ -75,8 +76,7 @@ struct RunState {
     WindowDeepLinks& links;
 };
 
-int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
-    auto& state = *static_cast<RunState*>(data);
+void take_command_line(RunState& state, GApplicationCommandLine* command_line) {
     int argc = 0;
     gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
     const std::vector<std::string> args(argv, argv + argc);
@@ -86,12 +86,16 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
         // A second launch: hand its vorn: arguments to the page; the working
         // directory plays no part.
         if (!kept.empty()) emit_deep_links(state.links, kept);
-        return 0;
+        return;
     }
-    if (state.shell.window != nullptr) return 0;
+    if (state.shell.window != nullptr) return;
     for (const std::string& link : kept) state.shell.launch_links.push_back(standard_form(link));
     shell::create_main_window(state.shell);
     startup_hook(state.shell, state.links);
+}
+
+int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
+    contain_exceptions("command line", [&] { take_command_line(*static_cast<RunState*>(data), command_line); });
     return 0;
 }
 

@@ -4,9 +4,13 @@
 // or to a shell operation, and the reply returns as the JSON text
 // {"ok": value} or {"error": "text"}: at once when it is ready, else through
 // window.__NOLT__.settle(id, text) when it is.
+#include <cstddef>  // defines __GLIBC__ where it applies
 #include <memory>
 #include <optional>
 #include <utility>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "core/policy.h"
 #include "fault.h"
@@ -131,6 +135,28 @@ gboolean on_message_with_reply(WebKitUserContentManager* content, JSCValue* mess
     return TRUE;
 }
 
+// A large answer is built and freed on the worker and network threads,
+// whose malloc arenas glibc does not shrink by itself: without this the
+// window would keep the peak of its largest reply for good. A second after
+// such a reply has left (once WebKit has let go of the text too), the
+// free memory goes back to the system; replies in between share one trim.
+constexpr std::size_t kLargeReplyBytes = 1 << 20;
+bool trim_pending = false;  // main thread only
+
+void release_memory_after_large_reply(std::size_t reply_bytes) {
+#if defined(__GLIBC__)
+    if (reply_bytes < kLargeReplyBytes || trim_pending) return;
+    trim_pending = true;
+    g_timeout_add_seconds(1, +[](gpointer) -> gboolean {
+        trim_pending = false;
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+#else
+    (void)reply_bytes;
+#endif
+}
+
 }  // namespace
 
 bool is_app_page(const Shell& shell, WebKitWebView* view) {
@@ -183,8 +209,11 @@ void dispatch_call(Shell& shell, std::string_view name, std::string_view args_js
     auto shared_reply = std::make_shared<EnvelopeReply>(std::move(reply));
     shell.commands->call(name, args, [shared_reply](CallResult result) {
         std::string envelope = result ? envelope_ok(std::move(*result)) : envelope_error(result.error().message);
-        on_main_thread(
-            [shared_reply, envelope = std::move(envelope)]() mutable { (*shared_reply)(std::move(envelope)); });
+        on_main_thread([shared_reply, envelope = std::move(envelope)]() mutable {
+            const std::size_t bytes = envelope.size();
+            (*shared_reply)(std::move(envelope));
+            release_memory_after_large_reply(bytes);
+        });
     });
 }
 

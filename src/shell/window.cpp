@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/policy.h"
+#include "fault.h"
 #include "shell.h"
 #include "trace.h"
 
@@ -77,8 +78,7 @@ gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     return FALSE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+void decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, bool& decided) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -94,7 +94,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                                 webkit_navigation_action_is_user_gesture(action);
     const NavigationRequest request{uri ? uri : "", type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
                                     ctrl_or_shift, clicked || opened_by_user};
-    switch (decide_navigation(request, kAppOrigin)) {
+    const Navigation verdict = decide_navigation(request, kAppOrigin);
+    decided = true;
+    switch (verdict) {
         case Navigation::Allow: webkit_policy_decision_use(decision); break;
         case Navigation::OpenExternally: {
             webkit_policy_decision_ignore(decision);
@@ -102,6 +104,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
             break;
         }
         case Navigation::Refuse: webkit_policy_decision_ignore(decision); break;
+    }
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    bool decided = false;
+    // A policy that failed to decide refuses: WebKit's default would allow.
+    if (!contain_exceptions("navigation policy", [&] { decide_policy(decision, type, decided); }) && !decided) {
+        webkit_policy_decision_ignore(decision);
     }
     return TRUE;
 }
@@ -174,8 +185,7 @@ void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
 // mode, so the page sends nothing otherwise.
 constexpr const char* kTraceHandler = "noltTrace";
 
-void on_trace_message(WebKitUserContentManager*, JSCValue* message, gpointer data) {
-    const Shell& shell = *static_cast<const Shell*>(data);
+void receive_trace_message(const Shell& shell, JSCValue* message) {
     if (!is_app_page(shell, shell.view) || !jsc_value_is_object(message)) return;
     JSCValue* phase = jsc_value_object_get_property(message, "phase");
     JSCValue* at = jsc_value_object_get_property(message, "at");
@@ -186,6 +196,10 @@ void on_trace_message(WebKitUserContentManager*, JSCValue* message, gpointer dat
     }
     g_object_unref(phase);
     g_object_unref(at);
+}
+
+void on_trace_message(WebKitUserContentManager*, JSCValue* message, gpointer data) {
+    contain_exceptions("trace message", [&] { receive_trace_message(*static_cast<const Shell*>(data), message); });
 }
 
 // A page that opens a window gets none: the policy above has already
