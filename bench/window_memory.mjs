@@ -13,7 +13,7 @@ import { startApp, until } from '../tests/app/webdriver.mjs';
 
 const COMPUTES = Number(process.env.NOLT_BENCH_COMPUTES ?? 40000);
 const CALLS = Number(process.env.NOLT_BENCH_CALLS ?? 4);
-const SETTLE_MS = Number(process.env.NOLT_BENCH_SETTLE_MS ?? 3000);
+const SETTLE_MS = Number(process.env.NOLT_BENCH_SETTLE_MS ?? 10000);
 
 // Anonymous resident memory: what the process itself holds, without the
 // shared libraries and fonts that the page cache keeps resident or not.

@@ -4,6 +4,7 @@
 // or to a shell operation, and the reply returns as the JSON text
 // {"ok": value} or {"error": "text"}: at once when it is ready, else through
 // window.__NOLT__.settle(id, text) when it is.
+#include <atomic>
 #include <cstddef>  // defines __GLIBC__ where it applies
 #include <memory>
 #include <optional>
@@ -73,9 +74,8 @@ JSCValue* reply_text(JSCValue* message, const std::string& text) {
 void settle_later(Shell& shell, const std::string& id, std::string envelope) {
     if (!is_app_page(shell, shell.view)) return;  // the page that asked is gone
     auto* boxed = new std::string(std::move(envelope));
-    GVariant* text = g_variant_new_from_data(
-        G_VARIANT_TYPE_STRING, boxed->c_str(), boxed->size() + 1, TRUE,
-        [](gpointer data) { delete static_cast<std::string*>(data); }, boxed);
+    GVariant* text = g_variant_new_from_data(G_VARIANT_TYPE_STRING, boxed->c_str(), boxed->size() + 1, TRUE,
+                                             free_reply_text, boxed);
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&args, "{sv}", "id", g_variant_new_string(id.c_str()));
@@ -136,28 +136,35 @@ gboolean on_message_with_reply(WebKitUserContentManager* content, JSCValue* mess
 }
 
 // A large answer is built and freed on the worker and network threads,
-// whose malloc arenas glibc does not shrink by itself: without this the
-// window would keep the peak of its largest reply for good. A second after
-// such a reply has left (once WebKit has let go of the text too), the
-// free memory goes back to the system; replies in between share one trim.
+// whose malloc arenas glibc does not shrink by itself: without a trim the
+// window would keep the peak of its largest reply for good. Replies freed
+// within the same moment share one trim.
 constexpr std::size_t kLargeReplyBytes = 1 << 20;
-bool trim_pending = false;  // main thread only
+std::atomic<bool> trim_pending{false};
 
-void release_memory_after_large_reply(std::size_t reply_bytes) {
+void release_memory_soon() {
 #if defined(__GLIBC__)
-    if (reply_bytes < kLargeReplyBytes || trim_pending) return;
-    trim_pending = true;
-    g_timeout_add_seconds(1, +[](gpointer) -> gboolean {
-        trim_pending = false;
-        malloc_trim(0);
-        return G_SOURCE_REMOVE;
-    }, nullptr);
-#else
-    (void)reply_bytes;
+    if (trim_pending.exchange(true)) return;
+    g_timeout_add(
+        200,
+        +[](gpointer) -> gboolean {
+            trim_pending = false;
+            malloc_trim(0);
+
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
 #endif
 }
 
 }  // namespace
+
+void free_reply_text(gpointer boxed_text) {
+    auto* text = static_cast<std::string*>(boxed_text);
+    const bool large = text->size() >= kLargeReplyBytes;
+    delete text;
+    if (large) release_memory_soon();
+}
 
 bool is_app_page(const Shell& shell, WebKitWebView* view) {
     if (view == nullptr || view != shell.view) return false;
@@ -209,11 +216,8 @@ void dispatch_call(Shell& shell, std::string_view name, std::string_view args_js
     auto shared_reply = std::make_shared<EnvelopeReply>(std::move(reply));
     shell.commands->call(name, args, [shared_reply](CallResult result) {
         std::string envelope = result ? envelope_ok(std::move(*result)) : envelope_error(result.error().message);
-        on_main_thread([shared_reply, envelope = std::move(envelope)]() mutable {
-            const std::size_t bytes = envelope.size();
-            (*shared_reply)(std::move(envelope));
-            release_memory_after_large_reply(bytes);
-        });
+        on_main_thread(
+            [shared_reply, envelope = std::move(envelope)]() mutable { (*shared_reply)(std::move(envelope)); });
     });
 }
 

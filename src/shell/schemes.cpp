@@ -15,8 +15,7 @@ namespace {
 void finish(WebKitURISchemeRequest* request, int status, std::string_view mime, std::string body,
             const std::vector<std::pair<const char*, std::string>>& headers) {
     auto* bytes_owner = new std::string(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        bytes_owner->data(), bytes_owner->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, bytes_owner);
+    GBytes* bytes = g_bytes_new_with_free_func(bytes_owner->data(), bytes_owner->size(), free_reply_text, bytes_owner);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));

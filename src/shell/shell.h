@@ -65,6 +65,10 @@ void install_bridge(Shell& shell, WebKitUserContentManager* content);
 // as JSON text, always on the main thread.
 void dispatch_call(Shell& shell, std::string_view name, std::string_view args_json, EnvelopeReply reply);
 bool is_app_page(const Shell& shell, WebKitWebView* view);
+// Destroy notify for a reply text (a boxed std::string) handed to WebKit.
+// Once a large one is freed, free memory goes back to the system shortly
+// after. Safe from any thread.
+void free_reply_text(gpointer boxed_text);
 
 // events.cpp: safe from any thread.
 void emit_event(Shell& shell, std::string event, Json payload);
