@@ -150,7 +150,6 @@ void release_memory_soon() {
         +[](gpointer) -> gboolean {
             trim_pending = false;
             malloc_trim(0);
-
             return G_SOURCE_REMOVE;
         },
         nullptr);
