@@ -12,7 +12,7 @@ NOLT_PACKAGES=(
   libgtk-4-dev libwebkitgtk-6.0-dev
   xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium clang-format
   desktop-file-utils xdg-utils zlib1g-dev libssl-dev openbox x11-utils
-  scdoc dpkg-dev file appstream lintian man-db time
+  scdoc dpkg-dev file appstream lintian man-db time xdotool
 )
 
 log() { printf '\033[1m==> %s\033[0m\n' "$*"; }

@@ -78,23 +78,28 @@ gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     return FALSE;
 }
 
-void decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, bool& decided) {
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+// What the policy needs to know of a navigation the page started.
+// `new_window`: it targets a new window (target "_blank", or window.open).
+NavigationRequest navigation_request(WebKitNavigationAction* action, const char* uri, bool new_window) {
     const guint modifiers = webkit_navigation_action_get_modifiers(action);
     const bool ctrl_or_shift = (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
     const bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
                          webkit_navigation_action_get_mouse_button(action) == 1 &&
                          (modifiers & (GDK_META_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) == 0;
-    // A window.open run by the user's click (a button that opens a web page)
-    // counts as that click; one a script makes on its own does not.
-    const bool opened_by_user = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION &&
+    // A window.open run by the user's click or key (a button that opens a
+    // web page) counts as that click; one a script makes on its own does not.
+    const bool opened_by_user = new_window &&
                                 webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
                                 webkit_navigation_action_is_user_gesture(action);
-    const NavigationRequest request{uri ? uri : "", type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
-                                    ctrl_or_shift, clicked || opened_by_user};
-    const Navigation verdict = decide_navigation(request, kAppOrigin);
+    return NavigationRequest{uri ? uri : "", new_window, ctrl_or_shift, clicked || opened_by_user};
+}
+
+void decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, bool& decided) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const Navigation verdict = decide_navigation(
+        navigation_request(action, uri, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION), kAppOrigin);
     decided = true;
     switch (verdict) {
         case Navigation::Allow: webkit_policy_decision_use(decision); break;
@@ -202,9 +207,18 @@ void on_trace_message(WebKitUserContentManager*, JSCValue* message, gpointer dat
     contain_exceptions("trace message", [&] { receive_trace_message(*static_cast<const Shell*>(data), message); });
 }
 
-// A page that opens a window gets none: the policy above has already
-// handed its link to the system when that was right.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+// window.open comes here, not through the policy above. The page never
+// gets a second window; the same policy decides whether the address goes
+// to the system (an https page the user's click or key asked for).
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    contain_exceptions("window.open", [&] {
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (decide_navigation(navigation_request(action, uri, true), kAppOrigin) == Navigation::OpenExternally) {
+            launch_default(uri);
+        }
+    });
+    return nullptr;
+}
 
 WebKitWebView* create_view(Shell& shell) {
     WebKitWebContext* context = webkit_web_context_get_default();
