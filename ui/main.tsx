@@ -22,4 +22,7 @@ if (root) {
     root,
   );
   traceMark('chrome rendered');
+  // The frame that shows the chrome, and the document's own load event.
+  requestAnimationFrame(() => traceMark('chrome frame'));
+  window.addEventListener('load', () => traceMark('page load event'), { once: true });
 }

@@ -1,7 +1,7 @@
 // Start-up marks for the shell's NOLT_TRACE=1 timeline. The shell offers the
 // "noltTrace" message handler in that mode only; otherwise this sends nothing.
 
-export type PagePhase = 'page script started' | 'chrome rendered';
+export type PagePhase = 'page script started' | 'chrome rendered' | 'chrome frame' | 'page load event';
 
 interface TraceChannel {
   postMessage(message: { phase: PagePhase; at: number }): unknown;

@@ -31,6 +31,8 @@ constexpr std::array kPhases{
     PhaseRow{Phase::LoadCommitted, "load committed", false},
     PhaseRow{Phase::PageScriptStarted, "page script started", true},
     PhaseRow{Phase::ChromeRendered, "chrome rendered", true},
+    PhaseRow{Phase::ChromeFramed, "chrome frame", true},
+    PhaseRow{Phase::PageLoadEvent, "page load event", true},
     PhaseRow{Phase::LoadFinished, "load finished", false},
     PhaseRow{Phase::FirstPaint, "first paint", false},
     PhaseRow{Phase::ButtonsShown, "window buttons shown", false},

@@ -27,6 +27,8 @@ enum class Phase {
     LoadCommitted,
     PageScriptStarted,
     ChromeRendered,
+    ChromeFramed,
+    PageLoadEvent,
     LoadFinished,
     FirstPaint,
     ButtonsShown,

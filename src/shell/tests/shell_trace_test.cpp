@@ -35,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StartTicks,
 TEST(PagePhase, OnlyThePagesOwnPhasesByExactName) {
     EXPECT_EQ(page_phase("page script started"), Phase::PageScriptStarted);
     EXPECT_EQ(page_phase("chrome rendered"), Phase::ChromeRendered);
+    EXPECT_EQ(page_phase("chrome frame"), Phase::ChromeFramed);
+    EXPECT_EQ(page_phase("page load event"), Phase::PageLoadEvent);
     for (const char* refused :
          {"first paint", "load finished", "main entered", "Chrome rendered", "chrome rendered\n", ""}) {
         EXPECT_EQ(page_phase(refused), std::nullopt) << refused;
