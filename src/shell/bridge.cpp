@@ -74,8 +74,8 @@ JSCValue* reply_text(JSCValue* message, const std::string& text) {
 void settle_later(Shell& shell, const std::string& id, std::string envelope) {
     if (!is_app_page(shell, shell.view)) return;  // the page that asked is gone
     auto* boxed = new std::string(std::move(envelope));
-    GVariant* text = g_variant_new_from_data(G_VARIANT_TYPE_STRING, boxed->c_str(), boxed->size() + 1, TRUE,
-                                             free_reply_text, boxed);
+    GVariant* text =
+        g_variant_new_from_data(G_VARIANT_TYPE_STRING, boxed->c_str(), boxed->size() + 1, TRUE, free_reply_text, boxed);
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&args, "{sv}", "id", g_variant_new_string(id.c_str()));
