@@ -3,7 +3,10 @@
 // the anonymous resident memory of the nolt process and of its whole tree (the web
 // process included) when the home tab has settled, at the peak of a few
 // registry_snapshot calls made from the page, and again once the replies
-// are in and dropped. Target: "after" within 10 % of "before".
+// are in and dropped, after a pause (NOLT_BENCH_SETTLE_MS, 30 s): the
+// backend's share goes back at once, WebKit's own allocators and the page's
+// garbage collector hand theirs back over some seconds. Target: "after"
+// within 10 % of "before" for the tree.
 // Run through bench/window.sh window_memory.mjs.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
@@ -13,7 +16,7 @@ import { startApp, until } from '../tests/app/webdriver.mjs';
 
 const COMPUTES = Number(process.env.NOLT_BENCH_COMPUTES ?? 40000);
 const CALLS = Number(process.env.NOLT_BENCH_CALLS ?? 4);
-const SETTLE_MS = Number(process.env.NOLT_BENCH_SETTLE_MS ?? 10000);
+const SETTLE_MS = Number(process.env.NOLT_BENCH_SETTLE_MS ?? 30000);
 
 // Anonymous resident memory: what the process itself holds, without the
 // shared libraries and fonts that the page cache keeps resident or not.
