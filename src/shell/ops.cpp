@@ -85,7 +85,7 @@ OpResult open_url(Shell& shell, const Json& args) {
         return std::unexpected("scheme of " + *url + " is not allowed; only http, https, mailto and tel");
     }
     (void)shell;
-    launch_default(*url);
+    launch_default(url->c_str());
     return Json(nullptr);
 }
 

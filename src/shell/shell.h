@@ -77,6 +77,6 @@ void emit_event(Shell& shell, std::string event, Json payload);
 std::expected<Json, std::string> run_shell_op(Shell& shell, std::string_view op, const Json& args);
 void bring_window_forward(Shell& shell);
 // Hands a URI to the system's default handler; failures are only logged by GIO.
-void launch_default(const std::string& uri);
+void launch_default(const char* uri) noexcept;
 
 }  // namespace nolt::shell

@@ -94,31 +94,27 @@ NavigationRequest navigation_request(WebKitNavigationAction* action, const char*
     return NavigationRequest{uri ? uri : "", new_window, ctrl_or_shift, clicked || opened_by_user};
 }
 
-void decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, bool& decided) {
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const Navigation verdict = decide_navigation(
-        navigation_request(action, uri, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION), kAppOrigin);
-    decided = true;
-    switch (verdict) {
-        case Navigation::Allow: webkit_policy_decision_use(decision); break;
-        case Navigation::OpenExternally: {
-            webkit_policy_decision_ignore(decision);
-            launch_default(uri);
-            break;
-        }
-        case Navigation::Refuse: webkit_policy_decision_ignore(decision); break;
-    }
+// The policy's verdict on a navigation the page started. One that cannot
+// be reached refuses: WebKit's default would allow.
+Navigation verdict_for(WebKitNavigationAction* action, const char* uri, bool new_window) noexcept {
+    Navigation verdict = Navigation::Refuse;
+    contain_exceptions("navigation policy",
+                       [&] { verdict = decide_navigation(navigation_request(action, uri, new_window), kAppOrigin); });
+    return verdict;
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    bool decided = false;
-    // A policy that failed to decide refuses: WebKit's default would allow.
-    if (!contain_exceptions("navigation policy", [&] { decide_policy(decision, type, decided); }) && !decided) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const Navigation verdict = verdict_for(action, uri, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+    if (verdict == Navigation::Allow) {
+        webkit_policy_decision_use(decision);
+    } else {
         webkit_policy_decision_ignore(decision);
     }
+    if (verdict == Navigation::OpenExternally) launch_default(uri);
     return TRUE;
 }
 
@@ -211,12 +207,8 @@ void on_trace_message(WebKitUserContentManager*, JSCValue* message, gpointer dat
 // gets a second window; the same policy decides whether the address goes
 // to the system (an https page the user's click or key asked for).
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
-    contain_exceptions("window.open", [&] {
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (decide_navigation(navigation_request(action, uri, true), kAppOrigin) == Navigation::OpenExternally) {
-            launch_default(uri);
-        }
-    });
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (verdict_for(action, uri, true) == Navigation::OpenExternally) launch_default(uri);
     return nullptr;
 }
 

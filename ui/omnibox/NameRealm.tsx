@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { navigate, setName } from '../bridge/commands';
+import { useDismiss } from '../hooks/useDismiss';
 import type { TabState } from '../chrome/tabState';
 import { opensNow, realmToName, winnerAfterSave } from './naming';
 import type { RealmName } from './naming';
@@ -141,24 +142,13 @@ export function NameRealm({ tab }: { tab: Pick<TabState, 'hit' | 'displayUrl'> }
   // Another realm, or none: a dialog about the old one has nothing left to name.
   useEffect(() => setOpen(false), [realm?.label, realm?.origin]);
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (event: PointerEvent) => {
-      if (event.target instanceof Node && anchor.current?.contains(event.target)) return;
-      setOpen(false);
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== 'Escape') return;
+  useDismiss(open, anchor, {
+    onOutside: () => setOpen(false),
+    onEscape: () => {
       setOpen(false);
       button.current?.focus();
-    };
-    document.addEventListener('pointerdown', onPress, true);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('pointerdown', onPress, true);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [open]);
+    },
+  });
 
   if (realm === null) return null;
   return (
