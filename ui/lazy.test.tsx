@@ -75,8 +75,10 @@ describe('LazyWalletButton', () => {
     expect(pill?.textContent).toBe('VORN0');
     expect(pill?.getAttribute('aria-expanded')).toBe('false');
     await act(async () => pill?.click());
+    // The module arrives through the test runner's own loader, which may take
+    // any number of turns of the event loop on a busy machine.
+    await vi.waitFor(() => expect(root.querySelector('button[aria-label="loaded wallet"]')).not.toBeNull(), { timeout: 10_000 });
     await settle();
-    expect(root.querySelector('button[aria-label="loaded wallet"]')).not.toBeNull();
     expect(presses.count).toBe(1);
   });
 });
