@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Cold start to first paint, and the memory of the whole process tree a few
-# seconds later, against our minimal WebKitGTK window: every variant in the
-# same run, interleaved (the order rotates every round), under Xvfb and a
-# private session bus. Prints medians, and ratios to the first variant.
+# Cold start to first paint, and the memory and CPU use of the whole process
+# tree over the few seconds after it, against our minimal WebKitGTK window:
+# every variant in the same run, interleaved (the order rotates every round),
+# under Xvfb and a private session bus. Prints medians, and ratios to the first variant.
 #
 #   bench/startup.sh [options] [rounds]          (default 9 rounds)
 #     --ladder          the minimal window with nolt's ingredients switched on
@@ -90,7 +90,22 @@ tree_kb() {
   echo "$total"
 }
 
-# measure <command line>  -> "ms rss_kb pss_kb"; with TRACE_OUT set, the
+# CPU time in clock ticks used so far by a process and all its descendants
+# (the fields after the command name, which may hold spaces).
+tree_ticks() {
+  local total=0 pid ticks
+  for pid in $(tree_pids "$1"); do
+    ticks=$(sed 's/^.*) //' /proc/"$pid"/stat 2>/dev/null | awk '{ print $12 + $13 }' || true)
+    total=$((total + ${ticks:-0}))
+  done
+  echo "$total"
+}
+TICKS_PER_SECOND=$(getconf CLK_TCK)
+
+# measure <command line>  -> "ms rss_kb pss_kb cpu"; cpu is the CPU time the
+# tree used in the settle seconds after the first paint, in thousandths of
+# one core (a window that keeps redrawing at rest shows here).
+# With TRACE_OUT set, the
 # run is traced and its timeline kept in that file.
 measure() {
   local out; out="$(mktemp)"
@@ -109,7 +124,10 @@ measure() {
     [ -n "$paint" ] && break
     sleep 0.02
   done
+  local ticks_at_paint; ticks_at_paint=$(tree_ticks "$pid")
   sleep "$SETTLE"
+  local cpu
+  cpu=$((($(tree_ticks "$pid") - ticks_at_paint) * 1000 / TICKS_PER_SECOND / SETTLE))
   local rss pss
   rss=$(tree_kb "$pid" VmRSS status)
   pss=$(tree_kb "$pid" Pss smaps_rollup)
@@ -117,38 +135,40 @@ measure() {
   wait "$pid" 2>/dev/null || true
   rm -f "$out"
   [ -n "$paint" ] || { echo "$1 never painted" >&2; exit 1; }
-  echo "$((paint - start)) $rss $pss"
+  echo "$((paint - start)) $rss $pss $cpu"
 }
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
 count=${#names[@]}
-declare -A ms rss pss
+declare -A ms rss pss cpu
 echo "$count variants, $ROUNDS rounds$([ "$BUSY" = 1 ] && echo ', both cores busy')"
 for round in $(seq 1 "$ROUNDS"); do
   line="round $round:"
   # Rotate the order, so that no variant always runs first or last.
   for k in $(seq 0 $((count - 1))); do
     i=$(((k + round - 1) % count))
-    read -r m r p < <(measure "${commands[$i]}")
-    ms[$i]+="$m "; rss[$i]+="$r "; pss[$i]+="$p "
+    read -r m r p c < <(measure "${commands[$i]}")
+    ms[$i]+="$m "; rss[$i]+="$r "; pss[$i]+="$p "; cpu[$i]+="$c "
     line+=" [$i] $m ms"
   done
   echo "$line"
 done
 
 echo
-printf '%-48s %9s %7s %10s %7s %10s %7s\n' variant "paint ms" ratio "RSS kB" ratio "PSS kB" ratio
+printf '%-48s %9s %7s %10s %7s %10s %7s %6s\n' variant "paint ms" ratio "RSS kB" ratio "PSS kB" ratio "CPU ‰"
 base_ms="" base_rss="" base_pss=""
 for i in $(seq 0 $((count - 1))); do
   m=$(printf '%s\n' ${ms[$i]} | median)
   r=$(printf '%s\n' ${rss[$i]} | median)
   p=$(printf '%s\n' ${pss[$i]} | median)
+  c=$(printf '%s\n' ${cpu[$i]} | median)
   if [ -z "$base_ms" ]; then base_ms=$m; base_rss=$r; base_pss=$p; fi
-  printf '%-48s %9s %7.3f %10s %7.3f %10s %7.3f\n' "${names[$i]}" "$m" "$(echo "$m / $base_ms" | bc -l)" \
-    "$r" "$(echo "$r / $base_rss" | bc -l)" "$p" "$(echo "$p / $base_pss" | bc -l)"
+  printf '%-48s %9s %7.3f %10s %7.3f %10s %7.3f %6s\n' "${names[$i]}" "$m" "$(echo "$m / $base_ms" | bc -l)" \
+    "$r" "$(echo "$r / $base_rss" | bc -l)" "$p" "$(echo "$p / $base_pss" | bc -l)" "$c"
 done
 echo "targets for nolt: first paint <= 1.15, RSS and PSS <= 1.10 (ratios to the first row)"
+echo "CPU ‰: CPU time of the whole tree in the ${SETTLE} s after the first paint, in thousandths of one core"
 
 if [ "$TIMELINE" = 1 ]; then
   echo

@@ -135,28 +135,32 @@ gboolean on_message_with_reply(WebKitUserContentManager* content, JSCValue* mess
     return TRUE;
 }
 
+void trim_heap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 // A large answer is built and freed on the worker and network threads,
 // whose malloc arenas glibc does not shrink by itself: without a trim the
 // window would keep the peak of its largest reply for good. Replies freed
 // within the same moment share one trim.
 constexpr std::size_t kLargeReplyBytes = 1 << 20;
-std::atomic<bool> trim_pending{false};
+std::atomic<bool> reply_trim_pending{false};
 
 void release_memory_soon() {
-#if defined(__GLIBC__)
-    if (trim_pending.exchange(true)) return;
-    g_timeout_add(
-        200,
-        +[](gpointer) -> gboolean {
-            trim_pending = false;
-            malloc_trim(0);
-            return G_SOURCE_REMOVE;
-        },
-        nullptr);
-#endif
+    if (reply_trim_pending.exchange(true)) return;
+    g_timeout_add_once(200, +[](gpointer) {
+        reply_trim_pending = false;
+        trim_heap();
+    }, nullptr);
 }
 
 }  // namespace
+
+void release_memory_after(guint delay_ms) {
+    g_timeout_add_once(delay_ms, +[](gpointer) { trim_heap(); }, nullptr);
+}
 
 void free_reply_text(gpointer boxed_text) {
     auto* text = static_cast<std::string*>(boxed_text);

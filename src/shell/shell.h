@@ -65,6 +65,9 @@ void install_bridge(Shell& shell, WebKitUserContentManager* content);
 // as JSON text, always on the main thread.
 void dispatch_call(Shell& shell, std::string_view name, std::string_view args_json, EnvelopeReply reply);
 bool is_app_page(const Shell& shell, WebKitWebView* view);
+// Hands the free pages of every malloc arena back to the system `delay_ms`
+// from now. Safe from any thread; does nothing where the C library cannot.
+void release_memory_after(guint delay_ms);
 // Destroy notify for a reply text (a boxed std::string) handed to WebKit.
 // Once a large one is freed, free memory goes back to the system shortly
 // after. Safe from any thread.

@@ -122,6 +122,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // but the page is drawn, and the first frame does not pay for the buttons'
 // style and layout. WebKit reports every load as finished, a failed one too,
 // so the buttons always come.
+// Long enough for the code the interface fetches after its first paint.
+constexpr guint kStartupTrimDelayMs = 1500;
+
 struct FirstPaint {
     Shell* shell;
     GtkOverlay* overlay;
@@ -147,6 +150,9 @@ void on_after_paint(GdkFrameClock* clock, gpointer data) {
         g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
     }
     show_buttons(watch);
+    // Loading and drawing the interface leaves megabytes of freed buffers in
+    // the heap, which glibc keeps unless asked; by now they are garbage.
+    release_memory_after(kStartupTrimDelayMs);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
