@@ -150,16 +150,20 @@ std::atomic<bool> reply_trim_pending{false};
 
 void release_memory_soon() {
     if (reply_trim_pending.exchange(true)) return;
-    g_timeout_add_once(200, +[](gpointer) {
-        reply_trim_pending = false;
-        trim_heap();
-    }, nullptr);
+    g_timeout_add_once(
+        200,
+        +[](gpointer) {
+            reply_trim_pending = false;
+            trim_heap();
+        },
+        nullptr);
 }
 
 }  // namespace
 
 void release_memory_after(guint delay_ms) {
-    g_timeout_add_once(delay_ms, +[](gpointer) { trim_heap(); }, nullptr);
+    g_timeout_add_once(
+        delay_ms, +[](gpointer) { trim_heap(); }, nullptr);
 }
 
 void free_reply_text(gpointer boxed_text) {

@@ -118,13 +118,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+// Long enough for the code the interface fetches after its first paint.
+constexpr guint kStartupTrimDelayMs = 1500;
+
 // The window buttons wait for the page's first frame: until then nothing
 // but the page is drawn, and the first frame does not pay for the buttons'
 // style and layout. WebKit reports every load as finished, a failed one too,
 // so the buttons always come.
-// Long enough for the code the interface fetches after its first paint.
-constexpr guint kStartupTrimDelayMs = 1500;
-
 struct FirstPaint {
     Shell* shell;
     GtkOverlay* overlay;
@@ -151,7 +151,7 @@ void on_after_paint(GdkFrameClock* clock, gpointer data) {
     }
     show_buttons(watch);
     // Loading and drawing the interface leaves megabytes of freed buffers in
-    // the heap, which glibc keeps unless asked; by now they are garbage.
+    // the heap, which glibc keeps unless asked to give them back.
     release_memory_after(kStartupTrimDelayMs);
 }
 
