@@ -1,8 +1,10 @@
 // The yardstick for the start-up and memory benchmarks: the smallest
 // WebKitGTK 6.0 window we can write, loading a one-line page. Like nolt
 // under NOLT_BENCH=1, it prints "first-paint <wall-clock ms>" on the first
-// frame drawn after the page has loaded; under NOLT_TRACE=1 it prints the
-// phases it shares with nolt.
+// frame that shows its page: here the first one drawn after the page has
+// loaded (nolt also waits for its interface to say it has drawn itself, which
+// a --bundle page here cannot). Under NOLT_TRACE=1 it prints the phases it
+// shares with nolt.
 //
 // Without options it is the bare window. Each option switches on one of
 // nolt's own ingredients, so that bench/startup.sh --ladder can price them

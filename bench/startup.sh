@@ -2,7 +2,10 @@
 # Cold start to first paint, and the memory and CPU use of the whole process
 # tree over the few seconds after it, against our minimal WebKitGTK window:
 # every variant in the same run, interleaved (the order rotates every round),
-# under Xvfb and a private session bus. Prints medians, and ratios to the first variant.
+# under Xvfb and a private session bus. Prints medians, and ratios to the
+# first variant. The first paint is the first frame that shows the page: for
+# nolt, the first one drawn after the load, once the interface has drawn its
+# chrome.
 #
 #   bench/startup.sh [options] [rounds]          (default 9 rounds)
 #     --ladder          the minimal window with nolt's ingredients switched on

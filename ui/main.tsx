@@ -22,7 +22,8 @@ if (root) {
     root,
   );
   traceMark('chrome rendered');
-  // The frame that shows the chrome, and the document's own load event.
-  requestAnimationFrame(() => traceMark('chrome frame'));
+  // The frame that shows the chrome, marked at the next animation frame,
+  // when it has been drawn; and the document's own load event.
+  requestAnimationFrame(() => requestAnimationFrame(() => traceMark('chrome frame')));
   window.addEventListener('load', () => traceMark('page load event'), { once: true });
 }

@@ -1,5 +1,6 @@
-// Start-up marks for the shell's NOLT_TRACE=1 timeline. The shell offers the
-// "noltTrace" message handler in that mode only; otherwise this sends nothing.
+// Start-up marks for the shell's NOLT_TRACE=1 timeline and its NOLT_BENCH=1
+// start-up figure. The shell offers the "noltTrace" message handler in those
+// modes only; otherwise this sends nothing.
 
 export type PagePhase = 'page script started' | 'chrome rendered' | 'chrome frame' | 'page load event';
 

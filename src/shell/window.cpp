@@ -125,11 +125,52 @@ constexpr guint kStartupTrimDelayMs = 1500;
 // but the page is drawn, and the first frame does not pay for the buttons'
 // style and layout. WebKit reports every load as finished, a failed one too,
 // so the buttons always come.
+//
+// Under NOLT_BENCH=1 the watch also prints, for bench/startup.sh, the wall
+// clock of the first frame that shows the interface: the first one drawn
+// once the load has finished and the page has said its chrome was drawn.
+// The load alone is not enough, as WebKit may report it before the page's
+// script has drawn anything.
 struct FirstPaint {
     Shell* shell;
     GtkOverlay* overlay;
-    GdkFrameClock* clock = nullptr;  // weak: set while a frame is awaited
+    GdkFrameClock* clock = nullptr;        // weak: set while a frame is awaited
+    GdkFrameClock* bench_clock = nullptr;  // weak: the same, for the bench's frame
+    bool load_finished = false;
+    bool chrome_drawn = false;
 };
+
+bool bench_mode() { return g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0; }
+
+// Watches `clock` for its next frame through `handler`, and asks for one.
+void await_frame(WebKitWebView* view, GdkFrameClock* clock, GdkFrameClock*& slot, GCallback handler,
+                 FirstPaint* watch) {
+    slot = clock;
+    g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&slot));
+    g_signal_connect(clock, "after-paint", handler, watch);
+    gtk_widget_queue_draw(GTK_WIDGET(view));
+}
+
+void stop_awaiting(GdkFrameClock*& slot, gpointer handler, FirstPaint* watch) {
+    if (slot == nullptr) return;
+    g_signal_handlers_disconnect_by_func(slot, handler, watch);
+    g_object_remove_weak_pointer(G_OBJECT(slot), reinterpret_cast<gpointer*>(&slot));
+    slot = nullptr;
+}
+
+void on_bench_paint(GdkFrameClock*, gpointer data) {
+    auto& watch = *static_cast<FirstPaint*>(data);
+    stop_awaiting(watch.bench_clock, reinterpret_cast<gpointer>(on_bench_paint), &watch);
+    trace::mark(trace::Phase::InterfacePainted);
+    g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
+}
+
+void maybe_await_bench_paint(FirstPaint& watch) {
+    if (!bench_mode() || !watch.load_finished || !watch.chrome_drawn) return;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(watch.shell->view));
+    if (clock == nullptr || watch.bench_clock != nullptr) return;
+    await_frame(watch.shell->view, clock, watch.bench_clock, G_CALLBACK(on_bench_paint), &watch);
+}
 
 // Runs once: both of its callers disconnect themselves first.
 void show_buttons(FirstPaint& watch) {
@@ -138,17 +179,11 @@ void show_buttons(FirstPaint& watch) {
     trace::mark(trace::Phase::ButtonsShown);
 }
 
-// The first frame drawn after the page has loaded. Under NOLT_BENCH=1 its
-// wall-clock time is printed for bench/startup.sh.
-void on_after_paint(GdkFrameClock* clock, gpointer data) {
+// The first frame drawn after the page has loaded.
+void on_after_paint(GdkFrameClock*, gpointer data) {
     auto& watch = *static_cast<FirstPaint*>(data);
-    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_after_paint), data);
-    g_object_remove_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&watch.clock));
-    watch.clock = nullptr;
+    stop_awaiting(watch.clock, reinterpret_cast<gpointer>(on_after_paint), &watch);
     trace::mark(trace::Phase::FirstPaint);
-    if (g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0) {
-        g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
-    }
     show_buttons(watch);
     // Loading and drawing the interface leaves megabytes of freed buffers in
     // the heap, which glibc keeps unless asked to give them back.
@@ -160,16 +195,15 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (event != WEBKIT_LOAD_FINISHED) return;
     trace::mark(trace::Phase::LoadFinished);
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), data);
+    auto& watch = *static_cast<FirstPaint*>(data);
+    watch.load_finished = true;
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view));
     if (clock == nullptr) {
-        show_buttons(*static_cast<FirstPaint*>(data));
+        show_buttons(watch);
         return;
     }
-    auto& watch = *static_cast<FirstPaint*>(data);
-    watch.clock = clock;
-    g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&watch.clock));
-    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), data);
-    gtk_widget_queue_draw(GTK_WIDGET(view));
+    await_frame(view, clock, watch.clock, G_CALLBACK(on_after_paint), &watch);
+    maybe_await_bench_paint(watch);
 }
 
 void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
@@ -179,17 +213,15 @@ void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
     g_object_set_data_full(
         G_OBJECT(shell.view), "nolt-first-paint", watch, +[](gpointer data) {
             auto* w = static_cast<FirstPaint*>(data);
-            if (w->clock != nullptr) {
-                g_signal_handlers_disconnect_by_data(w->clock, w);
-                g_object_remove_weak_pointer(G_OBJECT(w->clock), reinterpret_cast<gpointer*>(&w->clock));
-            }
+            stop_awaiting(w->clock, reinterpret_cast<gpointer>(on_after_paint), w);
+            stop_awaiting(w->bench_clock, reinterpret_cast<gpointer>(on_bench_paint), w);
             delete w;
         });
 }
 
-// Under NOLT_TRACE=1 only: the page reports its own phases here, as
-// {phase, at} with `at` on its wall clock. The handler exists in no other
-// mode, so the page sends nothing otherwise.
+// Under NOLT_TRACE=1 or NOLT_BENCH=1 only: the page reports its own phases
+// here, as {phase, at} with `at` on its wall clock. The handler exists in no
+// other mode, so the page sends nothing otherwise.
 constexpr const char* kTraceHandler = "noltTrace";
 
 void receive_trace_message(const Shell& shell, JSCValue* message) {
@@ -199,6 +231,12 @@ void receive_trace_message(const Shell& shell, JSCValue* message) {
     if (jsc_value_is_string(phase) && jsc_value_is_number(at)) {
         char* name = jsc_value_to_string(phase);
         trace::mark_page(name, jsc_value_to_double(at));
+        if (trace::page_phase(name) == trace::Phase::ChromeFramed) {
+            if (auto* watch = static_cast<FirstPaint*>(g_object_get_data(G_OBJECT(shell.view), "nolt-first-paint"))) {
+                watch->chrome_drawn = true;
+                maybe_await_bench_paint(*watch);
+            }
+        }
         g_free(name);
     }
     g_object_unref(phase);
@@ -223,7 +261,7 @@ WebKitWebView* create_view(Shell& shell) {
     register_schemes(shell, context);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(shell, content);
-    if (trace::enabled()) {
+    if (trace::enabled() || bench_mode()) {
         g_signal_connect(content, (std::string("script-message-received::") + kTraceHandler).c_str(),
                          G_CALLBACK(on_trace_message), &shell);
         webkit_user_content_manager_register_script_message_handler(content, kTraceHandler, nullptr);

@@ -36,6 +36,7 @@ constexpr std::array kPhases{
     PhaseRow{Phase::LoadFinished, "load finished", false},
     PhaseRow{Phase::FirstPaint, "first paint", false},
     PhaseRow{Phase::ButtonsShown, "window buttons shown", false},
+    PhaseRow{Phase::InterfacePainted, "interface painted", false},
 };
 
 std::uint32_t bit(Phase phase) { return 1u << static_cast<unsigned>(phase); }

@@ -32,6 +32,7 @@ enum class Phase {
     LoadFinished,
     FirstPaint,
     ButtonsShown,
+    InterfacePainted,
 };
 
 // "main entered", "first paint", ...: the text printed for a phase.
