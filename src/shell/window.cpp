@@ -126,18 +126,19 @@ constexpr guint kStartupTrimDelayMs = 1500;
 // style and layout. WebKit reports every load as finished, a failed one too,
 // so the buttons always come.
 //
-// Under NOLT_BENCH=1 the watch also prints, for bench/startup.sh, the wall
-// clock of the first frame that shows the interface: the first one drawn
-// once the load has finished and the page has said its chrome was drawn.
-// The load alone is not enough, as WebKit may report it before the page's
-// script has drawn anything.
+// Under NOLT_TRACE=1 or NOLT_BENCH=1 the watch also marks the first frame
+// that shows the interface: the first one drawn once the load has finished
+// and the page has said its chrome was drawn (the load alone is not enough,
+// as WebKit may report it before the page's script has drawn anything).
+// NOLT_BENCH=1 prints its wall-clock time for bench/startup.sh.
 struct FirstPaint {
     Shell* shell;
     GtkOverlay* overlay;
-    GdkFrameClock* clock = nullptr;        // weak: set while a frame is awaited
-    GdkFrameClock* bench_clock = nullptr;  // weak: the same, for the bench's frame
+    GdkFrameClock* clock = nullptr;            // weak: set while a frame is awaited
+    GdkFrameClock* interface_clock = nullptr;  // weak: the same, for the interface's frame
     bool load_finished = false;
     bool chrome_drawn = false;
+    bool interface_painted = false;
 };
 
 bool bench_mode() { return g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0; }
@@ -158,18 +159,19 @@ void stop_awaiting(GdkFrameClock*& slot, gpointer handler, FirstPaint* watch) {
     slot = nullptr;
 }
 
-void on_bench_paint(GdkFrameClock*, gpointer data) {
+void on_interface_paint(GdkFrameClock*, gpointer data) {
     auto& watch = *static_cast<FirstPaint*>(data);
-    stop_awaiting(watch.bench_clock, reinterpret_cast<gpointer>(on_bench_paint), &watch);
+    stop_awaiting(watch.interface_clock, reinterpret_cast<gpointer>(on_interface_paint), &watch);
+    watch.interface_painted = true;
     trace::mark(trace::Phase::InterfacePainted);
-    g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
+    if (bench_mode()) g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
 }
 
-void maybe_await_bench_paint(FirstPaint& watch) {
-    if (!bench_mode() || !watch.load_finished || !watch.chrome_drawn) return;
+void maybe_await_interface_paint(FirstPaint& watch) {
+    if (!(bench_mode() || trace::enabled()) || !watch.load_finished || !watch.chrome_drawn) return;
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(watch.shell->view));
-    if (clock == nullptr || watch.bench_clock != nullptr) return;
-    await_frame(watch.shell->view, clock, watch.bench_clock, G_CALLBACK(on_bench_paint), &watch);
+    if (clock == nullptr || watch.interface_clock != nullptr || watch.interface_painted) return;
+    await_frame(watch.shell->view, clock, watch.interface_clock, G_CALLBACK(on_interface_paint), &watch);
 }
 
 // Runs once: both of its callers disconnect themselves first.
@@ -203,7 +205,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
         return;
     }
     await_frame(view, clock, watch.clock, G_CALLBACK(on_after_paint), &watch);
-    maybe_await_bench_paint(watch);
+    maybe_await_interface_paint(watch);
 }
 
 void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
@@ -214,7 +216,7 @@ void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
         G_OBJECT(shell.view), "nolt-first-paint", watch, +[](gpointer data) {
             auto* w = static_cast<FirstPaint*>(data);
             stop_awaiting(w->clock, reinterpret_cast<gpointer>(on_after_paint), w);
-            stop_awaiting(w->bench_clock, reinterpret_cast<gpointer>(on_bench_paint), w);
+            stop_awaiting(w->interface_clock, reinterpret_cast<gpointer>(on_interface_paint), w);
             delete w;
         });
 }
@@ -234,7 +236,7 @@ void receive_trace_message(const Shell& shell, JSCValue* message) {
         if (trace::page_phase(name) == trace::Phase::ChromeFramed) {
             if (auto* watch = static_cast<FirstPaint*>(g_object_get_data(G_OBJECT(shell.view), "nolt-first-paint"))) {
                 watch->chrome_drawn = true;
-                maybe_await_bench_paint(*watch);
+                maybe_await_interface_paint(*watch);
             }
         }
         g_free(name);
