@@ -587,23 +587,25 @@ test('widely tracked titles are centred on their letters', async () => {
         ['vorn', 'site'],
       ]) {
         await go(p, input, name);
-        const offset = await shown(p, name)
-          .locator('[data-centred-word]')
-          .evaluate((h) => {
-            const text = [...h.childNodes].find((n) => n.nodeType === 3 && n.data.trim());
-            const first = text.data.search(/\S/);
-            const last = text.data.trimEnd().length - 1;
-            const glyph = (i) => {
-              const r = document.createRange();
-              r.setStart(text, i);
-              r.setEnd(text, i + 1);
-              return r.getBoundingClientRect();
-            };
-            // A glyph's box includes the letter spacing after it.
-            const right = glyph(last).right - parseFloat(getComputedStyle(h).letterSpacing);
-            const area = h.closest('[data-page-area]').getBoundingClientRect();
-            return (glyph(first).left + right) / 2 - (area.left + area.width / 2);
-          });
+        // Found and measured in one go: the page the navigation answers with
+        // may replace the one already shown (home) between two calls.
+        const offset = await p.evaluate((pageName) => {
+          const h = document.querySelector(`[data-page-area] [data-page="${pageName}"] [data-centred-word]`);
+          const text = [...h.childNodes].find((n) => n.nodeType === 3 && n.data.trim());
+          const first = text.data.search(/\S/);
+          const last = text.data.trimEnd().length - 1;
+          const glyph = (i) => {
+            const r = document.createRange();
+            r.setStart(text, i);
+            r.setEnd(text, i + 1);
+            return r.getBoundingClientRect();
+          };
+          // A glyph's box includes the letter spacing after it.
+          const right = glyph(last).right - parseFloat(getComputedStyle(h).letterSpacing);
+          // Centred in the area's content box, which a scroll bar narrows.
+          const area = h.closest('[data-page-area]');
+          return (glyph(first).left + right) / 2 - (area.getBoundingClientRect().left + area.clientWidth / 2);
+        }, name);
         assert.ok(Math.abs(offset) <= 1.5, `${name} at ${viewport.width} px is ${offset.toFixed(1)} px off centre`);
       }
     } finally {
