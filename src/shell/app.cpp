@@ -165,6 +165,7 @@ int run(int argc, char** argv) {
     trace::mark(trace::Phase::MainEntered);
     Shell shell{shell::app_config()};
     shell.automation = env_flag("NOLT_AUTOMATION");
+    shell.bench = env_flag("NOLT_BENCH");
     WindowDeepLinks links(shell);
 
     // 1. Facilities, in order: single instance, URL opener, deep links.

@@ -202,7 +202,7 @@ void dispatch_call(Shell& shell, std::string_view name, std::string_view args_js
     if (name.starts_with(kShellOpPrefix)) {
         const std::string_view op = name.substr(kShellOpPrefix.size());
         // The bridge benchmark's payload source exists only in bench runs.
-        const bool bench_op = op == "bench.payload" && g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0;
+        const bool bench_op = op == "bench.payload" && shell.bench;
         if (!bench_op && !access_allows(shell.config.access, op)) {
             reply(envelope_error("shell operation " + std::string(op) + " is not allowed for window " +
                                  std::string(shell.config.window.label)));

@@ -43,6 +43,7 @@ struct Shell {
     std::vector<std::string> launch_links{};
     PointerPress last_press{};
     bool automation = false;
+    bool bench = false;  // NOLT_BENCH=1: the benchmarks' hooks are on
 };
 
 // Runs `task` on the main thread: at once when called there, else queued.

@@ -141,7 +141,8 @@ struct FirstPaint {
     bool interface_painted = false;
 };
 
-bool bench_mode() { return g_strcmp0(g_getenv("NOLT_BENCH"), "1") == 0; }
+// The view's watch, kept as its object data.
+constexpr const char* kFirstPaintKey = "nolt-first-paint";
 
 // Watches `clock` for its next frame through `handler`, and asks for one.
 void await_frame(WebKitWebView* view, GdkFrameClock* clock, GdkFrameClock*& slot, GCallback handler,
@@ -164,13 +165,15 @@ void on_interface_paint(GdkFrameClock*, gpointer data) {
     stop_awaiting(watch.interface_clock, reinterpret_cast<gpointer>(on_interface_paint), &watch);
     watch.interface_painted = true;
     trace::mark(trace::Phase::InterfacePainted);
-    if (bench_mode()) g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
+    if (watch.shell->bench) g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
 }
 
 void maybe_await_interface_paint(FirstPaint& watch) {
-    if (!(bench_mode() || trace::enabled()) || !watch.load_finished || !watch.chrome_drawn) return;
+    if (!(watch.shell->bench || trace::enabled())) return;
+    if (!watch.load_finished || !watch.chrome_drawn || watch.interface_painted || watch.interface_clock != nullptr)
+        return;
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(watch.shell->view));
-    if (clock == nullptr || watch.interface_clock != nullptr || watch.interface_painted) return;
+    if (clock == nullptr) return;
     await_frame(watch.shell->view, clock, watch.interface_clock, G_CALLBACK(on_interface_paint), &watch);
 }
 
@@ -213,7 +216,7 @@ void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
     g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), watch);
     // The watch lives as long as the view, whose handlers go with it.
     g_object_set_data_full(
-        G_OBJECT(shell.view), "nolt-first-paint", watch, +[](gpointer data) {
+        G_OBJECT(shell.view), kFirstPaintKey, watch, +[](gpointer data) {
             auto* w = static_cast<FirstPaint*>(data);
             stop_awaiting(w->clock, reinterpret_cast<gpointer>(on_after_paint), w);
             stop_awaiting(w->interface_clock, reinterpret_cast<gpointer>(on_interface_paint), w);
@@ -234,7 +237,7 @@ void receive_trace_message(const Shell& shell, JSCValue* message) {
         char* name = jsc_value_to_string(phase);
         trace::mark_page(name, jsc_value_to_double(at));
         if (trace::page_phase(name) == trace::Phase::ChromeFramed) {
-            if (auto* watch = static_cast<FirstPaint*>(g_object_get_data(G_OBJECT(shell.view), "nolt-first-paint"))) {
+            if (auto* watch = static_cast<FirstPaint*>(g_object_get_data(G_OBJECT(shell.view), kFirstPaintKey))) {
                 watch->chrome_drawn = true;
                 maybe_await_interface_paint(*watch);
             }
@@ -263,7 +266,7 @@ WebKitWebView* create_view(Shell& shell) {
     register_schemes(shell, context);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(shell, content);
-    if (trace::enabled() || bench_mode()) {
+    if (trace::enabled() || shell.bench) {
         g_signal_connect(content, (std::string("script-message-received::") + kTraceHandler).c_str(),
                          G_CALLBACK(on_trace_message), &shell);
         webkit_user_content_manager_register_script_message_handler(content, kTraceHandler, nullptr);
