@@ -22,8 +22,24 @@ if (root) {
     root,
   );
   traceMark('chrome rendered');
-  // The frame that shows the chrome, marked at the next animation frame,
-  // when it has been drawn; and the document's own load event.
-  requestAnimationFrame(() => requestAnimationFrame(() => traceMark('chrome frame')));
+  // The frame that shows the chrome: a task queued from its animation frame
+  // runs once that frame has been drawn and handed to the window. The
+  // ornaments are drawn from the next frame on.
+  requestAnimationFrame(() =>
+    afterThisFrame(() => {
+      traceMark('chrome frame');
+      document.documentElement.setAttribute('data-ornaments', '');
+    }),
+  );
   window.addEventListener('load', () => traceMark('page load event'), { once: true });
+}
+
+/** Runs `task` once the rendering of the current animation frame is done. */
+function afterThisFrame(task: () => void): void {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    task();
+  };
+  channel.port2.postMessage(null);
 }
