@@ -44,4 +44,16 @@ std::string default_registry_host() {
     return std::string(base.substr(0, base.find_first_of("/?#")));
 }
 
+std::vector<char*> environment_for_opened_programs(char* const* env) {
+    std::vector<char*> kept;
+    for (; env != nullptr && *env != nullptr; ++env) {
+        const std::string_view entry(*env);
+        const bool engine_only = entry.starts_with(kEngineJitVariable) && entry.size() > kEngineJitVariable.size() &&
+                                 entry[kEngineJitVariable.size()] == '=';
+        if (!engine_only) kept.push_back(*env);
+    }
+    kept.push_back(nullptr);
+    return kept;
+}
+
 }  // namespace nolt

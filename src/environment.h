@@ -5,6 +5,8 @@
 // the next call.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace nolt {
 
@@ -19,5 +21,18 @@ std::optional<std::string> browser_config();
 
 // Host of the built-in default registry site, as named in refusals.
 std::string default_registry_host();
+
+// Set by the browser for its own web engine at start-up, before any thread
+// runs (the web process reads it when it starts): the interface's script
+// runs without JavaScriptCore's JIT tiers, which cost the web process about
+// 10 MB and gain a small interface nothing visible. A value the user set
+// stays.
+inline constexpr std::string_view kEngineJitVariable = "JSC_useJIT";
+inline constexpr std::string_view kEngineJitValue = "false";
+
+// `env` (NAME=value entries, ending with a null pointer) without the
+// variables above, ending with a null pointer: the environment for programs
+// the browser opens for the user, which must run as if started by the user.
+std::vector<char*> environment_for_opened_programs(char* const* env);
 
 }  // namespace nolt

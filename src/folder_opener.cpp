@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "environment.h"
 #include "files.h"
 
 extern char** environ;
@@ -43,7 +44,8 @@ std::expected<void, std::string> open_folder_in_file_manager(const std::string& 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t child = 0;
-    const int error = ::posix_spawnp(&child, kOpener, &actions, nullptr, argv.data(), environ);
+    std::vector<char*> env = environment_for_opened_programs(environ);
+    const int error = ::posix_spawnp(&child, kOpener, &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return std::unexpected(system_error_text(error));
     reap_in_background(child);

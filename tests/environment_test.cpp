@@ -91,5 +91,35 @@ TEST(DefaultRegistryHost, IsTheHostOfTheBuiltInSite) {
     EXPECT_NE(std::string_view(kDefaultRegistryBase).find("://" + host), std::string_view::npos);
 }
 
+TEST(OpenedPrograms, InheritEverythingButTheEngineVariables) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, {}},
+        {"engine variable removed, order kept",
+         {"HOME=/home/u", "JSC_useJIT=false", "PATH=/usr/bin"},
+         {"HOME=/home/u", "PATH=/usr/bin"}},
+        {"a value the user set is removed too", {"JSC_useJIT=1"}, {}},
+        {"longer names and other engine options stay",
+         {"JSC_useJITX=1", "JSC_useDFGJIT=false", "XJSC_useJIT=0", "JSC_useJIT"},
+         {"JSC_useJITX=1", "JSC_useDFGJIT=false", "XJSC_useJIT=0", "JSC_useJIT"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> storage = c.env;
+        std::vector<char*> env;
+        for (std::string& entry : storage) env.push_back(entry.data());
+        env.push_back(nullptr);
+        const std::vector<char*> kept = environment_for_opened_programs(env.data());
+        ASSERT_FALSE(kept.empty()) << c.name;
+        EXPECT_EQ(kept.back(), nullptr) << c.name;
+        const std::vector<std::string> texts(kept.begin(), kept.end() - 1);
+        EXPECT_EQ(texts, c.expected) << c.name;
+    }
+    EXPECT_EQ(environment_for_opened_programs(nullptr), std::vector<char*>{nullptr});
+}
+
 }  // namespace
 }  // namespace nolt

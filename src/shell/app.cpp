@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "defaults.h"
+#include "environment.h"
 #include "fault.h"
 #include "http.h"
 #include "lib.h"
@@ -161,6 +162,9 @@ int run(int argc, char** argv) {
         std::cout << "nolt " << kVersion << '\n';
         return 0;
     }
+    // Before any thread starts: setting the environment later would race
+    // with threads reading it.
+    g_setenv(std::string(kEngineJitVariable).c_str(), std::string(kEngineJitValue).c_str(), FALSE);
     trace::start();
     trace::mark(trace::Phase::MainEntered);
     Shell shell{shell::app_config()};

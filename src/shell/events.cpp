@@ -1,5 +1,8 @@
 #include "shell.h"
 
+#include <string>
+
+#include "environment.h"
 #include "fault.h"
 
 namespace nolt::shell {
@@ -17,7 +20,13 @@ void on_main_thread(std::function<void()> task) {
 }
 
 void launch_default(const char* uri) noexcept {
-    g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, nullptr, nullptr);
+    GdkDisplay* display = gdk_display_get_default();
+    GAppLaunchContext* context = display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display))
+                                                    : g_app_launch_context_new();
+    // The program opened runs as if the user had started it.
+    g_app_launch_context_unsetenv(context, std::string(kEngineJitVariable).c_str());
+    g_app_info_launch_default_for_uri_async(uri, context, nullptr, nullptr, nullptr);
+    g_object_unref(context);
 }
 
 void emit_event(Shell& shell, std::string event, Json payload) {
