@@ -1,5 +1,7 @@
 #include "environment.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include "defaults.h"
@@ -44,13 +46,31 @@ std::string default_registry_host() {
     return std::string(base.substr(0, base.find_first_of("/?#")));
 }
 
+// Written only before any thread starts, read afterwards.
+std::vector<std::string>& own_variables() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+bool set_for_this_browser(std::string_view name, std::string_view value) {
+    const std::string key(name);
+    if (std::getenv(key.c_str()) != nullptr) return false;
+    if (::setenv(key.c_str(), std::string(value).c_str(), 0) != 0) return false;
+    own_variables().push_back(key);
+    return true;
+}
+
+const std::vector<std::string>& variables_set_for_this_browser() { return own_variables(); }
+
 std::vector<char*> environment_for_opened_programs(char* const* env) {
+    const auto set_by_browser = [](std::string_view entry) {
+        return std::ranges::any_of(own_variables(), [entry](const std::string& name) {
+            return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
+        });
+    };
     std::vector<char*> kept;
     for (; env != nullptr && *env != nullptr; ++env) {
-        const std::string_view entry(*env);
-        const bool engine_only = entry.starts_with(kEngineJitVariable) && entry.size() > kEngineJitVariable.size() &&
-                                 entry[kEngineJitVariable.size()] == '=';
-        if (!engine_only) kept.push_back(*env);
+        if (!set_by_browser(*env)) kept.push_back(*env);
     }
     kept.push_back(nullptr);
     return kept;

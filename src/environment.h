@@ -22,17 +22,19 @@ std::optional<std::string> browser_config();
 // Host of the built-in default registry site, as named in refusals.
 std::string default_registry_host();
 
-// Set by the browser for its own web engine at start-up, before any thread
-// runs (the web process reads it when it starts): the interface's script
-// runs without JavaScriptCore's JIT tiers, which cost the web process about
-// 10 MB and gain a small interface nothing visible. A value the user set
-// stays.
-inline constexpr std::string_view kEngineJitVariable = "JSC_useJIT";
-inline constexpr std::string_view kEngineJitValue = "false";
+// Sets `name` to `value` for this process and the processes its toolkit and
+// web engine start, unless the user has set it already. Call only before any
+// thread starts: setting the environment races with threads reading it.
+// Returns whether it set the variable.
+bool set_for_this_browser(std::string_view name, std::string_view value);
 
 // `env` (NAME=value entries, ending with a null pointer) without the
-// variables above, ending with a null pointer: the environment for programs
-// the browser opens for the user, which must run as if started by the user.
+// variables set_for_this_browser set, ending with a null pointer: the
+// environment for programs the browser opens for the user, which must run as
+// if the user had started them.
 std::vector<char*> environment_for_opened_programs(char* const* env);
+
+// The names set_for_this_browser set, in the order it set them.
+const std::vector<std::string>& variables_set_for_this_browser();
 
 }  // namespace nolt

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,7 +93,18 @@ TEST(DefaultRegistryHost, IsTheHostOfTheBuiltInSite) {
     EXPECT_NE(std::string_view(kDefaultRegistryBase).find("://" + host), std::string_view::npos);
 }
 
-TEST(OpenedPrograms, InheritEverythingButTheEngineVariables) {
+// Each name is set at most once per process, so each case uses its own.
+TEST(OpenedPrograms, InheritEverythingButWhatTheBrowserSetForItself) {
+    ScopedEnv ours("NOLT_TEST_OWN", std::nullopt);
+    ScopedEnv users("NOLT_TEST_USERS", "mine");
+    EXPECT_TRUE(set_for_this_browser("NOLT_TEST_OWN", "on"));
+    EXPECT_STREQ(std::getenv("NOLT_TEST_OWN"), "on");
+    // A value the user set stays, for the browser and what it opens.
+    EXPECT_FALSE(set_for_this_browser("NOLT_TEST_USERS", "ours"));
+    EXPECT_STREQ(std::getenv("NOLT_TEST_USERS"), "mine");
+    EXPECT_NE(std::ranges::find(variables_set_for_this_browser(), "NOLT_TEST_OWN"),
+              variables_set_for_this_browser().end());
+
     struct Case {
         const char* name;
         std::vector<std::string> env;
@@ -99,13 +112,13 @@ TEST(OpenedPrograms, InheritEverythingButTheEngineVariables) {
     };
     const std::vector<Case> cases = {
         {"empty", {}, {}},
-        {"engine variable removed, order kept",
-         {"HOME=/home/u", "JSC_useJIT=false", "PATH=/usr/bin"},
+        {"the browser's own removed, order kept",
+         {"HOME=/home/u", "NOLT_TEST_OWN=on", "PATH=/usr/bin"},
          {"HOME=/home/u", "PATH=/usr/bin"}},
-        {"a value the user set is removed too", {"JSC_useJIT=1"}, {}},
-        {"longer names and other engine options stay",
-         {"JSC_useJITX=1", "JSC_useDFGJIT=false", "XJSC_useJIT=0", "JSC_useJIT"},
-         {"JSC_useJITX=1", "JSC_useDFGJIT=false", "XJSC_useJIT=0", "JSC_useJIT"}},
+        {"the user's kept", {"NOLT_TEST_USERS=mine"}, {"NOLT_TEST_USERS=mine"}},
+        {"only the exact name",
+         {"NOLT_TEST_OWNX=1", "XNOLT_TEST_OWN=0", "NOLT_TEST_OWN"},
+         {"NOLT_TEST_OWNX=1", "XNOLT_TEST_OWN=0", "NOLT_TEST_OWN"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> storage = c.env;

@@ -60,6 +60,28 @@ bool name_has_owner(GDBusConnection* bus, std::string_view name) {
     return owned != FALSE;
 }
 
+// Whether the system offers a GPU for drawing: a DRM render node.
+bool has_render_node() {
+    GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+    if (dri == nullptr) return false;
+    bool found = false;
+    while (const char* name = g_dir_read_name(dri)) {
+        if (g_str_has_prefix(name, "renderD")) found = true;
+    }
+    g_dir_close(dri);
+    return found;
+}
+
+// Settings of the toolkit and web engine, each unless the user chose it.
+void choose_engine_settings() {
+    // The interface's script is small: JavaScriptCore's JIT tiers would cost
+    // the web process about 10 MB and gain nothing visible.
+    set_for_this_browser("JSC_useJIT", "false");
+    // Without a GPU, GTK's GL renderer runs on the CPU (llvmpipe): it draws
+    // each frame slower than cairo and keeps about 70 MB more in this process.
+    if (!has_render_node()) set_for_this_browser("GSK_RENDERER", "cairo");
+}
+
 bool env_flag(const char* name) {
     const char* value = g_getenv(name);
     return value != nullptr && std::string_view(value) == "1";
@@ -164,7 +186,7 @@ int run(int argc, char** argv) {
     }
     // Before any thread starts: setting the environment later would race
     // with threads reading it.
-    g_setenv(std::string(kEngineJitVariable).c_str(), std::string(kEngineJitValue).c_str(), FALSE);
+    choose_engine_settings();
     trace::start();
     trace::mark(trace::Phase::MainEntered);
     Shell shell{shell::app_config()};
