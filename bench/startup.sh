@@ -66,6 +66,12 @@ else
   add "minimal" "$MIN"
   add "nolt" "$BUILD/nolt"
 fi
+# Without a GPU nolt draws with cairo where a bare window draws with GL on the
+# CPU: each program with the other's renderer, for like-for-like ratios.
+if ! compgen -G "/dev/dri/renderD*" >/dev/null; then
+  add "minimal, drawn with cairo" "env GSK_RENDERER=cairo $MIN"
+  add "nolt, drawn with GL" "env GSK_RENDERER=ngl $BUILD/nolt"
+fi
 for spec in "${extra[@]}"; do add "${spec%%=*}" "${spec#*=}"; done
 
 declare -a busy_pids=()
