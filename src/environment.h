@@ -1,8 +1,9 @@
 #pragma once
 
-// Where the browser's outside services are, read from the environment at
+// The browser and its environment: where its outside services are (read at
 // each use: nothing here is cached, so a changed variable takes effect on
-// the next call.
+// the next call), and the variables it sets for its own toolkit and web
+// engine, which the programs it opens for the user do not inherit.
 #include <optional>
 #include <string>
 #include <string_view>

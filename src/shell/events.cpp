@@ -24,7 +24,8 @@ void launch_default(const char* uri) noexcept {
     GAppLaunchContext* context = display != nullptr ? G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display))
                                                     : g_app_launch_context_new();
     // The program opened runs as if the user had started it.
-    for (const std::string& name : variables_set_for_this_browser()) g_app_launch_context_unsetenv(context, name.c_str());
+    for (const std::string& name : variables_set_for_this_browser())
+        g_app_launch_context_unsetenv(context, name.c_str());
     g_app_info_launch_default_for_uri_async(uri, context, nullptr, nullptr, nullptr);
     g_object_unref(context);
 }
