@@ -33,5 +33,6 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**', 'dist-e2e/**', 'e2e/**'],
     environment: 'node',
+    setupFiles: ['./tools/vitest.setup.ts'],
   },
 });
