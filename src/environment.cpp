@@ -18,6 +18,12 @@ std::optional<std::string> without_trailing_slashes(std::string_view value) {
     return std::string(v);
 }
 
+// Written only before any thread starts, read afterwards.
+std::vector<std::string>& own_variables() {
+    static std::vector<std::string> names;
+    return names;
+}
+
 }  // namespace
 
 std::string registry_base() {
@@ -44,12 +50,6 @@ std::string default_registry_host() {
         base.remove_prefix(scheme + 3);
     }
     return std::string(base.substr(0, base.find_first_of("/?#")));
-}
-
-// Written only before any thread starts, read afterwards.
-std::vector<std::string>& own_variables() {
-    static std::vector<std::string> names;
-    return names;
 }
 
 bool set_for_this_browser(std::string_view name, std::string_view value) {
