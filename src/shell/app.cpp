@@ -1,4 +1,5 @@
-// run(): the executable's whole life. It registers the single-instance,
+// run(): the executable's whole life. It chooses the toolkit's and the web
+// engine's settings before any thread starts, registers the single-instance,
 // URL-opener and deep-link facilities (in that order), sets the start-up
 // hook and the command handler, builds the fixed configuration on a thread
 // with an 8 MiB stack, and hands the main thread to the GTK event loop.
