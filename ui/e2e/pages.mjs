@@ -441,9 +441,7 @@ test('a compute and a shop term answered by the backend show their pages', () =>
   }));
 
 test('typing elsewhere while a prompt page arrives keeps every key where it was typed', async () => {
-  const t = await open();
-  const p = t.page;
-  try {
+  await withPage(open(), async ({ page: p }) => {
     // Hold the registry's answers back, so that the term's page lands in the middle of the typing.
     const slow = async (route) => {
       await new Promise((r) => setTimeout(r, 1200));
@@ -478,9 +476,7 @@ test('typing elsewhere while a prompt page arrives keeps every key where it was 
       .click();
     await shown(p, 'prompt').waitFor();
     await p.waitForFunction(() => document.activeElement?.id === 'nolt-prompt');
-  } finally {
-    await t.done();
-  }
+  });
 });
 
 /** The contrast of an element's top border against the page background, colours resolved through a canvas. */
@@ -504,9 +500,7 @@ function borderContrast(element) {
 
 test('registry rows line up: no empty line without marks, one baseline a row, a visible check box', async () => {
   for (const theme of ['dark', 'light']) {
-    const t = await open({ theme });
-    const p = t.page;
-    try {
+    await withPage(open({ theme }), async ({ page: p }) => {
       await go(p, 'registry', 'registry');
       const page = shown(p, 'registry');
       await page.locator('table').waitFor();
@@ -552,16 +546,12 @@ test('registry rows line up: no empty line without marks, one baseline a row, a 
         assert.ok(edge.style === 'solid' && edge.width >= 1, `${state} has a border: ${JSON.stringify(edge)}`);
         assert.ok(edge.ratio >= 3, `${state}: border contrast ${edge.ratio.toFixed(2)}`);
       }
-    } finally {
-      await t.done();
-    }
+    });
   }
 });
 
 test('the empty registry box is padded 20 px across and 32 px down', async () => {
-  const t = await open();
-  const p = t.page;
-  try {
+  await withPage(open(), async ({ page: p }) => {
     const empty = { nodes: [], peers: [], computes: [], entries: [], stats: { registered: 0 } };
     await p.route('**/api/registry', (route) => route.fulfill({ json: empty }));
     await go(p, 'registry', 'registry');
@@ -569,9 +559,7 @@ test('the empty registry box is padded 20 px across and 32 px down', async () =>
     await box.waitFor();
     const padding = await box.evaluate((el) => [getComputedStyle(el).paddingLeft, getComputedStyle(el).paddingTop]);
     assert.deepEqual(padding, ['20px', '32px']);
-  } finally {
-    await t.done();
-  }
+  });
 });
 
 test('widely tracked titles are centred on their letters', async () => {
@@ -579,9 +567,7 @@ test('widely tracked titles are centred on their letters', async () => {
     { width: 1180, height: 780 },
     { width: 720, height: 480 },
   ]) {
-    const t = await open({ viewport });
-    const p = t.page;
-    try {
+    await withPage(open({ viewport }), async ({ page: p }) => {
       for (const [input, name] of [
         ['home', 'home'],
         ['vorn', 'site'],
@@ -608,9 +594,7 @@ test('widely tracked titles are centred on their letters', async () => {
         }, name);
         assert.ok(Math.abs(offset) <= 1.5, `${name} at ${viewport.width} px is ${offset.toFixed(1)} px off centre`);
       }
-    } finally {
-      await t.done();
-    }
+    });
   }
 });
 
