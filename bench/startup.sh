@@ -66,8 +66,9 @@ else
   add "minimal" "$MIN"
   add "nolt" "$BUILD/nolt"
 fi
-# Without a GPU nolt draws with cairo where a bare window draws with GL on the
-# CPU: each program with the other's renderer, for like-for-like ratios.
+# Without a GPU (no render node: nolt's own test, in src/shell/app.cpp) nolt
+# draws with cairo where a bare window draws with GL on the CPU: each program
+# with the other's renderer too, for like-for-like ratios.
 if ! compgen -G "/dev/dri/renderD*" >/dev/null; then
   add "minimal, drawn with cairo" "env GSK_RENDERER=cairo $MIN"
   add "nolt, drawn with GL" "env GSK_RENDERER=ngl $BUILD/nolt"
@@ -113,9 +114,8 @@ TICKS_PER_SECOND=$(getconf CLK_TCK)
 
 # measure <command line>  -> "ms rss_kb pss_kb cpu"; cpu is the CPU time the
 # tree used in the settle seconds after the first paint, in thousandths of
-# one core (a window that keeps redrawing at rest shows here).
-# With TRACE_OUT set, the
-# run is traced and its timeline kept in that file.
+# one core (a window that keeps redrawing at rest shows here). With TRACE_OUT
+# set, the run is traced and its timeline kept in that file.
 measure() {
   local out; out="$(mktemp)"
   local start; start=$(date +%s%3N)

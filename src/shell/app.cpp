@@ -67,7 +67,8 @@ bool has_render_node() {
     if (dri == nullptr) return false;
     bool found = false;
     while (const char* name = g_dir_read_name(dri)) {
-        if (g_str_has_prefix(name, "renderD")) found = true;
+        found = g_str_has_prefix(name, "renderD");
+        if (found) break;
     }
     g_dir_close(dri);
     return found;

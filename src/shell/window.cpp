@@ -169,7 +169,8 @@ void on_interface_paint(GdkFrameClock*, gpointer data) {
 }
 
 void maybe_await_interface_paint(FirstPaint& watch) {
-    if (!(watch.shell->bench || trace::enabled())) return;
+    // The page reports its chrome only where the trace handler exists, so
+    // nothing is awaited outside NOLT_TRACE=1 and NOLT_BENCH=1.
     if (!watch.load_finished || !watch.chrome_drawn || watch.interface_painted || watch.interface_clock != nullptr)
         return;
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(watch.shell->view));
