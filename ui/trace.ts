@@ -1,26 +1,41 @@
-// Start-up marks for the shell's NOLT_TRACE=1 timeline and its NOLT_BENCH=1
-// start-up figure. The shell offers the "noltTrace" message handler in those
-// modes only; otherwise this sends nothing.
+// Start-up reports from the page to the shell.
+//
+// Marks for the shell's NOLT_TRACE=1 timeline go to the "noltTrace" message
+// handler, which the shell offers in that mode (and NOLT_BENCH=1) only;
+// otherwise they send nothing. The one report the shell acts on, that the
+// interface's first frame is on screen, goes to "noltInterfaceShown", which
+// is always there: the window adds its own buttons after that frame, and
+// puts the report on its timeline as "chrome frame".
 
-export type PagePhase = 'page script started' | 'chrome rendered' | 'chrome frame' | 'page load event';
+export type PagePhase = 'page script started' | 'chrome rendered' | 'page load event';
 
-interface TraceChannel {
-  postMessage(message: { phase: PagePhase; at: number }): unknown;
+interface ReportChannel {
+  postMessage(message: { phase?: PagePhase; at: number }): unknown;
 }
 
-function traceChannel(): TraceChannel | undefined {
+function channel(name: 'noltTrace' | 'noltInterfaceShown'): ReportChannel | undefined {
   if (typeof window === 'undefined') return undefined;
-  const handlers = (window as unknown as { webkit?: { messageHandlers?: { noltTrace?: TraceChannel } } }).webkit?.messageHandlers;
-  return handlers?.noltTrace;
+  const handlers = (window as unknown as { webkit?: { messageHandlers?: Record<string, ReportChannel | undefined> } }).webkit
+    ?.messageHandlers;
+  return handlers?.[name];
+}
+
+function report(name: 'noltTrace' | 'noltInterfaceShown', message: { phase?: PagePhase }): void {
+  const target = channel(name);
+  if (target === undefined) return;
+  try {
+    void target.postMessage({ ...message, at: performance.timeOrigin + performance.now() });
+  } catch {
+    // A report that cannot be sent changes nothing the user sees.
+  }
 }
 
 /** Reports a phase with its wall-clock time, which the shell puts on its own timeline. */
 export function traceMark(phase: PagePhase): void {
-  const channel = traceChannel();
-  if (channel === undefined) return;
-  try {
-    void channel.postMessage({ phase, at: performance.timeOrigin + performance.now() });
-  } catch {
-    // A timeline with a gap is still a timeline.
-  }
+  report('noltTrace', { phase });
+}
+
+/** Tells the shell that the frame showing the interface has been drawn. */
+export function reportInterfaceShown(): void {
+  report('noltInterfaceShown', {});
 }

@@ -1,6 +1,7 @@
 import { defineConfig } from 'vitest/config';
 import preact from '@preact/preset-vite';
 import tailwindcss from '@tailwindcss/vite';
+import { prerenderInterface } from './tools/prerender';
 
 // The registry site the fallbacks talk to is fixed at build time. Tests build
 // a separate copy pointed at the local sample registry.
@@ -8,7 +9,7 @@ const DEFAULT_REGISTRY_BASE = 'https://registry.vorn.network';
 const registryBase = (process.env.VITE_NOLT_REGISTRY_BASE ?? DEFAULT_REGISTRY_BASE).trim().replace(/\/+$/, '');
 
 export default defineConfig({
-  plugins: [preact(), tailwindcss()],
+  plugins: [preact(), tailwindcss(), prerenderInterface('/prerender.tsx')],
   define: {
     __NOLT_REGISTRY_BASE__: JSON.stringify(registryBase || DEFAULT_REGISTRY_BASE),
   },

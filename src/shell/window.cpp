@@ -2,6 +2,7 @@
 // edge), resize edges kept, and small native close/minimise/maximise
 // buttons floating over the page's reserved top-left corner.
 #include <algorithm>
+#include <utility>
 
 #include "core/policy.h"
 #include "fault.h"
@@ -121,25 +122,34 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // Long enough for the code the interface fetches after its first paint.
 constexpr guint kStartupTrimDelayMs = 1500;
 
-// The window buttons wait for the page's first frame: until then nothing
-// but the page is drawn, and the first frame does not pay for the buttons'
-// style and layout. WebKit reports every load as finished, a failed one too,
-// so the buttons always come.
+// The window buttons wait for the interface's first frame: until then the
+// window draws nothing but the page, and the buttons (a style and layout
+// pass, and a frame of their own) do not delay the frame that shows the
+// interface. The page says when that frame has been drawn. A page that never
+// says so (the fallback page, a script that failed) gets them a moment after
+// the first frame drawn once the load finished: WebKit reports every load as
+// finished, a failed one too, so the buttons always come.
 //
-// Under NOLT_TRACE=1 or NOLT_BENCH=1 the watch also marks the first frame
-// that shows the interface: the first one drawn once the load has finished
-// and the page has said its chrome was drawn (the load alone is not enough,
-// as WebKit may report it before the page's script has drawn anything).
-// NOLT_BENCH=1 prints its wall-clock time for bench/startup.sh.
+// The watch also marks the first frame that shows the interface: the first
+// one drawn once the load has finished and the page has said its interface
+// is drawn (the load alone is not enough, as WebKit may report it before the
+// page has drawn anything). NOLT_BENCH=1 prints its wall-clock time for
+// bench/startup.sh.
 struct FirstPaint {
     Shell* shell;
     GtkOverlay* overlay;
     GdkFrameClock* clock = nullptr;            // weak: set while a frame is awaited
     GdkFrameClock* interface_clock = nullptr;  // weak: the same, for the interface's frame
+    guint buttons_fallback = 0;                // the timeout for a page that never reports
     bool load_finished = false;
-    bool chrome_drawn = false;
+    bool interface_shown = false;
     bool interface_painted = false;
+    bool buttons_shown = false;
 };
+
+// How long after the first frame a page that has not reported its interface
+// waits for the buttons.
+constexpr guint kButtonsFallbackMs = 1000;
 
 // The view's watch, kept as its object data.
 constexpr const char* kFirstPaintKey = "nolt-first-paint";
@@ -160,29 +170,32 @@ void stop_awaiting(GdkFrameClock*& slot, gpointer handler, FirstPaint* watch) {
     slot = nullptr;
 }
 
+void show_buttons(FirstPaint& watch) {
+    if (watch.buttons_shown || watch.shell->window == nullptr) return;
+    watch.buttons_shown = true;
+    if (watch.buttons_fallback != 0) g_source_remove(std::exchange(watch.buttons_fallback, 0));
+    gtk_overlay_add_overlay(watch.overlay, window_buttons(*watch.shell));
+    trace::mark(trace::Phase::ButtonsShown);
+}
+
 void on_interface_paint(GdkFrameClock*, gpointer data) {
     auto& watch = *static_cast<FirstPaint*>(data);
     stop_awaiting(watch.interface_clock, reinterpret_cast<gpointer>(on_interface_paint), &watch);
     watch.interface_painted = true;
     trace::mark(trace::Phase::InterfacePainted);
     if (watch.shell->bench) g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
+    show_buttons(watch);
 }
 
 void maybe_await_interface_paint(FirstPaint& watch) {
-    // The page reports its chrome only where the trace handler exists, so
-    // nothing is awaited outside NOLT_TRACE=1 and NOLT_BENCH=1.
-    if (!watch.load_finished || !watch.chrome_drawn || watch.interface_painted || watch.interface_clock != nullptr)
+    if (!watch.load_finished || !watch.interface_shown || watch.interface_painted || watch.interface_clock != nullptr)
         return;
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(watch.shell->view));
-    if (clock == nullptr) return;
+    if (clock == nullptr) {
+        show_buttons(watch);
+        return;
+    }
     await_frame(watch.shell->view, clock, watch.interface_clock, G_CALLBACK(on_interface_paint), &watch);
-}
-
-// Runs once: both of its callers disconnect themselves first.
-void show_buttons(FirstPaint& watch) {
-    if (watch.shell->window == nullptr) return;
-    gtk_overlay_add_overlay(watch.overlay, window_buttons(*watch.shell));
-    trace::mark(trace::Phase::ButtonsShown);
 }
 
 // The first frame drawn after the page has loaded.
@@ -190,7 +203,17 @@ void on_after_paint(GdkFrameClock*, gpointer data) {
     auto& watch = *static_cast<FirstPaint*>(data);
     stop_awaiting(watch.clock, reinterpret_cast<gpointer>(on_after_paint), &watch);
     trace::mark(trace::Phase::FirstPaint);
-    show_buttons(watch);
+    if (!watch.buttons_shown) {
+        watch.buttons_fallback = g_timeout_add(
+            kButtonsFallbackMs,
+            +[](gpointer data) -> gboolean {
+                auto& w = *static_cast<FirstPaint*>(data);
+                w.buttons_fallback = 0;
+                show_buttons(w);
+                return G_SOURCE_REMOVE;
+            },
+            &watch);
+    }
     // Loading and drawing the interface leaves megabytes of freed buffers in
     // the heap, which glibc keeps unless asked to give them back.
     release_memory_after(kStartupTrimDelayMs);
@@ -221,8 +244,31 @@ void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
             auto* w = static_cast<FirstPaint*>(data);
             stop_awaiting(w->clock, reinterpret_cast<gpointer>(on_after_paint), w);
             stop_awaiting(w->interface_clock, reinterpret_cast<gpointer>(on_interface_paint), w);
+            if (w->buttons_fallback != 0) g_source_remove(w->buttons_fallback);
             delete w;
         });
+}
+
+// The page's report that the frame showing its interface has been drawn, as
+// {at} on its wall clock. Offered in every mode: the window buttons wait for it.
+constexpr const char* kInterfaceShownHandler = "noltInterfaceShown";
+
+void receive_interface_shown(const Shell& shell, JSCValue* message) {
+    if (!is_app_page(shell, shell.view)) return;
+    if (jsc_value_is_object(message)) {
+        JSCValue* at = jsc_value_object_get_property(message, "at");
+        if (jsc_value_is_number(at))
+            trace::mark_page(trace::phase_name(trace::Phase::ChromeFramed), jsc_value_to_double(at));
+        g_object_unref(at);
+    }
+    if (auto* watch = static_cast<FirstPaint*>(g_object_get_data(G_OBJECT(shell.view), kFirstPaintKey))) {
+        watch->interface_shown = true;
+        maybe_await_interface_paint(*watch);
+    }
+}
+
+void on_interface_shown(WebKitUserContentManager*, JSCValue* message, gpointer data) {
+    contain_exceptions("interface report", [&] { receive_interface_shown(*static_cast<const Shell*>(data), message); });
 }
 
 // Under NOLT_TRACE=1 or NOLT_BENCH=1 only: the page reports its own phases
@@ -237,12 +283,6 @@ void receive_trace_message(const Shell& shell, JSCValue* message) {
     if (jsc_value_is_string(phase) && jsc_value_is_number(at)) {
         char* name = jsc_value_to_string(phase);
         trace::mark_page(name, jsc_value_to_double(at));
-        if (trace::page_phase(name) == trace::Phase::ChromeFramed) {
-            if (auto* watch = static_cast<FirstPaint*>(g_object_get_data(G_OBJECT(shell.view), kFirstPaintKey))) {
-                watch->chrome_drawn = true;
-                maybe_await_interface_paint(*watch);
-            }
-        }
         g_free(name);
     }
     g_object_unref(phase);
@@ -267,6 +307,9 @@ WebKitWebView* create_view(Shell& shell) {
     register_schemes(shell, context);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(shell, content);
+    g_signal_connect(content, (std::string("script-message-received::") + kInterfaceShownHandler).c_str(),
+                     G_CALLBACK(on_interface_shown), &shell);
+    webkit_user_content_manager_register_script_message_handler(content, kInterfaceShownHandler, nullptr);
     if (trace::enabled() || shell.bench) {
         g_signal_connect(content, (std::string("script-message-received::") + kTraceHandler).c_str(),
                          G_CALLBACK(on_trace_message), &shell);
