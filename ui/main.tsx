@@ -15,9 +15,7 @@ applyTheme(readTheme(env), document.documentElement, env);
 const root = document.getElementById('root');
 if (root) {
   const start = () => {
-    // Over the build's markup this keeps the elements and mends what differs
-    // (the tab's id, labels that follow the theme) as it attaches handlers.
-    render(<Interface />, root);
+    takeOver(root, () => render(<Interface />, root));
     root.removeAttribute('aria-busy');
     traceMark('chrome rendered');
   };
@@ -39,6 +37,28 @@ if (root) {
     afterNextFrame(framed);
   }
   window.addEventListener('load', () => traceMark('page load event'), { once: true });
+}
+
+/**
+ * Draws the interface over the markup in `root`. Over the build's markup
+ * Preact keeps the elements and mends what differs (the tab's id, labels
+ * that follow the theme) as it attaches handlers. What the user did before
+ * the script ran is then told to the interface again, so that its own state
+ * takes it up: the field that has the focus gets its focus event, and text
+ * typed into a field its input event.
+ */
+function takeOver(root: HTMLElement, draw: () => void): void {
+  const fields = () => [...root.querySelectorAll('input')];
+  const typed = fields().map((field) => (field.value !== field.defaultValue ? field.value : null));
+  draw();
+  const focused = document.activeElement;
+  if (focused instanceof HTMLElement && focused !== root && root.contains(focused)) focused.dispatchEvent(new FocusEvent('focus'));
+  fields().forEach((field, i) => {
+    const value = typed[i];
+    if (value === null || value === undefined) return;
+    field.value = value;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  });
 }
 
 /**

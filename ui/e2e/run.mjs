@@ -107,7 +107,7 @@ test('start-up renders the home tab with the registry figures', () =>
     await t.page.waitForFunction((n) => n.every((name) => document.querySelector('[data-page-area]').textContent.includes(name)), names);
   }));
 
-test('the page shows the interface before its script has run, and the script takes that markup over', async () => {
+test('the page shows the interface before its script has run, and the script takes that markup over, typing and all', async () => {
   const b = await launchBrowser({ colorScheme: 'light' });
   try {
     // The script held back until the markup has been looked at and marked.
@@ -127,6 +127,7 @@ test('the page shows the interface before its script has run, and the script tak
     const shownIcons = () => toggle.locator('svg').evaluateAll((els) => els.filter((e) => getComputedStyle(e).display !== 'none').map((e) => e.getAttribute('class')));
     assert.deepEqual(await shownIcons(), ['theme-light-only']);
     await b.page.evaluate(() => (window.__builtTabList = document.querySelector('[role="tablist"]')));
+    await address(b.page).fill('nolt');
 
     release();
     await b.page.locator('#root:not([aria-busy]) > *').first().waitFor({ state: 'attached' });
@@ -135,6 +136,10 @@ test('the page shows the interface before its script has run, and the script tak
     assert.match(await b.page.locator('[role="tab"]').getAttribute('data-tab-id'), /^tab-\d{13}-1$/);
     assert.equal(await toggle.getAttribute('aria-label'), 'Switch to dark mode');
     assert.deepEqual(await shownIcons(), ['theme-light-only']);
+    // What was typed before the script ran is the interface's own now.
+    assert.equal(await address(b.page).inputValue(), 'nolt');
+    await b.page.keyboard.press('Enter');
+    await waitForStatus(b.page, 'term · nolt · prompt?');
     await b.page.getByRole('button', { name: 'New tab', exact: true }).click();
     await b.page.waitForFunction(() => document.querySelectorAll('[role="tab"]').length === 2);
   } finally {
