@@ -14,7 +14,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, cpSync }
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, gzipSync } from 'node:zlib';
-import { buildUi, gotoInterface, launchBrowser, serveStatic, startRegistry, UI } from '../ui/e2e/harness.mjs';
+import { buildUi, launchBrowser, serveStatic, startRegistry, UI } from '../ui/e2e/harness.mjs';
 
 const runsArg = process.argv.indexOf('--runs');
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 15;
@@ -59,7 +59,7 @@ const twinDir = mkdtempSync(join(tmpdir(), 'nolt-static-'));
 cpSync(e2eOut, twinDir, { recursive: true });
 {
   const b = await launchBrowser();
-  await gotoInterface(b.page, app.url);
+  await b.page.goto(app.url);
   await b.page.waitForFunction(() => document.querySelector('[data-status-line]')?.textContent === 'builtin · home');
   const markup = await b.page.evaluate(() => {
     const doc = document.documentElement.cloneNode(true);
@@ -171,7 +171,7 @@ async function typingRun(mode) {
   });
   const requests = [];
   b.page.on('request', (r) => r.url().startsWith(registry.base) && requests.push(new URL(r.url()).pathname));
-  await gotoInterface(b.page, app.url);
+  await b.page.goto(app.url);
   await b.page.waitForFunction(() => document.querySelector('[data-status-line]')?.textContent === 'builtin · home');
   await b.page.waitForTimeout(300);
   const input = b.page.getByRole('combobox', { name: 'Address' });

@@ -1,7 +1,6 @@
 import { defineConfig } from 'vitest/config';
 import preact from '@preact/preset-vite';
 import tailwindcss from '@tailwindcss/vite';
-import { prerenderInterface } from './tools/prerender';
 
 // The registry site the fallbacks talk to is fixed at build time. Tests build
 // a separate copy pointed at the local sample registry.
@@ -9,7 +8,7 @@ const DEFAULT_REGISTRY_BASE = 'https://registry.vorn.network';
 const registryBase = (process.env.VITE_NOLT_REGISTRY_BASE ?? DEFAULT_REGISTRY_BASE).trim().replace(/\/+$/, '');
 
 export default defineConfig({
-  plugins: [preact(), tailwindcss(), prerenderInterface('/prerender.tsx')],
+  plugins: [preact(), tailwindcss()],
   define: {
     __NOLT_REGISTRY_BASE__: JSON.stringify(registryBase || DEFAULT_REGISTRY_BASE),
   },

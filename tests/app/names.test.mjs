@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { INTERFACE_LIVE, startApp, startRegistry, until } from "./webdriver.mjs";
+import { startApp, startRegistry, until } from "./webdriver.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "nolt-names-"));
 const namesFile = join(home, ".vorn", "browser", "names.toml");
@@ -35,7 +35,6 @@ before(async () => {
   registry = await startRegistry();
   app = await startApp({ NOLT_SINGLE_INSTANCE: "1", HOME: home, ...(registry ? { VORN_REGISTRY_URL: registry.base } : {}) });
   session = app.session;
-  await until(session, INTERFACE_LIVE, "the interface");
   await until(session, statusIs("builtin · home"), "the home tab");
 });
 

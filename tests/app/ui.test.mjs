@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { INTERFACE_LIVE, startApp, startRegistry, until } from "./webdriver.mjs";
+import { startApp, startRegistry, until } from "./webdriver.mjs";
 
 let registry;
 let app;
@@ -16,7 +16,6 @@ before(async () => {
   registry = await startRegistry();
   app = await startApp({ NOLT_SINGLE_INSTANCE: "1", ...(registry ? { VORN_REGISTRY_URL: registry.base } : {}) });
   session = app.session;
-  await until(session, INTERFACE_LIVE, "the interface");
   await until(session, statusIs("builtin · home"), "the home tab");
 });
 

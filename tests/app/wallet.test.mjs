@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { INTERFACE_LIVE, startApp, until } from "./webdriver.mjs";
+import { startApp, until } from "./webdriver.mjs";
 
 const PASSPHRASE = "lantern harbour quietly";
 const dataHome = mkdtempSync(join(tmpdir(), "nolt-wallet-"));
@@ -43,7 +43,6 @@ const alertIs = (text) => `return ${dialog}?.querySelector('[role="alert"]')?.te
 before(async () => {
   app = await startApp({ NOLT_SINGLE_INSTANCE: "1", XDG_DATA_HOME: dataHome });
   session = app.session;
-  await until(session, INTERFACE_LIVE, "the interface");
   await until(session, `return !!document.querySelector('button[aria-label="VORN light wallet balance"]')`, "the balance button");
 });
 

@@ -105,11 +105,6 @@ export async function startApp(env, args = []) {
   }
 }
 
-// Holds once the interface's script has taken over the markup the build
-// wrote into the page (the root is aria-busy until then): before that its
-// controls are drawn but answer nothing.
-export const INTERFACE_LIVE = `return !!document.querySelector("#root:not([aria-busy]) > *")`;
-
 // Waits (polling the page) until `predicate` (a script body returning a
 // truth) holds; fails after `limit` tries.
 export async function until(session, predicate, what, limit = 400) {

@@ -46,16 +46,6 @@ export async function suiteRegistry() {
   };
 }
 
-/**
- * Opens the interface at `url`, and waits until its script has taken over the
- * markup the build wrote into the page: until then (the root is aria-busy)
- * its controls are drawn but answer nothing.
- */
-export async function gotoInterface(page, url) {
-  await page.goto(url);
-  await page.locator('#root:not([aria-busy]) > *').first().waitFor({ state: 'attached' });
-}
-
 /** Builds the interface into `outDir` with the registry site set to `base`. */
 export function buildUi(outDir, base) {
   const r = spawnSync(process.execPath, [join(UI, 'node_modules', 'vite', 'bin', 'vite.js'), 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'warn'], {

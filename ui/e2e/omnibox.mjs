@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { buildUi, gotoInterface, launchBrowser, runSuite, serveStatic, startRegistry, UI } from './harness.mjs';
+import { buildUi, launchBrowser, runSuite, serveStatic, startRegistry, UI } from './harness.mjs';
 
 const OUT = join(UI, 'e2e-out', 'dist-omnibox');
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
@@ -62,7 +62,7 @@ async function open({ shell = {}, history = null } = {}) {
   b.page.on('pageerror', (e) => errors.push(String(e)));
   await b.page.addInitScript(namesShell, shell);
   if (history) await b.page.addInitScript((h) => localStorage.setItem('nolt.history', JSON.stringify(h)), history);
-  await gotoInterface(b.page, site.url);
+  await b.page.goto(site.url);
   await waitForStatus(b.page, 'builtin · home');
   return {
     ...b,

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { buildUi, gotoInterface, launchBrowser, ROOT, runSuite, serveStatic, suiteRegistry, UI, withPage } from './harness.mjs';
+import { buildUi, launchBrowser, ROOT, runSuite, serveStatic, suiteRegistry, UI, withPage } from './harness.mjs';
 
 const OUT = join(UI, 'e2e-out', 'dist-pages');
 const SHOTS = join(UI, 'e2e-out', 'pages');
@@ -74,7 +74,7 @@ async function open({ viewport, theme = 'dark', backend = false } = {}) {
   b.context.on('page', (p) => popups.push(p));
   await b.page.addInitScript((t) => localStorage.setItem('nolt.theme', t), theme);
   if (backend) await b.page.addInitScript(backendAnswers);
-  await gotoInterface(b.page, site.url);
+  await b.page.goto(site.url);
   await b.page.locator('[data-page-area] [data-page="home"]').waitFor();
   // The first tab's own navigation to "home" redraws the page when it lands;
   // start only after it, so focus and clicks reach the final elements.

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { buildUi, gotoInterface, launchBrowser, ROOT, runSuite, serveStatic, suiteRegistry, UI, withPage } from './harness.mjs';
+import { buildUi, launchBrowser, ROOT, runSuite, serveStatic, suiteRegistry, UI, withPage } from './harness.mjs';
 
 const OUT = join(UI, 'dist-e2e');
 const SHOTS = join(UI, 'e2e-out', 'chrome');
@@ -46,7 +46,7 @@ async function open({ shell = null, viewport, theme = null, colorScheme, home = 
   b.page.on('request', (r) => r.url().startsWith(registry.base) && requests.push(new URL(r.url()).pathname));
   if (shell) await b.page.addInitScript(fakeShell, shell);
   if (theme) await b.page.addInitScript((t) => localStorage.setItem('nolt.theme', t), theme);
-  await gotoInterface(b.page, site.url);
+  await b.page.goto(site.url);
   if (home) {
     await b.page.getByRole('tab', { name: /Home/ }).waitFor();
     await waitForStatus(b.page, 'builtin · home');
@@ -106,46 +106,6 @@ test('start-up renders the home tab with the registry figures', () =>
     const names = sample.computes.map((c) => c.name);
     await t.page.waitForFunction((n) => n.every((name) => document.querySelector('[data-page-area]').textContent.includes(name)), names);
   }));
-
-test('the page shows the interface before its script has run, and the script takes that markup over, typing and all', async () => {
-  const b = await launchBrowser({ colorScheme: 'light' });
-  try {
-    // The script held back until the markup has been looked at and marked.
-    let release;
-    const held = new Promise((resolve) => (release = resolve));
-    await b.page.route('**/assets/nolt.js', async (route) => {
-      await held;
-      await route.continue();
-    });
-    await b.page.goto(site.url, { waitUntil: 'commit' });
-    await b.page.locator('[data-page-area] [data-page="home"]').waitFor();
-    assert.equal(await b.page.locator('#root').getAttribute('aria-busy'), 'true');
-    assert.deepEqual(await tabTitles(b.page), ['Home']);
-    assert.equal(await address(b.page).inputValue(), 'home.vorn');
-    // The toggle shows the icon of the theme in force, light here, whichever theme the build drew.
-    const toggle = b.page.locator('header').getByRole('button', { name: /^Switch to/ });
-    const shownIcons = () => toggle.locator('svg').evaluateAll((els) => els.filter((e) => getComputedStyle(e).display !== 'none').map((e) => e.getAttribute('class')));
-    assert.deepEqual(await shownIcons(), ['theme-light-only']);
-    await b.page.evaluate(() => (window.__builtTabList = document.querySelector('[role="tablist"]')));
-    await address(b.page).fill('nolt');
-
-    release();
-    await b.page.locator('#root:not([aria-busy]) > *').first().waitFor({ state: 'attached' });
-    assert.equal(await b.page.locator('#root > *').count(), 1);
-    assert.ok(await b.page.evaluate(() => document.querySelector('[role="tablist"]') === window.__builtTabList), 'the script kept the elements');
-    assert.match(await b.page.locator('[role="tab"]').getAttribute('data-tab-id'), /^tab-\d{13}-1$/);
-    assert.equal(await toggle.getAttribute('aria-label'), 'Switch to dark mode');
-    assert.deepEqual(await shownIcons(), ['theme-light-only']);
-    // What was typed before the script ran is the interface's own now.
-    assert.equal(await address(b.page).inputValue(), 'nolt');
-    await b.page.keyboard.press('Enter');
-    await waitForStatus(b.page, 'term · nolt · prompt?');
-    await b.page.getByRole('button', { name: 'New tab', exact: true }).click();
-    await b.page.waitForFunction(() => document.querySelectorAll('[role="tab"]').length === 2);
-  } finally {
-    await b.close();
-  }
-});
 
 test('typing nolt shows the badge and the tooltip after the pause', () =>
   withPage(open(), async (t) => {

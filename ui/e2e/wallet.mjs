@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { buildUi, gotoInterface, launchBrowser, runSuite, serveStatic, startRegistry, UI, withPage } from './harness.mjs';
+import { buildUi, launchBrowser, runSuite, serveStatic, startRegistry, UI, withPage } from './harness.mjs';
 
 const OUT = join(UI, 'e2e-out', 'dist-wallet');
 const SHOTS = join(UI, 'e2e-out', 'wallet');
@@ -32,7 +32,7 @@ async function open({ theme = 'dark', webauthn = true } = {}) {
   if (!webauthn) await b.page.addInitScript(() => delete window.PublicKeyCredential);
   const cdp = await b.context.newCDPSession(b.page);
   await cdp.send('WebAuthn.enable');
-  await gotoInterface(b.page, pageUrl);
+  await b.page.goto(pageUrl);
   await balanceButton(b.page).waitFor();
   return {
     ...b,

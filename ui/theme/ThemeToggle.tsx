@@ -12,10 +12,7 @@ export function ThemeToggle() {
       aria-label={label}
       onClick={toggleTheme}
     >
-      {/* Both icons, the stylesheet showing the one for the theme in force:
-          the build's markup of this button is then right in either theme. */}
-      <MoonIcon />
-      <SunIcon />
+      {theme === 'light' ? <MoonIcon /> : <SunIcon />}
     </button>
   );
 }
@@ -23,7 +20,6 @@ export function ThemeToggle() {
 function MoonIcon() {
   return (
     <svg
-      class="theme-light-only"
       width="15"
       height="15"
       viewBox="0 0 24 24"
@@ -43,7 +39,6 @@ function SunIcon() {
   const rays = [0, 45, 90, 135, 180, 225, 270, 315];
   return (
     <svg
-      class="theme-dark-only"
       width="15"
       height="15"
       viewBox="0 0 24 24"
