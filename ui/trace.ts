@@ -9,24 +9,27 @@
 
 export type PagePhase = 'page script started' | 'chrome rendered' | 'page load event';
 
+type Handler = 'noltTrace' | 'noltInterfaceShown';
+
 interface ReportChannel {
   postMessage(message: { phase?: PagePhase; at: number }): unknown;
 }
 
-function channel(name: 'noltTrace' | 'noltInterfaceShown'): ReportChannel | undefined {
+function channel(name: Handler): ReportChannel | undefined {
   if (typeof window === 'undefined') return undefined;
   const handlers = (window as unknown as { webkit?: { messageHandlers?: Record<string, ReportChannel | undefined> } }).webkit
     ?.messageHandlers;
   return handlers?.[name];
 }
 
-function report(name: 'noltTrace' | 'noltInterfaceShown', message: { phase?: PagePhase }): void {
+function report(name: Handler, message: { phase?: PagePhase }): void {
   const target = channel(name);
   if (target === undefined) return;
   try {
     void target.postMessage({ ...message, at: performance.timeOrigin + performance.now() });
   } catch {
-    // A report that cannot be sent changes nothing the user sees.
+    // Nothing the user sees waits on a report: without this one the window
+    // buttons come by the shell's fallback.
   }
 }
 
