@@ -2,6 +2,7 @@
 // edge), resize edges kept, and small native close/minimise/maximise
 // buttons floating over the page's reserved top-left corner.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "core/policy.h"
@@ -198,22 +199,20 @@ void maybe_await_interface_paint(FirstPaint& watch) {
     await_frame(watch.shell->view, clock, watch.interface_clock, G_CALLBACK(on_interface_paint), &watch);
 }
 
+// For a page that never reports its interface: the buttons come anyway.
+gboolean on_buttons_fallback(gpointer data) {
+    auto& watch = *static_cast<FirstPaint*>(data);
+    watch.buttons_fallback = 0;
+    show_buttons(watch);
+    return G_SOURCE_REMOVE;
+}
+
 // The first frame drawn after the page has loaded.
 void on_after_paint(GdkFrameClock*, gpointer data) {
     auto& watch = *static_cast<FirstPaint*>(data);
     stop_awaiting(watch.clock, reinterpret_cast<gpointer>(on_after_paint), &watch);
     trace::mark(trace::Phase::FirstPaint);
-    if (!watch.buttons_shown) {
-        watch.buttons_fallback = g_timeout_add(
-            kButtonsFallbackMs,
-            +[](gpointer data) -> gboolean {
-                auto& w = *static_cast<FirstPaint*>(data);
-                w.buttons_fallback = 0;
-                show_buttons(w);
-                return G_SOURCE_REMOVE;
-            },
-            &watch);
-    }
+    if (!watch.buttons_shown) watch.buttons_fallback = g_timeout_add(kButtonsFallbackMs, on_buttons_fallback, &watch);
     // Loading and drawing the interface leaves megabytes of freed buffers in
     // the heap, which glibc keeps unless asked to give them back.
     release_memory_after(kStartupTrimDelayMs);
@@ -249,18 +248,23 @@ void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
         });
 }
 
+// The number under `key` of a page's message, when it is an object that has one.
+std::optional<double> number_in(JSCValue* message, const char* key) {
+    if (!jsc_value_is_object(message)) return std::nullopt;
+    JSCValue* value = jsc_value_object_get_property(message, key);
+    std::optional<double> number;
+    if (jsc_value_is_number(value)) number = jsc_value_to_double(value);
+    g_object_unref(value);
+    return number;
+}
+
 // The page's report that the frame showing its interface has been drawn, as
 // {at} on its wall clock. Offered in every mode: the window buttons wait for it.
 constexpr const char* kInterfaceShownHandler = "noltInterfaceShown";
 
 void receive_interface_shown(const Shell& shell, JSCValue* message) {
     if (!is_app_page(shell, shell.view)) return;
-    if (jsc_value_is_object(message)) {
-        JSCValue* at = jsc_value_object_get_property(message, "at");
-        if (jsc_value_is_number(at))
-            trace::mark_page(trace::phase_name(trace::Phase::ChromeFramed), jsc_value_to_double(at));
-        g_object_unref(at);
-    }
+    if (const auto at = number_in(message, "at")) trace::mark_page(trace::phase_name(trace::Phase::ChromeFramed), *at);
     if (auto* watch = static_cast<FirstPaint*>(g_object_get_data(G_OBJECT(shell.view), kFirstPaintKey))) {
         watch->interface_shown = true;
         maybe_await_interface_paint(*watch);
@@ -277,16 +281,16 @@ void on_interface_shown(WebKitUserContentManager*, JSCValue* message, gpointer d
 constexpr const char* kTraceHandler = "noltTrace";
 
 void receive_trace_message(const Shell& shell, JSCValue* message) {
-    if (!is_app_page(shell, shell.view) || !jsc_value_is_object(message)) return;
+    if (!is_app_page(shell, shell.view)) return;
+    const auto at = number_in(message, "at");
+    if (!at) return;
     JSCValue* phase = jsc_value_object_get_property(message, "phase");
-    JSCValue* at = jsc_value_object_get_property(message, "at");
-    if (jsc_value_is_string(phase) && jsc_value_is_number(at)) {
+    if (jsc_value_is_string(phase)) {
         char* name = jsc_value_to_string(phase);
-        trace::mark_page(name, jsc_value_to_double(at));
+        trace::mark_page(name, *at);
         g_free(name);
     }
     g_object_unref(phase);
-    g_object_unref(at);
 }
 
 void on_trace_message(WebKitUserContentManager*, JSCValue* message, gpointer data) {
@@ -302,19 +306,20 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
     return nullptr;
 }
 
+// A message handler without replies, `window.webkit.messageHandlers[name]`.
+void add_message_handler(WebKitUserContentManager* content, const char* name, GCallback on_message, Shell& shell) {
+    g_signal_connect(content, (std::string("script-message-received::") + name).c_str(), on_message, &shell);
+    webkit_user_content_manager_register_script_message_handler(content, name, nullptr);
+}
+
 WebKitWebView* create_view(Shell& shell) {
     WebKitWebContext* context = webkit_web_context_get_default();
     register_schemes(shell, context);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(shell, content);
-    g_signal_connect(content, (std::string("script-message-received::") + kInterfaceShownHandler).c_str(),
-                     G_CALLBACK(on_interface_shown), &shell);
-    webkit_user_content_manager_register_script_message_handler(content, kInterfaceShownHandler, nullptr);
-    if (trace::enabled() || shell.bench) {
-        g_signal_connect(content, (std::string("script-message-received::") + kTraceHandler).c_str(),
-                         G_CALLBACK(on_trace_message), &shell);
-        webkit_user_content_manager_register_script_message_handler(content, kTraceHandler, nullptr);
-    }
+    add_message_handler(content, kInterfaceShownHandler, G_CALLBACK(on_interface_shown), shell);
+    if (trace::enabled() || shell.bench)
+        add_message_handler(content, kTraceHandler, G_CALLBACK(on_trace_message), shell);
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, g_getenv("NOLT_DEVTOOLS") != nullptr);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
