@@ -66,11 +66,12 @@ else
   add "minimal" "$MIN"
   add "nolt" "$BUILD/nolt"
 fi
-# Without a GPU (no render node: nolt's own test, in src/shell/app.cpp) nolt
-# draws with cairo where a bare window draws with GL on the CPU: each program
-# with the other's renderer too, for like-for-like ratios.
+# Without a GPU (no render node: nolt's own test, in src/shell/engine.cpp)
+# nolt draws with cairo and keeps GTK from loading GL, where a bare window
+# draws with GL on the CPU: each program the other way too, for like-for-like
+# ratios. (GDK_DEBUG is GTK 4.8's switch, GDK_DISABLE that of 4.16 on.)
 if ! compgen -G "/dev/dri/renderD*" >/dev/null; then
-  add "minimal, drawn with cairo" "env GSK_RENDERER=cairo $MIN"
+  add "minimal, cairo, no GL in GTK" "env GSK_RENDERER=cairo GDK_DEBUG=gl-disable GDK_DISABLE=gl $MIN"
   add "nolt, drawn with GL" "env GSK_RENDERER=ngl $BUILD/nolt"
 fi
 for spec in "${extra[@]}"; do add "${spec%%=*}" "${spec#*=}"; done

@@ -9,7 +9,6 @@
 #include <iostream>
 
 #include "defaults.h"
-#include "environment.h"
 #include "fault.h"
 #include "http.h"
 #include "lib.h"
@@ -59,29 +58,6 @@ bool name_has_owner(GDBusConnection* bus, std::string_view name) {
     g_variant_get(reply, "(b)", &owned);
     g_variant_unref(reply);
     return owned != FALSE;
-}
-
-// Whether the system offers a GPU for drawing: a DRM render node.
-bool has_render_node() {
-    GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
-    if (dri == nullptr) return false;
-    bool found = false;
-    while (const char* name = g_dir_read_name(dri)) {
-        found = g_str_has_prefix(name, "renderD");
-        if (found) break;
-    }
-    g_dir_close(dri);
-    return found;
-}
-
-// Settings of the toolkit and web engine, each unless the user chose it.
-void choose_engine_settings() {
-    // The interface's script is small: JavaScriptCore's JIT tiers would cost
-    // the web process about 10 MB and gain nothing visible.
-    set_for_this_browser("JSC_useJIT", "false");
-    // Without a GPU, GTK's GL renderer runs on the CPU (llvmpipe): it draws
-    // each frame slower than cairo and keeps about 70 MB more in this process.
-    if (!has_render_node()) set_for_this_browser("GSK_RENDERER", "cairo");
 }
 
 bool env_flag(const char* name) {
@@ -188,7 +164,7 @@ int run(int argc, char** argv) {
     }
     // Before any thread starts: setting the environment later would race
     // with threads reading it.
-    choose_engine_settings();
+    shell::choose_engine_settings(shell::has_render_node());
     trace::start();
     trace::mark(trace::Phase::MainEntered);
     Shell shell{shell::app_config()};

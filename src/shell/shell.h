@@ -49,6 +49,17 @@ struct Shell {
 // Runs `task` on the main thread: at once when called there, else queued.
 void on_main_thread(std::function<void()> task);
 
+// engine.cpp
+// Whether the system offers a GPU for drawing: a DRM render node.
+bool has_render_node();
+
+// Sets the toolkit's and web engine's settings for this machine, each only
+// where the user has not set it. Call before GTK starts and before any
+// thread does. Without a GPU, GTK draws with cairo and loads no GL (unless
+// the user picked another renderer), and the web engine's warning that it
+// found GL off is not shown.
+void choose_engine_settings(bool has_gpu);
+
 // window.cpp
 // Creates the web view and starts loading the interface, ahead of the
 // window when called before it; the view stays unparented until then.

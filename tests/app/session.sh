@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The app tests proper, run by scripts/tiers/40-app inside its private X
-# display and session bus: a window manager when there is one, the native
-# window test, then tests/app/*.test.mjs one file at a time.
+# display and session bus: a window manager when there is one, the shell's
+# native tests that need a display, then tests/app/*.test.mjs one file at a
+# time.
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 
@@ -15,5 +16,5 @@ if command -v openbox >/dev/null; then
     sleep 0.05
   done
 fi
-if [ -x "${NOLT_WINDOW_TEST:-}" ]; then "$NOLT_WINDOW_TEST" --gtest_brief=1; fi
+for native in ${NOLT_DISPLAY_TESTS:-}; do "$native" --gtest_brief=1; done
 node --test --test-concurrency=1 --test-timeout=60000 "$HERE"/*.test.mjs

@@ -195,6 +195,9 @@ test("a double press on a drag region toggles maximise; elsewhere it does not", 
   assert.equal(await waitFor(true), true);
   await doublePress("data-nolt-drag-region");
   assert.equal(await waitFor(false), false);
+  // Restored, the page gets its own size back: it reaches the page a moment
+  // after the window's state changes.
+  await until(session, "return window.innerWidth === 1180 && window.innerHeight === 780", "the restored size");
 });
 
 test("the window opens at 1180 × 780 with the page reaching its top edge", async () => {
