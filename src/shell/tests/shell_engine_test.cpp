@@ -86,6 +86,7 @@ bool passed_on_to_programs() {
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), "<p>engine</p>", nullptr);
     const gint64 give_up = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
     while (!loaded && g_get_monotonic_time() < give_up) g_main_context_iteration(nullptr, TRUE);
+    if (!loaded) _exit(kCaseFailed);
     std::fflush(stderr);
     std::ifstream written(stderr_path);
     std::stringstream text;
@@ -112,7 +113,7 @@ TEST_P(EngineSettings, ForTheMachine) {
     ASSERT_TRUE(WIFEXITED(status)) << "the case's process died";
     const int seen = WEXITSTATUS(status);
     if (seen == kNoDisplay) GTEST_SKIP() << "no display";
-    ASSERT_EQ(seen & kCaseFailed, 0);
+    ASSERT_EQ(seen & kCaseFailed, 0) << "the case could not capture its output or load its page";
     EXPECT_EQ((seen & kGlAvailable) != 0, c.gl_available);
     EXPECT_EQ((seen & kDrawsWithCairo) != 0, c.draws_with_cairo);
     EXPECT_EQ(seen & kGlOffWarningShown, 0) << "the web engine's warning about GL being off was shown";
@@ -121,14 +122,12 @@ TEST_P(EngineSettings, ForTheMachine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EngineSettings,
-    ::testing::Values(EngineCase{"no_gpu", false, {}, false, true},
-                      EngineCase{"no_gpu_user_picked_gl_drawing", false, {{"GSK_RENDERER", "ngl"}}, true, false},
-                      EngineCase{"no_gpu_user_set_the_toolkits_switches",
-                                 false,
-                                 {{"GDK_DEBUG", ""}, {"GDK_DISABLE", ""}},
-                                 true,
-                                 true},
-                      EngineCase{"gpu", true, {}, true, false}),
+    ::testing::Values(
+        EngineCase{"no_gpu", false, {}, false, true},
+        EngineCase{"no_gpu_user_picked_gl_drawing", false, {{"GSK_RENDERER", "ngl"}}, true, false},
+        EngineCase{
+            "no_gpu_user_set_the_toolkits_switches", false, {{"GDK_DEBUG", ""}, {"GDK_DISABLE", ""}}, true, true},
+        EngineCase{"gpu", true, {}, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
