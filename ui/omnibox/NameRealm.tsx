@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { navigate, setName } from '../bridge/commands';
 import { useDismiss } from '../hooks/useDismiss';
+import { useKeyedState } from '../hooks/useKeyedState';
 import type { TabState } from '../chrome/tabState';
 import { opensNow, realmToName, winnerAfterSave } from './naming';
 import type { RealmName } from './naming';
@@ -135,12 +136,10 @@ function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => v
 /** "Name this realm…" beside the address field, while the active tab shows a realm. */
 export function NameRealm({ tab }: { tab: Pick<TabState, 'hit' | 'displayUrl'> }) {
   const realm = realmToName(tab);
-  const [open, setOpen] = useState(false);
+  // Another realm, or none: a dialog about the old one has nothing left to name.
+  const [open, setOpen] = useKeyedState(realm === null ? '' : `${realm.label}\n${realm.origin}`, () => false);
   const anchor = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);
-
-  // Another realm, or none: a dialog about the old one has nothing left to name.
-  useEffect(() => setOpen(false), [realm?.label, realm?.origin]);
 
   useDismiss(open, anchor, {
     onOutside: () => setOpen(false),

@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useRef } from 'preact/hooks';
+import { useKeyedState } from '../hooks/useKeyedState';
 import type { TermHit } from '../bridge/types';
 import { promptUrl } from '../omnibox/realm';
 import { trim } from '../bridge/termText';
@@ -8,11 +9,9 @@ import type { Navigate } from './NoticePage';
 import { promptPlaceholder } from './pageChoice';
 
 export function PromptForm({ hit, onNavigate }: { hit: TermHit; onNavigate: Navigate }) {
-  const [text, setText] = useState(hit.query ?? '');
-  const input = useRef<HTMLInputElement>(null);
-
   // A new hit replaces whatever was typed: the address is the source of truth.
-  useEffect(() => setText(hit.query ?? ''), [hit.query, hit.label]);
+  const [text, setText] = useKeyedState(`${hit.label}\n${hit.query ?? ''}`, () => hit.query ?? '');
+  const input = useRef<HTMLInputElement>(null);
   useEffect(() => {
     if (mayClaimFocus(input.current)) input.current?.focus();
   }, [hit.label]);
