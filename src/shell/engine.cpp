@@ -5,6 +5,7 @@
 
 #include "environment.h"
 #include "shell.h"
+#include "text.h"
 
 namespace nolt::shell {
 
@@ -58,8 +59,7 @@ void choose_engine_settings(bool has_gpu) {
     // (Mesa, with LLVM) while it opens the display: about 200 ms before the
     // web view can start its process. Without GL in the toolkit the web
     // engine paints the page on the CPU, as llvmpipe would have anyway.
-    const char* renderer = g_getenv("GSK_RENDERER");
-    if (renderer == nullptr || std::string_view(renderer) != "cairo") return;
+    if (env_text("GSK_RENDERER") != "cairo") return;
     const Variable gl_off = toolkit_gl_switch();
     toolkit_gl_turned_off = set_for_this_browser(gl_off.name, gl_off.value);
     if (toolkit_gl_turned_off) {

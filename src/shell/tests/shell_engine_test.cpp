@@ -16,6 +16,7 @@
 
 #include "environment.h"
 #include "shell.h"
+#include "text.h"
 
 namespace nolt::shell {
 namespace {
@@ -70,8 +71,7 @@ bool passed_on_to_programs() {
     GError* error = nullptr;
     if (gdk_display_prepare_gl(gdk_display_get_default(), &error)) seen |= kGlAvailable;
     g_clear_error(&error);
-    const char* renderer = g_getenv("GSK_RENDERER");
-    if (renderer != nullptr && std::string_view(renderer) == "cairo") seen |= kDrawsWithCairo;
+    if (env_text("GSK_RENDERER") == "cairo") seen |= kDrawsWithCairo;
     if (passed_on_to_programs()) seen |= kPassedOnToPrograms;
     // The web engine checks the toolkit's GL as its first view is shown.
     GtkWidget* view = webkit_web_view_new();
