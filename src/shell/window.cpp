@@ -66,18 +66,36 @@ GtkWidget* window_buttons(Shell& shell) {
     return box;
 }
 
-// Remembers the last press on the page so that a move the page asks for
-// right after it starts with the real pointer event. The event goes on to
-// the webview untouched.
+// Follows the pointer on its way to the page: the last press, so that a move
+// or resize the page asks for starts with the real pointer event, and the
+// motions and releases that decide whether a requested move begins. Every
+// event goes on to the webview untouched.
 gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     Shell& shell = *static_cast<Shell*>(data);
-    if (gdk_event_get_event_type(event) != GDK_BUTTON_PRESS) return FALSE;
+    const GdkEventType type = gdk_event_get_event_type(event);
+    if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY) return FALSE;
     double x = 0;
     double y = 0;
     if (!gdk_event_get_position(event, &x, &y)) return FALSE;  // surface coordinates
-    shell.last_press = PointerPress{gdk_event_get_device(event), static_cast<int>(gdk_button_event_get_button(event)),
-                                    x, y, gdk_event_get_time(event)};
+    if (type == GDK_MOTION_NOTIFY) {
+        if (shell.window_move.motion(x, y) == MoveStep::Begin) begin_window_move(shell, gdk_event_get_time(event));
+        return FALSE;
+    }
+    const int button = static_cast<int>(gdk_button_event_get_button(event));
+    if (type == GDK_BUTTON_RELEASE) {
+        shell.window_move.release(button);
+        return FALSE;
+    }
+    shell.last_press = PointerPress{gdk_event_get_device(event), button, x, y, gdk_event_get_time(event)};
+    shell.window_move.press(button, x, y);
     return FALSE;
+}
+
+// A move begins past the same distance as GTK's own drags and title bars.
+double drag_threshold(GtkWidget* widget) {
+    int threshold = 8;
+    g_object_get(gtk_widget_get_settings(widget), "gtk-dnd-drag-threshold", &threshold, nullptr);
+    return threshold;
 }
 
 // What the policy needs to know of a navigation the page started.
@@ -412,10 +430,11 @@ void create_main_window(Shell& shell) {
     gtk_widget_add_tick_callback(overlay, settle_inner_size, &shell, nullptr);
     watch_first_paint(shell, GTK_OVERLAY(overlay));
 
-    GtkEventController* presses = gtk_event_controller_legacy_new();
-    gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
-    g_signal_connect(presses, "event", G_CALLBACK(on_event), &shell);
-    gtk_widget_add_controller(GTK_WIDGET(shell.view), presses);
+    shell.window_move = WindowMoveTracker(drag_threshold(GTK_WIDGET(shell.window)));
+    GtkEventController* pointer = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(pointer, GTK_PHASE_CAPTURE);
+    g_signal_connect(pointer, "event", G_CALLBACK(on_event), &shell);
+    gtk_widget_add_controller(GTK_WIDGET(shell.view), pointer);
 
     g_signal_connect(shell.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto& s = *static_cast<Shell*>(data);
