@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "core/early_keys.h"
 #include "core/embedded.h"
 #include "core/window_move.h"
 #include "json.h"
@@ -46,6 +47,8 @@ struct Shell {
     // The window's pointer as seen on its way to the page, for the moves the
     // page asks for; its threshold is set from GTK's when the window is made.
     WindowMoveTracker window_move{8};
+    // Keys typed before the interface takes them (see window.cpp).
+    EarlyKeys early_keys{};
     bool automation = false;
     bool bench = false;  // NOLT_BENCH=1: the benchmarks' hooks are on
 };

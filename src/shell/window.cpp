@@ -138,6 +138,63 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
 }
 
+// Keys typed while the interface cannot take them yet are kept by the window
+// (EarlyKeys) and handed over when the page asks through this handler, once
+// its interface listens; the reply is a JSON list of {key, ctrl, shift, alt,
+// meta}. The first answer ends the keeping: later keys go to the page itself.
+constexpr const char* kEarlyKeysHandler = "noltEarlyKeys";
+
+// A page that never asks (the fallback page, a script that failed) gets the
+// keyboard back this long after its load finished; what was kept is dropped.
+constexpr guint kEarlyKeysLimitMs = 5000;
+
+std::string early_keys_json(const std::vector<TypedKey>& keys) {
+    Json list = Json::array();
+    for (const TypedKey& k : keys) {
+        list.push_back({{"key", k.key}, {"ctrl", k.ctrl}, {"shift", k.shift}, {"alt", k.alt}, {"meta", k.meta}});
+    }
+    return list.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void answer_early_keys(Shell& shell, JSCValue* message, WebKitScriptMessageReply* reply) {
+    const std::string text = is_app_page(shell, shell.view) ? early_keys_json(shell.early_keys.hand_over()) : "[]";
+    JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+}
+
+gboolean on_early_keys_asked(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer data) {
+    contain_exceptions("early keys", [&] { answer_early_keys(*static_cast<Shell*>(data), message, reply); });
+    return TRUE;
+}
+
+// Capturing on the window, ahead of the view: while the window keeps keys,
+// none reaches the page (modifier presses included), so none can arrive
+// ahead of the ones kept.
+gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) {
+    Shell& shell = *static_cast<Shell*>(data);
+    if (!shell.early_keys.holding()) return FALSE;
+    const char* name = gdk_keyval_name(keyval);
+    if (auto key = dom_key(name != nullptr ? name : "", gdk_keyval_to_unicode(keyval))) {
+        shell.early_keys.keep(TypedKey{std::move(*key), (state & GDK_CONTROL_MASK) != 0, (state & GDK_SHIFT_MASK) != 0,
+                                       (state & GDK_ALT_MASK) != 0, (state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0});
+    }
+    return TRUE;
+}
+
+void keep_early_keys(Shell& shell) {
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(on_key_pressed), &shell);
+    gtk_widget_add_controller(GTK_WIDGET(shell.window), keys);
+}
+
+void limit_early_keys(Shell& shell) {
+    g_timeout_add_once(
+        kEarlyKeysLimitMs, +[](gpointer data) { static_cast<Shell*>(data)->early_keys.hand_over(); }, &shell);
+}
+
 // Long enough for the code the interface fetches after its first paint.
 constexpr guint kStartupTrimDelayMs = 1500;
 
@@ -243,6 +300,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), data);
     auto& watch = *static_cast<FirstPaint*>(data);
     watch.load_finished = true;
+    limit_early_keys(*watch.shell);
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view));
     if (clock == nullptr) {
         show_buttons(watch);
@@ -336,6 +394,9 @@ WebKitWebView* create_view(Shell& shell) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(shell, content);
     add_message_handler(content, kInterfaceShownHandler, G_CALLBACK(on_interface_shown), shell);
+    g_signal_connect(content, (std::string("script-message-with-reply-received::") + kEarlyKeysHandler).c_str(),
+                     G_CALLBACK(on_early_keys_asked), &shell);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kEarlyKeysHandler, nullptr);
     if (trace::enabled() || shell.bench)
         add_message_handler(content, kTraceHandler, G_CALLBACK(on_trace_message), shell);
     WebKitSettings* settings = webkit_settings_new();
@@ -431,6 +492,7 @@ void create_main_window(Shell& shell) {
     watch_first_paint(shell, GTK_OVERLAY(overlay));
 
     shell.window_move = WindowMoveTracker(drag_threshold(GTK_WIDGET(shell.window)));
+    keep_early_keys(shell);
     GtkEventController* pointer = gtk_event_controller_legacy_new();
     gtk_event_controller_set_propagation_phase(pointer, GTK_PHASE_CAPTURE);
     g_signal_connect(pointer, "event", G_CALLBACK(on_event), &shell);
