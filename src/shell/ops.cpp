@@ -36,12 +36,13 @@ std::optional<std::string> string_arg(const Json& args, const char* key) {
 
 Json size_json(int width, int height) { return Json{{"width", width}, {"height", height}}; }
 
+// The move begins now, or once the pointer has left the drag threshold with
+// the button held (see WindowMoveTracker); never for a press already over.
 OpResult start_dragging(Shell& shell, const Json&) {
-    GdkToplevel* toplevel = toplevel_of(shell);
-    if (toplevel == nullptr) return no_window();
-    const PointerPress& press = shell.last_press;
-    if (press.device == nullptr) return std::unexpected(std::string("no pointer press to move the window with"));
-    gdk_toplevel_begin_move(toplevel, press.device, press.button, press.x, press.y, press.time);
+    if (toplevel_of(shell) == nullptr) return no_window();
+    const auto step = shell.window_move.request();
+    if (!step) return std::unexpected(step.error());
+    if (*step == MoveStep::Begin) begin_window_move(shell, GDK_CURRENT_TIME);
     return Json(nullptr);
 }
 
@@ -227,6 +228,21 @@ const std::map<std::string, Op, std::less<>>& operations() {
 }
 
 }  // namespace
+
+void begin_window_move(Shell& shell, guint32 time) {
+    GdkToplevel* toplevel = toplevel_of(shell);
+    const PointerPress& press = shell.last_press;
+    if (toplevel == nullptr || press.device == nullptr) return;
+    // The page's request and the release race each other: a move begun
+    // after the release would leave the window following a free pointer
+    // (or, without a window manager, the pointer grabbed). Ask the pointer.
+    const int button = shell.window_move.button();
+    GdkModifierType state{};
+    gdk_surface_get_device_position(GDK_SURFACE(toplevel), press.device, nullptr, nullptr, &state);
+    if (button < 1 || button > 5 || (state & (GDK_BUTTON1_MASK << (button - 1))) == 0) return;
+    gdk_toplevel_begin_move(toplevel, press.device, button, shell.window_move.press_x(), shell.window_move.press_y(),
+                            time);
+}
 
 std::expected<Json, std::string> run_shell_op(Shell& shell, std::string_view op, const Json& args) {
     const auto& ops = operations();

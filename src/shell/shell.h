@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "commands.h"
+#include "core/early_keys.h"
 #include "core/embedded.h"
+#include "core/window_move.h"
 #include "json.h"
 #include "worker_pool.h"
 
@@ -42,6 +44,11 @@ struct Shell {
     std::unique_ptr<CommandHandler> commands{};
     std::vector<std::string> launch_links{};
     PointerPress last_press{};
+    // The window's pointer as seen on its way to the page, for the moves the
+    // page asks for; its threshold is set from GTK's when the window is made.
+    WindowMoveTracker window_move{8};
+    // Keys typed before the interface takes them (see window.cpp).
+    EarlyKeys early_keys{};
     bool automation = false;
     bool bench = false;  // NOLT_BENCH=1: the benchmarks' hooks are on
 };
@@ -91,6 +98,10 @@ void emit_event(Shell& shell, std::string event, Json payload);
 // ops.cpp
 std::expected<Json, std::string> run_shell_op(Shell& shell, std::string_view op, const Json& args);
 void bring_window_forward(Shell& shell);
+// Begins the move that `window_move` has just answered Begin for, with its
+// press, unless that press's button is no longer down. `time`: the event
+// that decided it, or GDK_CURRENT_TIME.
+void begin_window_move(Shell& shell, guint32 time);
 // Hands a URI to the system's default handler; failures are only logged by GIO.
 void launch_default(const char* uri) noexcept;
 

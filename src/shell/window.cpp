@@ -66,18 +66,36 @@ GtkWidget* window_buttons(Shell& shell) {
     return box;
 }
 
-// Remembers the last press on the page so that a move the page asks for
-// right after it starts with the real pointer event. The event goes on to
-// the webview untouched.
+// Follows the pointer on its way to the page: the last press, so that a move
+// or resize the page asks for starts with the real pointer event, and the
+// motions and releases that decide whether a requested move begins. Every
+// event goes on to the webview untouched.
 gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
     Shell& shell = *static_cast<Shell*>(data);
-    if (gdk_event_get_event_type(event) != GDK_BUTTON_PRESS) return FALSE;
+    const GdkEventType type = gdk_event_get_event_type(event);
+    if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY) return FALSE;
     double x = 0;
     double y = 0;
     if (!gdk_event_get_position(event, &x, &y)) return FALSE;  // surface coordinates
-    shell.last_press = PointerPress{gdk_event_get_device(event), static_cast<int>(gdk_button_event_get_button(event)),
-                                    x, y, gdk_event_get_time(event)};
+    if (type == GDK_MOTION_NOTIFY) {
+        if (shell.window_move.motion(x, y) == MoveStep::Begin) begin_window_move(shell, gdk_event_get_time(event));
+        return FALSE;
+    }
+    const int button = static_cast<int>(gdk_button_event_get_button(event));
+    if (type == GDK_BUTTON_RELEASE) {
+        shell.window_move.release(button);
+        return FALSE;
+    }
+    shell.last_press = PointerPress{gdk_event_get_device(event), button, x, y, gdk_event_get_time(event)};
+    shell.window_move.press(button, x, y);
     return FALSE;
+}
+
+// A move begins past the same distance as GTK's own drags and title bars.
+double drag_threshold(GtkWidget* widget) {
+    int threshold = 8;
+    g_object_get(gtk_widget_get_settings(widget), "gtk-dnd-drag-threshold", &threshold, nullptr);
+    return threshold;
 }
 
 // What the policy needs to know of a navigation the page started.
@@ -118,6 +136,63 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
     if (verdict == Navigation::OpenExternally) launch_default(uri);
     return TRUE;
+}
+
+// Keys typed while the interface cannot take them yet are kept by the window
+// (EarlyKeys) and handed over when the page asks through this handler, once
+// its interface listens; the reply is a JSON list of {key, ctrl, shift, alt,
+// meta}. The first answer ends the keeping: later keys go to the page itself.
+constexpr const char* kEarlyKeysHandler = "noltEarlyKeys";
+
+// A page that never asks (the fallback page, a script that failed) gets the
+// keyboard back this long after its load finished; what was kept is dropped.
+constexpr guint kEarlyKeysLimitMs = 5000;
+
+std::string early_keys_json(const std::vector<TypedKey>& keys) {
+    Json list = Json::array();
+    for (const TypedKey& k : keys) {
+        list.push_back({{"key", k.key}, {"ctrl", k.ctrl}, {"shift", k.shift}, {"alt", k.alt}, {"meta", k.meta}});
+    }
+    return list.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void answer_early_keys(Shell& shell, JSCValue* message, WebKitScriptMessageReply* reply) {
+    const std::string text = is_app_page(shell, shell.view) ? early_keys_json(shell.early_keys.hand_over()) : "[]";
+    JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+}
+
+gboolean on_early_keys_asked(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer data) {
+    contain_exceptions("early keys", [&] { answer_early_keys(*static_cast<Shell*>(data), message, reply); });
+    return TRUE;
+}
+
+// Capturing on the window, ahead of the view: while the window keeps keys,
+// none reaches the page (modifier presses included), so none can arrive
+// ahead of the ones kept.
+gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) {
+    Shell& shell = *static_cast<Shell*>(data);
+    if (!shell.early_keys.holding()) return FALSE;
+    const char* name = gdk_keyval_name(keyval);
+    if (auto key = dom_key(name != nullptr ? name : "", gdk_keyval_to_unicode(keyval))) {
+        shell.early_keys.keep(TypedKey{std::move(*key), (state & GDK_CONTROL_MASK) != 0, (state & GDK_SHIFT_MASK) != 0,
+                                       (state & GDK_ALT_MASK) != 0, (state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0});
+    }
+    return TRUE;
+}
+
+void keep_early_keys(Shell& shell) {
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(on_key_pressed), &shell);
+    gtk_widget_add_controller(GTK_WIDGET(shell.window), keys);
+}
+
+void limit_early_keys(Shell& shell) {
+    g_timeout_add_once(
+        kEarlyKeysLimitMs, +[](gpointer data) { static_cast<Shell*>(data)->early_keys.hand_over(); }, &shell);
 }
 
 // Long enough for the code the interface fetches after its first paint.
@@ -225,6 +300,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), data);
     auto& watch = *static_cast<FirstPaint*>(data);
     watch.load_finished = true;
+    limit_early_keys(*watch.shell);
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view));
     if (clock == nullptr) {
         show_buttons(watch);
@@ -318,6 +394,9 @@ WebKitWebView* create_view(Shell& shell) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(shell, content);
     add_message_handler(content, kInterfaceShownHandler, G_CALLBACK(on_interface_shown), shell);
+    g_signal_connect(content, (std::string("script-message-with-reply-received::") + kEarlyKeysHandler).c_str(),
+                     G_CALLBACK(on_early_keys_asked), &shell);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, kEarlyKeysHandler, nullptr);
     if (trace::enabled() || shell.bench)
         add_message_handler(content, kTraceHandler, G_CALLBACK(on_trace_message), shell);
     WebKitSettings* settings = webkit_settings_new();
@@ -412,10 +491,12 @@ void create_main_window(Shell& shell) {
     gtk_widget_add_tick_callback(overlay, settle_inner_size, &shell, nullptr);
     watch_first_paint(shell, GTK_OVERLAY(overlay));
 
-    GtkEventController* presses = gtk_event_controller_legacy_new();
-    gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
-    g_signal_connect(presses, "event", G_CALLBACK(on_event), &shell);
-    gtk_widget_add_controller(GTK_WIDGET(shell.view), presses);
+    shell.window_move = WindowMoveTracker(drag_threshold(GTK_WIDGET(shell.window)));
+    keep_early_keys(shell);
+    GtkEventController* pointer = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(pointer, GTK_PHASE_CAPTURE);
+    g_signal_connect(pointer, "event", G_CALLBACK(on_event), &shell);
+    gtk_widget_add_controller(GTK_WIDGET(shell.view), pointer);
 
     g_signal_connect(shell.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto& s = *static_cast<Shell*>(data);

@@ -106,6 +106,40 @@ describe('listenDeepLinks', () => {
     expect(src.unlistened()).toBe(1);
   });
 
+  const afterCases: { name: string; launch: string[] | null | Error; opened: string[] }[] = [
+    { name: 'links', launch: ['vorn://garage', 'vorn://maps'], opened: ['vorn://garage', 'vorn://maps'] },
+    { name: 'no links', launch: null, opened: [] },
+    { name: 'a failed ask', launch: new Error('no shell'), opened: [] },
+  ];
+  for (const { name, launch, opened: expected } of afterCases) {
+    it(`runs what comes after the launch links once they are open (${name})`, async () => {
+      const src = sources(launch);
+      const seen: string[] = [];
+      listenDeepLinks(
+        (l) => seen.push(l),
+        src.s,
+        createDeepLinkMemory(),
+        () => seen.push('after'),
+      );
+      await flush();
+      expect(seen).toEqual([...expected, 'after']);
+    });
+  }
+
+  it('runs nothing after the launch links once stopped', async () => {
+    const src = sources(['vorn://garage']);
+    let after = 0;
+    const stop = listenDeepLinks(
+      () => undefined,
+      src.s,
+      createDeepLinkMemory(),
+      () => after++,
+    );
+    stop();
+    await flush();
+    expect(after).toBe(0);
+  });
+
   it('ends a subscription that arrives after it was stopped', async () => {
     const src = sources(new Error('no shell'));
     const stop = listenDeepLinks(() => undefined, src.s, createDeepLinkMemory());

@@ -51,12 +51,15 @@ export interface DeepLinkSources {
 /**
  * Opens launch links and subscribes to later ones. Returns the function that
  * ends the subscription; when called before the subscription is in place,
- * the subscription is ended as soon as it arrives.
+ * the subscription is ended as soon as it arrives. `afterLaunchLinks` runs
+ * once the launch links have been opened (or found missing), unless stopped
+ * first: what the user did since the launch comes after them.
  */
 export function listenDeepLinks(
   handler: (link: string) => void,
   sources: DeepLinkSources = { launchDeepLinks, listen },
   mem = memory,
+  afterLaunchLinks: () => void = () => undefined,
 ): () => void {
   let stopped = false;
   let unlisten: (() => void) | null = null;
@@ -66,7 +69,10 @@ export function listenDeepLinks(
     .then((links) => {
       if (!stopped && Array.isArray(links) && links.length > 0) mem.accept(links, handler);
     })
-    .catch(() => undefined);
+    .catch(() => undefined)
+    .then(() => {
+      if (!stopped) afterLaunchLinks();
+    });
 
   sources
     .listen<DeepLinkEvent>('nolt://open', (payload) => {

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { browserStatus, navigate, registrySnapshot } from '../bridge/commands';
 import { listenDeepLinks } from '../bridge/deepLinks';
+import { takeEarlyKeys } from '../bridge/shell/early-keys';
 import type { BrowserStatus } from '../bridge/types';
 import { applyNavigationFailure, applyNavigationResult, historyStep } from '../omnibox/navigation';
 import { visitHistory, visitOf } from '../omnibox/history';
@@ -8,6 +9,7 @@ import type { HistoryMove, NavigateOptions } from '../omnibox/navigation';
 import { useLatest } from '../hooks/useLatest';
 import { noteNavigationStart } from '../pages/focusClaim';
 import { ResultView } from '../pages/ResultView';
+import { replayKeys } from './earlyKeys';
 import { footerFigures, UNKNOWN_FIGURES } from './footer';
 import type { FooterFigures } from './footer';
 import { NavBar } from './NavBar';
@@ -113,7 +115,11 @@ export function AppRoot() {
       .then((snapshot) => alive && setFigures(footerFigures(snapshot)))
       .catch(() => undefined);
     void navigateTab('home', { tabId: current.current.tabs[0]!.id, pushHistory: false });
-    const stopDeepLinks = listenDeepLinks((link) => handlers.current.openLink(link));
+    // The keys typed before the interface listened are played back once the
+    // launch links are open: they were typed after the launch, so an address
+    // typed then is not replaced by a link's tab.
+    const replayEarlyKeys = () => void takeEarlyKeys().then((keys) => alive && replayKeys(keys));
+    const stopDeepLinks = listenDeepLinks((link) => handlers.current.openLink(link), undefined, undefined, replayEarlyKeys);
 
     const onKey = (e: KeyboardEvent) => {
       const action = shortcutFor(e, current.current);

@@ -1,4 +1,3 @@
-import { DRAG_REGION_ATTR } from '../bridge/shell';
 import { NameRealm } from '../omnibox/NameRealm';
 import { Omnibox } from '../omnibox/Omnibox';
 import { ThemeToggle } from '../theme/ThemeToggle';
@@ -6,7 +5,7 @@ import { LazyWalletButton } from '../wallet/LazyWalletButton';
 import { ChromeButton } from './ChromeButton';
 import { BackIcon, ForwardIcon, HomeIcon, ReloadIcon } from './icons';
 import type { TabState } from './tabState';
-import { chromeDoubleClick, chromePointerDown } from './windowDrag';
+import { DRAG_HANDLE } from './windowDrag';
 
 export interface NavBarProps {
   tab: TabState;
@@ -18,13 +17,10 @@ export interface NavBarProps {
 }
 
 export function NavBar({ tab, onBack, onForward, onReload, onHome, onNavigate }: NavBarProps) {
-  const dragRegion = { [DRAG_REGION_ATTR]: '' };
   return (
     <header
-      {...dragRegion}
+      {...DRAG_HANDLE}
       class="titlebar-drag relative z-20 flex h-[var(--chrome-h)] shrink-0 items-center gap-2 border-b border-border bg-chrome px-3 backdrop-blur-[8px]"
-      onPointerDown={(e) => chromePointerDown(e)}
-      onDblClick={(e) => chromeDoubleClick(e)}
     >
       <nav class="flex shrink-0 items-center" aria-label="History">
         <ChromeButton label="Back" disabled={tab.historyIndex <= 0} onClick={onBack}>

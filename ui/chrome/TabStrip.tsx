@@ -1,10 +1,9 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { DRAG_REGION_ATTR, startWindowMove } from '../bridge/shell';
 import { useLatest } from '../hooks/useLatest';
 import { CrossIcon, PlusIcon } from './icons';
 import { classifyDrag, dropDestination, dropIndex } from './tabs';
 import type { TabState } from './tabState';
-import { chromeDoubleClick, chromePointerDown, warn } from './windowDrag';
+import { DRAG_HANDLE, moveWindowWithPress } from './windowDrag';
 
 export interface TabStripProps {
   tabs: TabState[];
@@ -125,7 +124,7 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
       return;
     }
     endGesture();
-    startWindowMove().catch((error) => warn('window move failed', error));
+    moveWindowWithPress();
   };
 
   const onRelease = (e: PointerEvent) => {
@@ -162,22 +161,17 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
 
   const draggedIndex = dragged === null ? -1 : tabs.findIndex((t) => t.id === dragged);
   const markerBefore = (i: number) => drop === i && i !== draggedIndex;
-  const dragRegion = { [DRAG_REGION_ATTR]: '' };
 
   return (
-    <div
-      {...dragRegion}
-      class="titlebar-drag flex h-[44px] shrink-0 flex-col border-b border-border bg-background"
-      onPointerDown={(e) => chromePointerDown(e, TAB_SELECTOR)}
-      onDblClick={(e) => chromeDoubleClick(e, TAB_SELECTOR)}
-    >
-      <div {...dragRegion} class="titlebar-drag ml-[78px] h-3 shrink-0" />
+    <div {...DRAG_HANDLE} class="titlebar-drag flex h-[44px] shrink-0 flex-col border-b border-border bg-background">
+      <div {...DRAG_HANDLE} class="titlebar-drag ml-[78px] h-3 shrink-0" />
       <div class="ml-[78px] flex h-8 min-w-0 items-end">
         <div
           ref={listRef}
           role="tablist"
           aria-label="Tabs"
-          class="no-scrollbar relative flex h-8 min-w-0 flex-1 items-end gap-[2px] overflow-x-auto overflow-y-hidden"
+          {...DRAG_HANDLE}
+          class="titlebar-drag no-scrollbar relative flex h-8 min-w-0 flex-1 items-end gap-[2px] overflow-x-auto overflow-y-hidden"
           style={{ maskImage: fadeMask(hidden), WebkitMaskImage: fadeMask(hidden) }}
           data-hidden-tabs={[hidden.start && 'start', hidden.end && 'end'].filter(Boolean).join(' ') || undefined}
           onScroll={measure}
@@ -212,7 +206,7 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
         >
           <PlusIcon />
         </button>
-        <div {...dragRegion} class="titlebar-drag h-full w-14 shrink-0 sm:w-20" />
+        <div {...DRAG_HANDLE} class="titlebar-drag h-full w-14 shrink-0 sm:w-20" />
       </div>
     </div>
   );

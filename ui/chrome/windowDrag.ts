@@ -1,26 +1,19 @@
-import { startWindowMove, toggleMaximize } from '../bridge/shell';
+import { DRAG_REGION_ATTR, startWindowMove } from '../bridge/shell';
 
-/** Presses inside these never move the window. */
-export const NO_DRAG_SELECTOR = "input, textarea, select, option, button, a, [contenteditable='true'], [data-no-drag]";
+// Moving the window. The shell decides for the marked handles: a primary
+// press on a marked element itself (never on anything inside it) moves the
+// window once the pointer leaves the drag threshold with the button held, and
+// a double-click there toggles maximise. The chrome only marks its handles;
+// what lies inside them (titles, chips, lists, dialogs) is never a handle.
 
-export function pressMovesWindow(target: EventTarget | null, extraExclusion?: string): boolean {
-  if (!(target instanceof Element)) return false;
-  if (target.closest(NO_DRAG_SELECTOR)) return false;
-  if (extraExclusion && target.closest(extraExclusion)) return false;
-  return true;
-}
+/** The attribute that makes an element a handle for moving the window; pair it with the class `titlebar-drag`. */
+export const DRAG_HANDLE: Readonly<Record<string, string>> = { [DRAG_REGION_ATTR]: '' };
 
 export function warn(message: string, error: unknown): void {
   console.warn(`[NOLT] ${message}:`, error);
 }
 
-/** Pointer-down handler for the header, footer and tab strip. */
-export function chromePointerDown(event: PointerEvent, extraExclusion?: string): void {
-  if (event.button !== 0 || !pressMovesWindow(event.target, extraExclusion)) return;
+/** Asks the shell to move the window with the press under way (a tab dragged off the strip's line). */
+export function moveWindowWithPress(): void {
   startWindowMove().catch((error) => warn('window move failed', error));
-}
-
-export function chromeDoubleClick(event: MouseEvent, extraExclusion?: string): void {
-  if (!pressMovesWindow(event.target, extraExclusion)) return;
-  toggleMaximize().catch((error) => warn('maximize failed', error));
 }

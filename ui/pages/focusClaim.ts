@@ -13,7 +13,8 @@ let watching = false;
 const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'Fn']);
 const NOT_TYPED_INTO = new Set(['button', 'checkbox', 'color', 'file', 'hidden', 'image', 'radio', 'range', 'reset', 'submit']);
 
-function takesTyping(el: Element): boolean {
+/** Whether typing into `el` enters text. */
+export function takesTyping(el: Element): boolean {
   if (el instanceof HTMLInputElement) return !NOT_TYPED_INTO.has(el.type);
   return el instanceof HTMLTextAreaElement || (el instanceof HTMLElement && el.isContentEditable);
 }

@@ -111,20 +111,25 @@
   Object.freeze(host);
   Object.defineProperty(window, "__NOLT__", { value: host, enumerable: false, configurable: false, writable: false });
 
-  const INTERACTIVE = "a, button, input, select, textarea, label, [contenteditable], [role=button]";
+  // Window moves start from the elements the interface marks, and only from
+  // a press on a marked element itself: a press on anything inside one (a
+  // title, a chip, a row of a list, the text of a dialog) belongs to that
+  // element, as does anything in a part that is never a handle. The shell
+  // begins the move only once the pointer leaves the drag threshold with the
+  // button held, so a click never moves the window. A double-click on a
+  // marked element toggles maximise, as on a title bar.
+  const NEVER_A_HANDLE = "[data-no-drag], [role=dialog], [role=listbox], [role=menu], [popover]";
+  const isHandle = (target) =>
+    target instanceof Element && target.hasAttribute(DRAG_REGION_ATTR) && !target.closest(NEVER_A_HANDLE);
 
-  // Window moves start from elements the interface marks; a double-click
-  // there toggles maximise, as on a title bar.
   document.addEventListener(
     "mousedown",
     (event) => {
-      if (event.button !== 0 || !(event.target instanceof Element)) return;
-      const region = event.target.closest("[" + DRAG_REGION_ATTR + "]");
-      if (!region) return;
-      const control = event.target.closest(INTERACTIVE);
-      if (control && region.contains(control)) return;
+      if (event.button !== 0 || !isHandle(event.target)) return;
+      // No text selection and no change of focus from a press on a title bar.
       event.preventDefault();
       const op = event.detail === 2 ? "shell:window.toggle_maximize" : "shell:window.start_dragging";
+      // A click's request finds its press released: nothing to move, and nothing to report.
       host.invoke(op, {}).catch(() => undefined);
     },
     true,
