@@ -71,7 +71,7 @@ describe('lazyPage', () => {
 describe('LazyWalletButton', () => {
   it('stands in with the same pill, and a press before the code arrives opens the loaded button once', async () => {
     await act(async () => render(<LazyWalletButton />, root));
-    const pill = root.querySelector<HTMLButtonElement>('button[aria-label="VORN light wallet balance"]');
+    const pill = root.querySelector<HTMLButtonElement>('button[data-wallet-pill]');
     expect(pill?.textContent).toBe('VORN0');
     expect(pill?.getAttribute('aria-expanded')).toBe('false');
     await act(async () => pill?.click());
