@@ -114,7 +114,7 @@ describe('the faces while locked', () => {
   ])('%s', async (_name, arrange, figure, action) => {
     arrange();
     await mount();
-    expect(balanceButton().textContent).toBe(`VORN${figure}`);
+    expect(balanceButton().textContent).toBe(`VORN ${figure}`);
     // The name begins with the text the button shows.
     expect(balanceButton().getAttribute('aria-label')).toBe(`VORN ${figure} light wallet balance`);
     expect(balanceButton().getAttribute('aria-expanded')).toBe('false');
@@ -134,7 +134,7 @@ describe('the faces while locked', () => {
     await mount(shell);
     await openPanel();
     // Not an empty wallet: its balance is unknown, and the button says why.
-    expect(balanceButton().textContent).toBe('VORN—');
+    expect(balanceButton().textContent).toBe('VORN —');
     expect(balanceButton().getAttribute('aria-label')).toBe('VORN — light wallet balance: the wallet file cannot be read');
     expect(dialog()!.textContent).toContain('The wallet file cannot be read');
     expect(dialog()!.textContent).not.toMatch(/locked with a passkey|Unlock/);

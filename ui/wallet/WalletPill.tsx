@@ -33,7 +33,7 @@ export function WalletPill({
     >
       <span data-no-drag class="titlebar-no-drag text-[0.55rem] font-semibold uppercase tracking-[0.14em] text-dim">
         VORN
-      </span>
+      </span>{' '}
       <span data-no-drag class="titlebar-no-drag min-w-[2.25rem] text-right font-semibold">
         {label}
       </span>
