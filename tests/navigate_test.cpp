@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "loopback_http.h"
 #include "test_support.h"
+#include "text.h"
 
 namespace nolt {
 namespace {
@@ -177,6 +178,46 @@ TEST(TermHit, FromLookup) {
               Json::parse(R"({"kind":"term","label":"shop","query":"","handler":"shop","source":"nolt",
                 "description":null,"needsPrompt":true})"));
 }
+
+// One label of tests/cases/labels.json: what typing a stored label opens.
+struct LabelCase {
+    std::string label;
+    std::string reach;  // "name", "not_a_name", "builtin_page" or "builtin_term"
+    std::string why;
+};
+
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.why; }
+
+std::vector<LabelCase> label_cases() {
+    const Json file = testing::read_case_file("labels.json");
+    std::vector<LabelCase> out;
+    for (const Json& c : file.at("labels")) out.push_back({c.at("label"), c.at("reach"), c.at("why")});
+    return out;
+}
+
+class StoredLabel : public ::testing::TestWithParam<LabelCase> {};
+
+// The label is stored as set_name stores it, then typed as it is stored:
+// only a "name" label ever comes back as the local entry.
+TEST_P(StoredLabel, OpensTheEntryOnlyWhenResolutionCanReachIt) {
+    const LabelCase& c = GetParam();
+    const std::string stored = ascii_lower(trim(c.label));
+    const NavigateContext context{{{stored, "vorn://elsewhere.vorn/"}}, {}, std::nullopt};
+    const Json hit = to_json(navigate_with(stored, context).hit);
+    const std::map<std::string, std::string> kind_of_reach = {
+        {"name", "local"}, {"builtin_page", "builtin"}, {"builtin_term", "term"}};
+    if (const auto kind = kind_of_reach.find(c.reach); kind != kind_of_reach.end()) {
+        EXPECT_EQ(hit["kind"], kind->second) << hit.dump();
+    } else {
+        EXPECT_EQ(c.reach, "not_a_name");
+        EXPECT_NE(hit["kind"], "local") << hit.dump();
+    }
+    if (c.reach == "name") {
+        EXPECT_EQ(hit["label"], stored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedCases, StoredLabel, ::testing::ValuesIn(label_cases()));
 
 std::vector<std::string> sample_args(std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"--data", std::string(NOLT_SOURCE_DIR) + "/samples/registry.json"};

@@ -71,8 +71,8 @@ describe('lazyPage', () => {
 describe('LazyWalletButton', () => {
   it('stands in with the same pill, and a press before the code arrives opens the loaded button once', async () => {
     await act(async () => render(<LazyWalletButton />, root));
-    const pill = root.querySelector<HTMLButtonElement>('button[aria-label="VORN light wallet balance"]');
-    expect(pill?.textContent).toBe('VORN0');
+    const pill = root.querySelector<HTMLButtonElement>('button[data-wallet-pill]');
+    expect(pill?.textContent).toBe('VORN 0');
     expect(pill?.getAttribute('aria-expanded')).toBe('false');
     await act(async () => pill?.click());
     // The module arrives through the test runner's own loader, which may take

@@ -50,22 +50,23 @@ test("a realm named from the header lands in the names file", async () => {
   await session.execute(`document.querySelector('input[aria-label="Address"]').form.requestSubmit();`);
   await until(session, `return !!${nameButton}`, "the name action on a realm");
 
-  // The second label is one a built-in page answers to: saved, and the backend says the page wins.
-  const cases = [
-    ["myweather", "Typing myweather opens your name."],
-    ["help", "Typing help still opens the built-in help page, which answers before your name."],
-  ];
-  for (const [label, verdict] of cases) {
-    await session.execute(`${nameButton}.click();`);
-    await until(session, `return !!${dialog}?.querySelector("input")`, "the dialog");
-    await typeInto("#name-realm-label", label);
-    await session.execute(`${dialog}.querySelector("form").requestSubmit();`);
-    await until(session, `return !!${dialog}?.querySelector("[data-name-verdict]")`, `the verdict for ${label}`);
-    assert.equal(await session.execute(`return ${dialog}.querySelector("[data-name-verdict]").textContent`), verdict);
-    await session.execute(`[...${dialog}.querySelectorAll("button")].find((b) => b.textContent === "Done").click();`);
-  }
+  await session.execute(`${nameButton}.click();`);
+  await until(session, `return !!${dialog}?.querySelector("input")`, "the dialog");
+  await typeInto("#name-realm-label", "myweather");
+  await session.execute(`${dialog}.querySelector("form").requestSubmit();`);
+  await until(session, `return !!${dialog}?.querySelector("[data-name-verdict]")`, "the verdict for myweather");
+  assert.equal(await session.execute(`return ${dialog}.querySelector("[data-name-verdict]").textContent`), "Typing myweather opens your name.");
+  await session.execute(`[...${dialog}.querySelectorAll("button")].find((b) => b.textContent === "Done").click();`);
+
+  // A label a built-in page answers to is refused before saving: Save is not offered.
+  await session.execute(`${nameButton}.click();`);
+  await until(session, `return !!${dialog}?.querySelector("input")`, "the dialog again");
+  await typeInto("#name-realm-label", "help");
+  await until(session, `return ${dialog}?.querySelector('button[type="submit"]')?.disabled === true`, "Save withheld for help");
+  await session.execute(`${dialog}.querySelector("form").requestSubmit();`);
+  assert.equal(await session.execute(`return ${dialog}.querySelector("[data-name-notice]").textContent`), "“help” always opens the built-in help page, so a name of yours would never answer to it.");
 
   const text = readFileSync(namesFile, "utf8");
   assert.match(text, /^myweather = "vorn:\/\/weather\.vorn\/"$/m);
-  assert.match(text, /^help = "vorn:\/\/weather\.vorn\/"$/m);
+  assert.doesNotMatch(text, /^help =/m);
 });

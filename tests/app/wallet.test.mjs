@@ -43,7 +43,7 @@ const alertIs = (text) => `return ${dialog}?.querySelector('[role="alert"]')?.te
 before(async () => {
   app = await startApp({ NOLT_SINGLE_INSTANCE: "1", XDG_DATA_HOME: dataHome });
   session = app.session;
-  await until(session, `return !!document.querySelector('button[aria-label="VORN light wallet balance"]')`, "the balance button");
+  await until(session, `return !!document.querySelector('button[data-wallet-pill]')`, "the balance button");
 });
 
 after(async () => {
@@ -53,7 +53,7 @@ after(async () => {
 });
 
 test("the panel shows the wallet directory and offers a passphrase where passkeys are missing", async () => {
-  await session.execute(`document.querySelector('button[aria-label="VORN light wallet balance"]').click();`);
+  await session.execute(`document.querySelector('button[data-wallet-pill]').click();`);
   await until(session, `return (${dialog}?.textContent ?? "").includes(${JSON.stringify(walletDir)})`, "the storage box");
   const text = await panelText();
   for (const part of ["Wallet directory", walletDir, "Keys live in a local folder on this computer.", "Open folder…", "Passkeys are not available in this window"]) {

@@ -1,6 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { buildBrowserTermMap, find_compute_for_label, from_label, readAddress, resolveInBrowser } from './resolver';
+import { buildBrowserTermMap, find_compute_for_label, from_label, nameReach, readAddress, resolveInBrowser } from './resolver';
+import type { NameReach } from './resolver';
 import type { PublicCompute, ResolveHit, VornUrl } from './types';
 
 function compute(name: string, extra: Partial<PublicCompute> = {}): PublicCompute {
@@ -187,5 +188,19 @@ describe('readAddress', () => {
   it.each(urlCases)('$input', (c) => {
     const read = readAddress(c.input);
     expect('error' in read ? { error: read.error } : read.url).toEqual((c.interface ?? c).expect);
+  });
+});
+
+// Labels shared with the backend's test, which stores each one and types it.
+interface LabelCase {
+  label: string;
+  reach: NameReach;
+  why: string;
+}
+const labelCases = (JSON.parse(readFileSync(new URL('../../tests/cases/labels.json', import.meta.url), 'utf8')) as { labels: LabelCase[] }).labels;
+
+describe('nameReach', () => {
+  it.each(labelCases)('$why: $label', (c) => {
+    expect(nameReach(c.label)).toBe(c.reach);
   });
 });

@@ -37,6 +37,28 @@ export function from_label(label: string): BuiltinPage | null {
   return Object.prototype.hasOwnProperty.call(BUILTIN_LABELS, label) ? BUILTIN_LABELS[label]! : null;
 }
 
+/** A label an address can carry: 1 to 63 of a-z, 0-9 and "-", a letter or digit at each end. */
+export function isVornLabel(label: string): boolean {
+  return /^[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?$/.test(label);
+}
+
+/**
+ * What typing a label of the local name map opens, with nothing published on
+ * the registry: "name" the entry itself; "not_a_name" never, since no address
+ * carries that label; "builtin_page" and "builtin_term" always the browser's
+ * own page or search term, which answer before any local name. The label is
+ * read as the map stores it (trimmed, ASCII letters lower-cased).
+ */
+export type NameReach = 'name' | 'not_a_name' | 'builtin_page' | 'builtin_term';
+
+export function nameReach(label: string): NameReach {
+  const stored = asciiLower(trim(label));
+  if (!isVornLabel(stored)) return 'not_a_name';
+  if (from_label(stored) !== null) return 'builtin_page';
+  if (stored === BUILTIN_TERM.term) return 'builtin_term';
+  return 'name';
+}
+
 /**
  * The browser-only term map, keyed by normalised term. Earlier entries win:
  * the built-in term, then local names, then compute names.

@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useLatest } from '../hooks/useLatest';
 import { CrossIcon, PlusIcon } from './icons';
-import { classifyDrag, dropDestination, dropIndex } from './tabs';
+import { classifyDrag, dropDestination, dropIndex, hiddenTabCounts, pageScroll } from './tabs';
 import type { TabState } from './tabState';
 import { DRAG_HANDLE, moveWindowWithPress } from './windowDrag';
 
@@ -63,14 +63,30 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
 
   useEffect(() => () => detach.current?.(), []);
 
-  // Which ends of the list hide tabs, for the fades that say so.
+  // Which ends of the list hide tabs, for the fades that say so, and how
+  // many tabs each end hides, for its button.
   const [hidden, setHidden] = useState<HiddenEnds>({ start: false, end: false });
+  const [counts, setCounts] = useState({ start: 0, end: 0 });
   const measure = () => {
     const list = listRef.current;
     if (!list) return;
     const next = hiddenEnds(list.scrollLeft, list.clientWidth, list.scrollWidth);
     setHidden((was) => (was.start === next.start && was.end === next.end ? was : next));
+    const spans = Array.from(list.querySelectorAll<HTMLElement>(TAB_SELECTOR), (el) => ({ left: el.offsetLeft, width: el.offsetWidth }));
+    const count = hiddenTabCounts(spans, list.scrollLeft, list.clientWidth, list.scrollWidth, FADE_PX);
+    setCounts((was) => (was.start === count.start && was.end === count.end ? was : count));
   };
+  const pageTowards = (towards: 'start' | 'end') => {
+    const list = listRef.current;
+    if (list) list.scrollLeft = pageScroll(list.scrollLeft, list.clientWidth, list.scrollWidth, FADE_PX, towards);
+  };
+  // The tab under the pointer: its close button shows, though the two are
+  // separate elements (the close button is no part of the tab).
+  const [hovered, setHovered] = useState<string | null>(null);
+  const hover = (id: string) => ({
+    onPointerEnter: () => setHovered(id),
+    onPointerLeave: () => setHovered((was) => (was === id ? null : was)),
+  });
 
   useEffect(() => {
     const list = listRef.current;
@@ -162,18 +178,22 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
   const draggedIndex = dragged === null ? -1 : tabs.findIndex((t) => t.id === dragged);
   const markerBefore = (i: number) => drop === i && i !== draggedIndex;
 
+  // The tab list holds the tabs alone; each close button sits beside its
+  // tab, outside the list, and is drawn over the tab's end: both groups lay
+  // out their children straight into the scrolling row, ordered tab, close,
+  // tab, close.
   return (
-    <div {...DRAG_HANDLE} class="titlebar-drag flex h-[44px] shrink-0 flex-col border-b border-border bg-background">
+    <nav {...DRAG_HANDLE} aria-label="Tab strip" class="titlebar-drag flex h-[44px] shrink-0 flex-col border-b border-border bg-background">
       <div {...DRAG_HANDLE} class="titlebar-drag ml-[78px] h-3 shrink-0" />
       <div class="ml-[78px] flex h-8 min-w-0 items-end">
+        {counts.start > 0 && <HiddenTabsButton side="start" count={counts.start} onClick={() => pageTowards('start')} />}
         <div
           ref={listRef}
-          role="tablist"
-          aria-label="Tabs"
           {...DRAG_HANDLE}
           class="titlebar-drag no-scrollbar relative flex h-8 min-w-0 flex-1 items-end gap-[2px] overflow-x-auto overflow-y-hidden"
           style={{ maskImage: fadeMask(hidden), WebkitMaskImage: fadeMask(hidden) }}
           data-hidden-tabs={[hidden.start && 'start', hidden.end && 'end'].filter(Boolean).join(' ') || undefined}
+          data-tab-row
           onScroll={measure}
           onWheel={(e) => {
             // A plain wheel turns the strip, which has no scroll bar of its own.
@@ -183,19 +203,37 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
             e.preventDefault();
           }}
         >
-          {tabs.map((tab, i) => (
-            <Tab
-              key={tab.id}
-              tab={tab}
-              active={tab.id === activeId}
-              dragged={tab.id === dragged}
-              marker={markerBefore(i)}
-              onPointerDown={(e) => onTabPointerDown(e, tab.id)}
-              onClose={() => onClose(tab.id)}
-            />
-          ))}
-          {drop === tabs.length && draggedIndex >= 0 && <DropMarker trailing />}
+          <div role="tablist" aria-label="Tabs" class="contents">
+            {tabs.map((tab, i) => (
+              <Tab
+                key={tab.id}
+                tab={tab}
+                order={2 * i}
+                active={tab.id === activeId}
+                hovered={tab.id === hovered}
+                dragged={tab.id === dragged}
+                marker={markerBefore(i)}
+                hover={hover(tab.id)}
+                onPointerDown={(e) => onTabPointerDown(e, tab.id)}
+                onClose={() => onClose(tab.id)}
+              />
+            ))}
+            {drop === tabs.length && draggedIndex >= 0 && <DropMarker trailing order={2 * tabs.length} />}
+          </div>
+          <div class="contents">
+            {tabs.map((tab, i) => (
+              <CloseButton
+                key={tab.id}
+                title={tab.title}
+                order={2 * i + 1}
+                shown={tab.id === activeId || tab.id === hovered}
+                hover={hover(tab.id)}
+                onClose={() => onClose(tab.id)}
+              />
+            ))}
+          </div>
         </div>
+        {counts.end > 0 && <HiddenTabsButton side="end" count={counts.end} onClick={() => pageTowards('end')} />}
         <button
           type="button"
           data-no-drag
@@ -208,32 +246,66 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
         </button>
         <div {...DRAG_HANDLE} class="titlebar-drag h-full w-14 shrink-0 sm:w-20" />
       </div>
-    </div>
+    </nav>
   );
 }
 
-function DropMarker({ trailing = false }: { trailing?: boolean }) {
+/** Says how many tabs an end of the strip hides; a press brings them into view. */
+function HiddenTabsButton({ side, count, onClick }: { side: 'start' | 'end'; count: number; onClick: () => void }) {
+  const where = side === 'start' ? 'on the left' : 'on the right';
+  const label = `Show ${count} hidden ${count === 1 ? 'tab' : 'tabs'} ${where}`;
+  return (
+    <button
+      type="button"
+      data-no-drag
+      data-hidden-count={side}
+      class="titlebar-no-drag mono mb-[2px] h-7 shrink-0 rounded-md px-1.5 text-[0.65rem] tabular-nums text-muted transition-colors hover:bg-surface-2 hover:text-foreground"
+      aria-label={label}
+      title={label}
+      onClick={onClick}
+    >
+      {side === 'start' ? `‹ ${count}` : `${count} ›`}
+    </button>
+  );
+}
+
+function DropMarker({ trailing = false, order }: { trailing?: boolean; order?: number }) {
   return (
     <span
       data-drop-marker
       aria-hidden="true"
+      style={order === undefined ? undefined : { order }}
       class={`pointer-events-none ${trailing ? 'relative h-5 self-center' : 'absolute -left-[2px] top-1.5 bottom-1.5'} w-[2px] shrink-0 rounded-full bg-foreground/80`}
     />
   );
 }
 
+interface Hover {
+  onPointerEnter: () => void;
+  onPointerLeave: () => void;
+}
+
+// Room at a tab's end for its close button: the button, 6 px before it and the tab's 10 px padding.
+const CLOSE_ROOM = 'pr-[32px]';
+
 function Tab({
   tab,
+  order,
   active,
+  hovered,
   dragged,
   marker,
+  hover,
   onPointerDown,
   onClose,
 }: {
   tab: TabState;
+  order: number;
   active: boolean;
+  hovered: boolean;
   dragged: boolean;
   marker: boolean;
+  hover: Hover;
   onPointerDown: (e: PointerEvent) => void;
   onClose: () => void;
 }) {
@@ -243,9 +315,11 @@ function Tab({
       aria-selected={active}
       data-tab-id={tab.id}
       data-no-drag
-      class={`titlebar-no-drag group relative flex h-8 min-w-[96px] max-w-[180px] shrink-0 cursor-default select-none items-center gap-1.5 rounded-t-lg px-[10px] transition-colors ${
-        active ? 'bg-surface-2 text-foreground' : 'text-muted hover:bg-surface'
+      style={{ order }}
+      class={`titlebar-no-drag relative flex h-8 min-w-[96px] max-w-[180px] shrink-0 cursor-default select-none items-center gap-1.5 rounded-t-lg pl-[10px] ${CLOSE_ROOM} transition-colors ${
+        active ? 'bg-surface-2 text-foreground' : hovered ? 'bg-surface text-muted' : 'text-muted'
       } ${dragged ? 'opacity-40' : ''}`}
+      {...hover}
       onPointerDown={onPointerDown}
       onAuxClick={(e) => {
         if (e.button === 1) {
@@ -261,23 +335,56 @@ function Tab({
       {marker && <DropMarker />}
       {tab.loading && <span class="mono shrink-0 text-[0.55rem] text-dim">…</span>}
       <span class="mono min-w-0 flex-1 truncate text-[0.7rem] tracking-wide">{tab.title}</span>
-      <button
-        type="button"
-        data-tab-close
-        data-no-drag
-        class={`titlebar-no-drag grid h-4 w-4 shrink-0 place-items-center rounded transition-opacity hover:bg-surface-2 ${
-          active ? 'opacity-100' : 'opacity-0 group-hover:opacity-100'
-        }`}
-        aria-label={`Close ${tab.title}`}
-        title="Close tab"
-        onPointerDown={(e) => e.stopPropagation()}
-        onClick={(e) => {
-          e.stopPropagation();
-          onClose();
-        }}
-      >
-        <CrossIcon />
-      </button>
     </div>
+  );
+}
+
+/**
+ * A tab's close button, laid over the end of its tab: pulled back by its own
+ * width, the 6 px before it and the 2 px gap, and keeping the tab's 10 px end
+ * padding after it, so the next tab starts where it would without it.
+ */
+function CloseButton({
+  title,
+  order,
+  shown,
+  hover,
+  onClose,
+}: {
+  title: string;
+  order: number;
+  shown: boolean;
+  hover: Hover;
+  onClose: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      data-tab-close
+      data-no-drag
+      style={{ order }}
+      class={`titlebar-no-drag relative -ml-[28px] mr-[10px] grid h-4 w-4 shrink-0 place-items-center self-center rounded transition-opacity hover:bg-surface-2 focus-visible:opacity-100 ${
+        shown ? 'opacity-100' : 'opacity-0'
+      }`}
+      aria-label={`Close ${title}`}
+      title="Close tab"
+      {...hover}
+      onPointerDown={(e) => e.stopPropagation()}
+      onAuxClick={(e) => {
+        if (e.button === 1) {
+          e.preventDefault();
+          onClose();
+        }
+      }}
+      onMouseDown={(e) => {
+        if (e.button === 1) e.preventDefault();
+      }}
+      onClick={(e) => {
+        e.stopPropagation();
+        onClose();
+      }}
+    >
+      <CrossIcon />
+    </button>
   );
 }

@@ -250,3 +250,41 @@ export function dropDestination(from: number, t: number, count: number): number 
   if (to === from || to < 0 || to >= count) return null;
   return to;
 }
+
+/** Where a tab lies inside the strip's scrolled content, in px. */
+export interface TabSpan {
+  left: number;
+  width: number;
+}
+
+/**
+ * How many tabs the strip hides at each end: those whose middle lies under
+ * the fade of an end that hides content (`fade` px wide), or beyond it.
+ */
+export function hiddenTabCounts(
+  spans: readonly TabSpan[],
+  scrollLeft: number,
+  viewWidth: number,
+  contentWidth: number,
+  fade: number,
+): { start: number; end: number } {
+  const startHides = scrollLeft > 1;
+  const endHides = scrollLeft + viewWidth < contentWidth - 1;
+  const from = scrollLeft + (startHides ? fade : 0);
+  const to = scrollLeft + viewWidth - (endHides ? fade : 0);
+  let start = 0;
+  let end = 0;
+  for (const { left, width } of spans) {
+    const middle = left + width / 2;
+    if (middle < from) start++;
+    else if (middle > to) end++;
+  }
+  return { start, end };
+}
+
+/** Where a press on an end's hidden-tabs button scrolls to: about a view's width of tabs towards that end. */
+export function pageScroll(scrollLeft: number, viewWidth: number, contentWidth: number, fade: number, towards: 'start' | 'end'): number {
+  const step = Math.max(viewWidth - 2 * fade, viewWidth / 2);
+  const max = Math.max(0, contentWidth - viewWidth);
+  return Math.min(max, Math.max(0, towards === 'start' ? scrollLeft - step : scrollLeft + step));
+}

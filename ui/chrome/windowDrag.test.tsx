@@ -121,10 +121,10 @@ describe("the chrome's handles", () => {
     ];
     const strip = mount(<TabStrip tabs={tabs} activeId="a" onSelect={noop} onClose={noop} onMove={noop} onNew={noop} />);
     const handles = [...strip.querySelectorAll(`[${DRAG_REGION_ATTR}]`)];
-    // The outer container, its top band, the tab list and the right-hand spacer.
+    // The outer container, its top band, the tab row and the right-hand spacer.
     expect(handles).toHaveLength(4);
     for (const handle of handles) expect(handle.classList.contains('titlebar-drag')).toBe(true);
-    expect(press(strip.querySelector('[role="tablist"]')!).requests).toEqual(['shell:window.start_dragging']);
+    expect(press(strip.querySelector('[data-tab-row]')!).requests).toEqual(['shell:window.start_dragging']);
     const title = [...strip.querySelectorAll('[data-tab-id="b"] span')].find((s) => s.textContent === 'Registry')!;
     expect(press(title).requests).toEqual([]);
     expect(press(strip.querySelector('[data-tab-id="b"]')!).requests).toEqual([]);

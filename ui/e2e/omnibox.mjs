@@ -234,21 +234,14 @@ test('"Name this realm…" names the realm a tab shows and says which one wins',
     await p.waitForFunction(() => document.querySelector('[data-name-outcome]')?.textContent === 'Typing weather opens the registry term weather now.');
     for (const f of await audit(p, '[role="dialog"]')) assert.fail(`with the dialog open: ${f}`);
 
-    // A label a built-in page answers to is allowed; the backend says the page wins.
+    // A label a built-in page answers to can never open the name: it is refused before saving.
     await label.fill('help');
-    await p.waitForFunction(() => document.querySelector('[data-name-outcome]')?.textContent === 'Typing help opens the built-in help page now.');
-    await dialog.getByRole('button', { name: 'Save' }).click();
-    await dialog.locator('[data-name-verdict]').waitFor();
-    assert.equal(await dialog.locator('[data-name-saved]').textContent(), 'Saved help → vorn://weather.vorn/.');
-    assert.equal(await dialog.locator('[data-name-verdict]').textContent(), 'Typing help still opens the built-in help page, which answers before your name.');
-    await dialog.getByRole('button', { name: 'Done' }).click();
+    assert.equal(await dialog.locator('[data-name-notice]').textContent(), '“help” always opens the built-in help page, so a name of yours would never answer to it.');
+    assert.ok(await dialog.getByRole('button', { name: 'Save' }).isDisabled());
 
-    // An error is shown as it comes and the typed label stays.
-    await action.click();
+    // An error is shown as it comes and the typed label stays; a blank label is not offered.
     await label.fill('   ');
-    await dialog.getByRole('button', { name: 'Save' }).click();
-    assert.equal(await dialog.getByRole('alert').textContent(), 'empty label');
-    assert.equal(await label.inputValue(), '   ');
+    assert.ok(await dialog.getByRole('button', { name: 'Save' }).isDisabled());
     await p.evaluate(() => (window.__failNames = 'names.toml: Permission denied'));
     await label.fill('car');
     await dialog.getByRole('button', { name: 'Save' }).click();
@@ -259,8 +252,6 @@ test('"Name this realm…" names the realm a tab shows and says which one wins',
     await dialog.locator('[data-name-verdict]').waitFor();
     assert.equal(await dialog.locator('[data-name-verdict]').textContent(), 'Typing car opens your name.');
     assert.deepEqual(await shellCalls(p, 'set_name'), [
-      { label: 'help', origin: 'vorn://weather.vorn/' },
-      { label: '   ', origin: 'vorn://weather.vorn/' },
       { label: 'car', origin: 'vorn://weather.vorn/' },
       { label: 'car', origin: 'vorn://weather.vorn/' },
     ]);

@@ -619,16 +619,18 @@ const GALLERY = [
   ['shop', 'shop -> nike air jordans', 'shop', (page) => page.locator('[data-realm-badges="shop"]').waitFor()],
 ];
 
+// Besides every serious or critical finding, these say the window's structure
+// is wrong whatever their impact: content outside any landmark, controls
+// nested in controls, a name that does not hold the text shown.
+const STRUCTURE_RULES = ['region', 'nested-interactive', 'label-content-name-mismatch', 'aria-required-children', 'aria-required-parent'];
+
 async function audit(page) {
   await page.addScriptTag({ path: AXE });
-  return page.evaluate(async () => {
-    const page = await window.axe.run(document.querySelector('[data-page-area]'), { resultTypes: ['violations'] });
-    // The chrome's header and footer too. The wallet button keeps its fixed
-    // accessible name, which names the balance figure rather than repeating it.
-    const chrome = await window.axe.run({ include: [['header'], ['footer']] }, { resultTypes: ['violations'], rules: { 'label-content-name-mismatch': { enabled: false } } });
-    const r = { violations: [...page.violations, ...chrome.violations] };
+  return page.evaluate(async (structure) => {
+    // The whole window: tab strip, header, page and footer.
+    const r = await window.axe.run(document, { resultTypes: ['violations'] });
     return r.violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical' || structure.includes(v.id))
       .map(
         (v) =>
           `${v.id} (${v.impact}): ${v.nodes
@@ -636,7 +638,7 @@ async function audit(page) {
             .slice(0, 4)
             .join(', ')}`,
       );
-  });
+  }, STRUCTURE_RULES);
 }
 
 test('no serious accessibility faults on any page, in either theme', async () => {

@@ -272,7 +272,8 @@ test('the address field asks for no spelling help, in attributes every engine re
 test('a full tab strip shows that tabs are hidden and keeps the active tab in view', () =>
   withPage(open({ viewport: { width: 720, height: 480 } }), async (t) => {
     const p = t.page;
-    const list = p.getByRole('tablist', { name: 'Tabs' });
+    // The scrolling row that holds the tab list (and the close buttons beside its tabs).
+    const list = p.locator('[data-tab-row]');
     // Where the active tab sits inside the strip, and which ends hide tabs.
     // The strip scrolls after the switch has drawn: wait for the ends it
     // should then hide before measuring.
@@ -306,6 +307,34 @@ test('a full tab strip shows that tabs are hidden and keeps the active tab in vi
     await p.waitForFunction(() => document.querySelectorAll('[role="tab"]').length === 21);
     let v = await viewOnceHiding('start');
     clearOfFades(v, 'the new last tab');
+    // The hidden end says how many tabs it hides: at least those wholly out of view.
+    const counted = async (side) => {
+      const button = p.locator(`[data-hidden-count="${side}"]`);
+      await button.waitFor();
+      const label = await button.getAttribute('aria-label');
+      const m = /^Show (\d+) hidden tabs? on the (left|right)$/.exec(label);
+      assert.ok(m && m[2] === (side === 'start' ? 'left' : 'right'), label);
+      assert.equal(await button.textContent(), side === 'start' ? `‹ ${m[1]}` : `${m[1]} ›`);
+      return Number(m[1]);
+    };
+    const outOfView = (side) =>
+      list.evaluate((el, s) => {
+        const strip = el.getBoundingClientRect();
+        return [...el.querySelectorAll('[role="tab"]')].filter((t) => {
+          const r = t.getBoundingClientRect();
+          return s === 'start' ? r.right <= strip.left : r.left >= strip.right;
+        }).length;
+      }, side);
+    const hiddenAtStart = await counted('start');
+    assert.ok(hiddenAtStart >= (await outOfView('start')) && hiddenAtStart > 0 && hiddenAtStart < 21, `${hiddenAtStart} counted`);
+    assert.equal(await p.locator('[data-hidden-count="end"]').count(), 0);
+    // A press on it brings hidden tabs into view: fewer are hidden at the start.
+    await p.locator('[data-hidden-count="start"]').click();
+    await p.waitForFunction((n) => {
+      const label = document.querySelector('[data-hidden-count="start"]')?.getAttribute('aria-label') ?? 'Show 0';
+      return Number(/\d+/.exec(label)[0]) < n;
+    }, hiddenAtStart);
+    assert.ok((await counted('end')) > 0, 'the tabs scrolled out at the end are counted there');
     await p.keyboard.press('Control+1');
     v = await viewOnceHiding('end');
     clearOfFades(v, 'the first tab after Ctrl+1');

@@ -60,7 +60,7 @@ async function addAuthenticator(cdp) {
   return authenticatorId;
 }
 
-const balanceButton = (page) => page.getByRole('button', { name: 'VORN light wallet balance' });
+const balanceButton = (page) => page.getByRole('button', { name: /^VORN .* light wallet balance/ });
 const panel = (page) => page.getByRole('dialog', { name: 'Light wallet' });
 const button = (page, name) => panel(page).getByRole('button', { name, exact: true });
 const errorLine = (page) => panel(page).getByRole('alert');
@@ -92,7 +92,7 @@ const test = (name, fn) => tests.push({ name, fn });
 test('a passkey wallet: create, receive, demo credit, send, lock, unlock, wipe', () =>
   withPage(open(), async (t) => {
     await addAuthenticator(t.cdp);
-    assert.equal(await balanceButton(t.page).textContent(), 'VORN0');
+    assert.equal(await balanceButton(t.page).textContent(), 'VORN 0');
     assert.equal(await balanceButton(t.page).getAttribute('title'), 'VORN light wallet — send & receive');
     await openPanel(t.page);
     assert.equal(await balanceButton(t.page).getAttribute('aria-expanded'), 'true');
@@ -222,7 +222,7 @@ test('a version-1 document shows its balance and is rewritten as version 2 at un
     await t.page.evaluate(([k, v]) => localStorage.setItem(k, v), [STORAGE_KEY, JSON.stringify(v1)]);
     await t.page.reload();
     await balanceButton(t.page).waitFor();
-    await t.page.waitForFunction(() => document.querySelector('[aria-label="VORN light wallet balance"]')?.textContent === 'VORN25.00');
+    await t.page.waitForFunction(() => document.querySelector('[data-wallet-pill]')?.textContent === 'VORN 25.00');
     await openPanel(t.page);
     await button(t.page, 'Unlock with passkey').click();
     assert.equal(await panel(t.page).getByTestId('wallet-address').textContent(), KNOWN_ADDRESS);

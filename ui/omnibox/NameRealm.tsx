@@ -1,9 +1,11 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { navigate, setName } from '../bridge/commands';
+import { listNameEntries, navigate, setName } from '../bridge/commands';
+import type { NameEntry } from '../bridge/types';
+import { trapTab } from '../hooks/focusTrap';
 import { useDismiss } from '../hooks/useDismiss';
 import { useKeyedState } from '../hooks/useKeyedState';
 import type { TabState } from '../chrome/tabState';
-import { opensNow, realmToName, winnerAfterSave } from './naming';
+import { labelRefusal, opensNow, overwriteNotice, overwriteOf, realmToName, storedLabel, winnerAfterSave } from './naming';
 import type { RealmName } from './naming';
 
 // Asking `navigate` for every letter of the label would be wasteful.
@@ -15,20 +17,41 @@ function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => v
   const [label, setLabel] = useState(realm.label);
   const [phase, setPhase] = useState<Phase>({ step: 'editing', error: null });
   const [outcome, setOutcome] = useState<string | null>(null);
+  // The names already saved, to say what a label points to before replacing it.
+  const [names, setNames] = useState<NameEntry[]>([]);
   const field = useRef<HTMLInputElement>(null);
+  const done = useRef<HTMLButtonElement>(null);
   const asked = useRef(0);
 
   useEffect(() => {
     field.current?.focus();
     field.current?.select();
+    let current = true;
+    listNameEntries().then(
+      (list) => current && setNames(list),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
   }, []);
 
-  // What the label opens as things stand, straight from the backend.
+  // Saved: the focus goes on to the one control left, "Done".
+  useEffect(() => {
+    if (phase.step === 'saved') done.current?.focus();
+  }, [phase.step]);
+
+  const refusal = labelRefusal(label);
+  const overwrite = overwriteOf(label, realm.origin, names);
+  const canSave = phase.step === 'editing' && storedLabel(label).length > 0 && refusal === null && overwrite.kind !== 'same';
+
+  // What the label opens as things stand, straight from the backend; a label
+  // that can never open a name has nothing to ask about.
   useEffect(() => {
     const wanted = label.trim();
     const ticket = ++asked.current;
     setOutcome(null);
-    if (wanted.length === 0) return;
+    if (wanted.length === 0 || refusal !== null) return;
     const timer = setTimeout(() => {
       navigate(wanted)
         .then((result) => ticket === asked.current && setOutcome(opensNow(wanted, result.hit)))
@@ -45,6 +68,7 @@ function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => v
       setPhase({ step: 'editing', error: answer.error });
       return;
     }
+    setNames(answer.names);
     asked.current++;
     let verdict = '';
     try {
@@ -55,20 +79,23 @@ function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => v
     setPhase({ step: 'saved', label: wanted, verdict });
   };
 
+  const notice = refusal ?? overwriteNotice(label, overwrite);
   return (
     <div
       role="dialog"
+      aria-modal="true"
       aria-labelledby="name-realm-title"
       data-no-drag
-      class="titlebar-no-drag absolute right-0 top-full z-50 mt-2 w-[min(24rem,calc(100vw-1.5rem))] rounded-xl border border-border bg-chrome p-4 text-foreground shadow-2xl shadow-black/60 backdrop-blur-xl"
+      class="titlebar-no-drag chrome-solid absolute right-0 top-full z-50 mt-2 w-[min(24rem,calc(100vw-1.5rem))] rounded-xl border border-border p-4 text-foreground shadow-2xl shadow-black/60 backdrop-blur-xl"
+      onKeyDown={(e) => trapTab(e, e.currentTarget as HTMLElement)}
     >
       <h2 id="name-realm-title" class="mono text-[0.65rem] uppercase tracking-[0.2em] text-muted">
         Name this realm
       </h2>
       {phase.step === 'saved' ? (
         <div data-no-drag class="titlebar-no-drag mt-3 text-sm">
-          <p role="status" data-name-saved>
-            Saved <span class="mono">{phase.label}</span> → <span class="mono">{realm.origin}</span>.
+          <p role="status" data-name-saved class="break-words">
+            Saved <span class="mono">{phase.label}</span> → <span class="mono break-all">{realm.origin}</span>.
           </p>
           {phase.verdict && (
             <p class="mt-2 text-muted" data-name-verdict>
@@ -76,7 +103,7 @@ function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => v
             </p>
           )}
           <div class="mt-4 flex justify-end">
-            <button type="button" class="rounded-full border border-border px-4 py-1.5 hover:bg-surface-2" onClick={onClose}>
+            <button ref={done} type="button" class="rounded-full border border-border px-4 py-1.5 hover:bg-surface-2" onClick={onClose}>
               Done
             </button>
           </div>
@@ -87,7 +114,7 @@ function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => v
           class="titlebar-no-drag mt-3 text-sm"
           onSubmit={(e) => {
             e.preventDefault();
-            if (phase.step !== 'saving') void save();
+            if (canSave) void save();
           }}
         >
           <label class="block text-muted" for="name-realm-label">
@@ -101,13 +128,23 @@ function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => v
             spellcheck={false}
             autocapitalize="off"
             autocomplete="off"
+            aria-invalid={refusal !== null}
+            aria-describedby="name-realm-notice"
             class="mono mt-1 w-full rounded-lg border border-border bg-surface px-3 py-1.5 text-foreground outline-none focus:border-foreground/30"
             onInput={(e) => setLabel((e.currentTarget as HTMLInputElement).value)}
           />
           <p class="mt-2 text-[0.75rem] text-muted">
             Points to <span class="mono break-all text-muted">{realm.origin}</span>
           </p>
-          <p class="mt-2 min-h-[1.25rem] text-[0.75rem] text-muted" aria-live="polite" data-name-outcome>
+          <p
+            id="name-realm-notice"
+            class={`mt-2 min-h-[1.25rem] break-words text-[0.75rem] ${refusal !== null ? 'text-danger' : 'text-muted'}`}
+            aria-live="polite"
+            data-name-notice={refusal !== null ? 'refused' : overwrite.kind}
+          >
+            {notice}
+          </p>
+          <p class="mt-1 min-h-[1.25rem] break-words text-[0.75rem] text-muted" aria-live="polite" data-name-outcome>
             {outcome}
           </p>
           {phase.step === 'editing' && phase.error !== null && (
@@ -121,10 +158,10 @@ function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => v
             </button>
             <button
               type="submit"
-              disabled={phase.step === 'saving'}
+              disabled={!canSave}
               class="rounded-full border border-foreground bg-foreground px-4 py-1.5 text-background disabled:opacity-50"
             >
-              Save
+              {overwrite.kind === 'replace' ? 'Replace' : 'Save'}
             </button>
           </div>
         </form>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ResolveHit } from '../bridge/types';
-import { realmToName, winnerAfterSave } from './naming';
+import { labelRefusal, overwriteNotice, overwriteOf, realmToName, winnerAfterSave } from './naming';
 
 const compute: ResolveHit = {
   kind: 'nolt',
@@ -43,5 +43,38 @@ describe('winnerAfterSave', () => {
   ])('%s', (_name, hit, expected) => {
     const label = 'label' in hit ? hit.label : '';
     expect(winnerAfterSave(label, hit)).toBe(expected);
+  });
+});
+
+describe('labelRefusal', () => {
+  it.each<[string, string, string | null]>([
+    ['a realm name is fine', 'car', null],
+    ['typed with capitals and blanks, stored as car', '  Car ', null],
+    ['nothing typed yet says nothing', '   ', null],
+    ['a dot', 'my.weather', '“my.weather” can never be opened by typing it: a realm name is one word, without dots.'],
+    ['letters outside a to z', 'سوق', '“سوق” can never be opened by typing it: a realm name uses only the letters a–z, digits and “-”.'],
+    ['an emoji', '🚗car', '“🚗car” can never be opened by typing it: a realm name uses only the letters a–z, digits and “-”.'],
+    ['a hyphen at an end', 'car-', '“car-” can never be opened by typing it: a realm name starts and ends with a letter or a digit.'],
+    ['too long', 'a'.repeat(64), `“${'a'.repeat(64)}” can never be opened by typing it: a realm name has at most 63 characters.`],
+    ['a built-in page', 'help', '“help” always opens the built-in help page, so a name of yours would never answer to it.'],
+    ['another label of a built-in page, typed in capitals', 'DOCS', '“docs” always opens the built-in help page, so a name of yours would never answer to it.'],
+    ['the built-in search term', 'nolt', '“nolt” always opens the built-in registry search, so a name of yours would never answer to it.'],
+  ])('%s', (_name, label, expected) => {
+    expect(labelRefusal(label)).toBe(expected);
+  });
+});
+
+describe('overwriteOf and overwriteNotice', () => {
+  const names = [
+    { label: 'car', origin: 'vorn://garage.vorn/' },
+    { label: 'lab', origin: '' },
+  ];
+  it.each<[string, string, string, string | null]>([
+    ['a new label', 'bike', 'vorn://garage.vorn/', null],
+    ['the same label and origin', ' Car ', 'vorn://garage.vorn/', '“car” already points here.'],
+    ['a label pointing elsewhere', 'car', 'vorn://weather.vorn/', '“car” points to vorn://garage.vorn/ now; saving replaces it.'],
+    ['a label with no origin', 'lab', 'vorn://weather.vorn/', '“lab” points to no origin now; saving replaces it.'],
+  ])('%s', (_name, label, origin, expected) => {
+    expect(overwriteNotice(label, overwriteOf(label, origin, names))).toBe(expected);
   });
 });

@@ -1,19 +1,22 @@
-import { useEffect, useId, useState } from 'preact/hooks';
+import { useEffect, useId, useMemo, useRef, useState } from 'preact/hooks';
 import { listNameEntries, removeName, setName } from '../bridge/commands';
 import type { NameEntry, NamesAnswer } from '../bridge/types';
 import { visitHistory, HISTORY_LIMIT } from '../omnibox/history';
+import { NAMES_PAGE_SIZE, namesView, rangeText } from './namesList';
 
 const smallButton =
-  'rounded-full border border-border px-3 py-1 text-[0.7rem] text-muted transition-colors hover:bg-surface-2 disabled:opacity-50';
+  'shrink-0 rounded-full border border-border px-3 py-1 text-[0.7rem] text-muted transition-colors hover:bg-surface-2 disabled:opacity-50';
 
 function NameRow({
   entry,
   busy,
   onChange,
+  onRemove,
 }: {
   entry: NameEntry;
   busy: boolean;
   onChange: (change: () => Promise<NamesAnswer>) => Promise<boolean>;
+  onRemove: (entry: NameEntry) => void;
 }) {
   const [editing, setEditing] = useState<string | null>(null);
   const fieldId = useId();
@@ -29,7 +32,7 @@ function NameRow({
             if (await onChange(() => setName(entry.label, editing))) setEditing(null);
           }}
         >
-          <label class="mono text-sm text-foreground" for={fieldId}>
+          <label class="mono min-w-0 max-w-full break-all text-sm text-foreground" for={fieldId}>
             {entry.label}
           </label>
           <input
@@ -39,7 +42,7 @@ function NameRow({
             spellcheck={false}
             autocapitalize="off"
             autocomplete="off"
-            class="mono min-w-0 flex-1 rounded-md border border-border bg-surface px-2 py-1 text-[0.8rem] text-foreground outline-none focus:border-foreground/30"
+            class="mono min-w-[8rem] flex-1 rounded-md border border-border bg-surface px-2 py-1 text-[0.8rem] text-foreground outline-none focus:border-foreground/30"
             onInput={(e) => setEditing((e.currentTarget as HTMLInputElement).value)}
           />
           <button type="submit" class={smallButton} disabled={busy}>
@@ -52,31 +55,60 @@ function NameRow({
       </li>
     );
   }
+  // A label of any length wraps; a long origin is cut, its whole text in the tooltip.
   return (
     <li class="flex items-center gap-3 rounded-lg border border-border bg-background px-3 py-2" data-name={entry.label}>
-      <span class="mono text-sm text-foreground">{entry.label}</span>
-      <span class="mono min-w-0 flex-1 truncate text-[0.75rem] text-muted">{entry.origin}</span>
+      <div class="min-w-0 flex-1">
+        <p class="mono break-all text-sm text-foreground" title={entry.label}>
+          {entry.label}
+        </p>
+        <p class="mono truncate text-[0.75rem] text-muted" title={entry.origin}>
+          {entry.origin}
+        </p>
+      </div>
       <button type="button" class={smallButton} aria-label={`Edit ${entry.label}`} onClick={() => setEditing(entry.origin)}>
         Edit
       </button>
-      <button
-        type="button"
-        class={smallButton}
-        aria-label={`Remove ${entry.label}`}
-        disabled={busy}
-        onClick={() => void onChange(() => removeName(entry.label))}
-      >
+      <button type="button" class={smallButton} aria-label={`Remove ${entry.label}`} disabled={busy} onClick={() => onRemove(entry)}>
         Remove
       </button>
     </li>
   );
 }
 
-/** Every local name with its origin, each to edit or remove. */
+/** Said after a removal, with the one way back. */
+function RemovedNotice({ entry, busy, onUndo }: { entry: NameEntry; busy: boolean; onUndo: () => void }) {
+  const undo = useRef<HTMLButtonElement>(null);
+  // The row whose button had the focus is gone: the focus goes to Undo.
+  useEffect(() => undo.current?.focus(), [entry]);
+  return (
+    <div class="mt-3 flex items-center gap-3 rounded-md border border-border bg-background px-3 py-2 text-[0.75rem]" data-name-removed>
+      <p role="status" class="min-w-0 flex-1 break-all">
+        Removed <span class="mono text-foreground">{entry.label}</span>
+        {entry.origin ? (
+          <>
+            {' '}
+            → <span class="mono">{entry.origin}</span>
+          </>
+        ) : null}
+        .
+      </p>
+      <button ref={undo} type="button" class={smallButton} disabled={busy} onClick={onUndo}>
+        Undo
+      </button>
+    </div>
+  );
+}
+
+/** Every local name with its origin, each to edit or remove; a page at a time, with a filter. */
 export function YourNames() {
   const [names, setNames] = useState<NameEntry[] | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
+  const [removed, setRemoved] = useState<NameEntry | null>(null);
+  const [filter, setFilter] = useState('');
+  const [page, setPage] = useState(0);
+  const filterId = useId();
 
   useEffect(() => {
     let current = true;
@@ -103,6 +135,24 @@ export function YourNames() {
     return true;
   };
 
+  const remove = async (entry: NameEntry) => {
+    if (await change(() => removeName(entry.label))) setRemoved(entry);
+  };
+  // Puts back exactly the entry that was removed.
+  const undo = async () => {
+    if (removed !== null && (await change(() => setName(removed.label, removed.origin)))) setRemoved(null);
+  };
+  const edit = async (run: () => Promise<NamesAnswer>) => {
+    const ok = await change(run);
+    if (ok) setRemoved(null);
+    return ok;
+  };
+
+  const all = names ?? [];
+  const view = useMemo(() => namesView(all, filter, page), [all, filter, page]);
+  const filtered = filter.trim().length > 0;
+  const paged = all.length > NAMES_PAGE_SIZE;
+
   return (
     <>
       <p>
@@ -114,16 +164,52 @@ export function YourNames() {
           {error}
         </p>
       )}
+      {removed !== null && <RemovedNotice entry={removed} busy={busy} onUndo={() => void undo()} />}
+      {paged && (
+        <div class="mt-4 flex flex-wrap items-center gap-2">
+          <label class="text-[0.75rem]" for={filterId}>
+            Find a name
+          </label>
+          <input
+            id={filterId}
+            type="search"
+            value={filter}
+            spellcheck={false}
+            autocapitalize="off"
+            autocomplete="off"
+            class="mono min-w-[8rem] flex-1 rounded-md border border-border bg-background px-2 py-1 text-[0.8rem] text-foreground outline-none focus:border-foreground/30"
+            onInput={(e) => {
+              setFilter((e.currentTarget as HTMLInputElement).value);
+              setPage(0);
+            }}
+          />
+        </div>
+      )}
       {names === null || names.length === 0 ? (
         <p class="mt-4" data-no-names>
           No names yet. Use “Name this realm…” beside the address field.
         </p>
       ) : (
-        <ul class="mt-4 space-y-2" aria-label="Your names">
-          {names.map((entry) => (
-            <NameRow key={entry.label} entry={entry} busy={busy} onChange={change} />
-          ))}
-        </ul>
+        <>
+          <ul class="mt-4 space-y-2" aria-label="Your names">
+            {view.rows.map((entry) => (
+              <NameRow key={entry.label} entry={entry} busy={busy} onChange={edit} onRemove={(e) => void remove(e)} />
+            ))}
+          </ul>
+          {(paged || filtered) && (
+            <nav class="mt-3 flex items-center gap-2" aria-label="Pages of your names">
+              <button type="button" class={smallButton} disabled={view.page === 0} onClick={() => setPage(view.page - 1)}>
+                Previous
+              </button>
+              <span class="mono min-w-0 flex-1 text-center text-[0.7rem]" aria-live="polite" data-names-range>
+                {rangeText(view, all.length, filtered)}
+              </span>
+              <button type="button" class={smallButton} disabled={view.page >= view.pages - 1} onClick={() => setPage(view.page + 1)}>
+                Next
+              </button>
+            </nav>
+          )}
+        </>
       )}
     </>
   );

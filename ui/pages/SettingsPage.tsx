@@ -44,8 +44,8 @@ function TermList({ terms }: { terms: TermRecord[] | null }) {
     <ul class="mt-6 space-y-2" aria-label="Network terms">
       {terms.map((t) => (
         <li key={termKey(t)} class="rounded-lg border border-border bg-background px-3 py-2">
-          <div class="flex items-baseline gap-2">
-            <span class="mono text-sm text-foreground">{t.term}</span>
+          <div class="flex flex-wrap items-baseline gap-x-2">
+            <span class="mono min-w-0 break-all text-sm text-foreground">{t.term}</span>
             <span class="text-[0.65rem] text-dim">
               {t.handler} · {t.source}
             </span>

@@ -2,6 +2,7 @@ import { useRef } from 'preact/hooks';
 import { useDismiss } from '../hooks/useDismiss';
 import { WalletPanel } from './WalletPanel';
 import { WalletPill } from './WalletPill';
+import { pillFigure, pillProblem } from './panelState';
 import { usePanel } from './usePanel';
 
 /** The header's balance pill; it opens the light-wallet panel anchored under it. */
@@ -11,10 +12,9 @@ export function WalletButton() {
   const { open } = panel.state;
   useDismiss(open, anchor, { onOutside: panel.dismissOutside, onEscape: panel.close });
 
-  const label = panel.balanceLabel === '—' ? '0' : panel.balanceLabel;
   return (
     <div ref={anchor} data-no-drag class="titlebar-no-drag legible relative">
-      <WalletPill label={label} open={open} onClick={panel.toggle} />
+      <WalletPill label={pillFigure(panel.state)} problem={pillProblem(panel.state)} open={open} onClick={panel.toggle} />
       {open && <WalletPanel panel={panel} />}
     </div>
   );

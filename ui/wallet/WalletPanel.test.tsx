@@ -36,7 +36,7 @@ async function mount(shell?: FakeShell) {
   await act(() => render(<WalletButton />, root));
   await settle();
 }
-const balanceButton = () => root.querySelector<HTMLButtonElement>('button[aria-label="VORN light wallet balance"]')!;
+const balanceButton = () => root.querySelector<HTMLButtonElement>('button[data-wallet-pill]')!;
 const dialog = () => root.querySelector<HTMLElement>('[role="dialog"][aria-label="Light wallet"]');
 const buttonNamed = (name: string) => [...(dialog()?.querySelectorAll('button') ?? [])].find((b) => b.textContent === name);
 async function openPanel() {
@@ -114,7 +114,9 @@ describe('the faces while locked', () => {
   ])('%s', async (_name, arrange, figure, action) => {
     arrange();
     await mount();
-    expect(balanceButton().textContent).toBe(`VORN${figure}`);
+    expect(balanceButton().textContent).toBe(`VORN ${figure}`);
+    // The name begins with the text the button shows.
+    expect(balanceButton().getAttribute('aria-label')).toBe(`VORN ${figure} light wallet balance`);
     expect(balanceButton().getAttribute('aria-expanded')).toBe('false');
     await openPanel();
     expect(balanceButton().getAttribute('aria-expanded')).toBe('true');
@@ -131,11 +133,17 @@ describe('the faces while locked', () => {
     shell.file = '{"version": 2, "addr';
     await mount(shell);
     await openPanel();
-    expect(balanceButton().textContent).toBe('VORN0');
+    // Not an empty wallet: its balance is unknown, and the button says why.
+    expect(balanceButton().textContent).toBe('VORN —');
+    expect(balanceButton().getAttribute('aria-label')).toBe('VORN — light wallet balance: the wallet file cannot be read');
     expect(dialog()!.textContent).toContain('The wallet file cannot be read');
     expect(dialog()!.textContent).not.toMatch(/locked with a passkey|Unlock/);
+    // Whether it was locked with a passkey or a passphrase cannot be read either.
+    expect(dialog()!.textContent).toContain('forget your passkey or passphrase →');
     expect(dialog()!.querySelectorAll('button.btn-primary')).toHaveLength(0);
-    const openFolder = [...dialog()!.querySelectorAll<HTMLButtonElement>('button.btn')].find((b) => b.textContent === 'Open folder…')!;
+    const folderButtons = [...dialog()!.querySelectorAll<HTMLButtonElement>('button')].filter((b) => b.textContent === 'Open folder…');
+    expect(folderButtons).toHaveLength(1);
+    const openFolder = folderButtons[0]!;
     await act(() => openFolder.click());
     await settle();
     expect(shell.calls.map((c) => c.command)).toContain('light_wallet_reveal');

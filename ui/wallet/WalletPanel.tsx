@@ -1,7 +1,7 @@
 import type { LightWalletInfo } from '../bridge/types';
 import { Face } from './faces';
 import { TextButton } from './parts';
-import { locksWithPassphrase } from './panelState';
+import { lockWord, revealPlace, type LockWord } from './panelState';
 import type { Panel } from './usePanel';
 
 export function storageNote(info: LightWalletInfo): string {
@@ -12,7 +12,7 @@ export function storageNote(info: LightWalletInfo): string {
   return 'Keys live in a local folder on this computer.';
 }
 
-function Warning({ icloud, passphrase }: { icloud: boolean; passphrase: boolean }) {
+function Warning({ icloud, lock }: { icloud: boolean; lock: LockWord }) {
   return (
     <p
       data-no-drag
@@ -22,7 +22,7 @@ function Warning({ icloud, passphrase }: { icloud: boolean; passphrase: boolean 
       <b data-no-drag class="titlebar-no-drag font-semibold">
         this device
       </b>
-      {icloud ? ' (backed by iCloud Drive)' : ''}. Lose the device or forget your {passphrase ? 'passphrase' : 'passkey'} →{' '}
+      {icloud ? ' (backed by iCloud Drive)' : ''}. Lose the device or forget your {lock} →{' '}
       <b data-no-drag class="titlebar-no-drag font-semibold">
         lose your VORN
       </b>
@@ -31,7 +31,7 @@ function Warning({ icloud, passphrase }: { icloud: boolean; passphrase: boolean 
   );
 }
 
-function StorageBox({ info, onReveal }: { info: LightWalletInfo; onReveal: () => void }) {
+function StorageBox({ info, onReveal }: { info: LightWalletInfo; onReveal: (() => void) | null }) {
   const small = 'titlebar-no-drag mono break-all text-[0.65rem] text-muted';
   return (
     <div data-no-drag class="titlebar-no-drag flex flex-col gap-1 rounded-lg border border-border bg-surface px-3 py-2">
@@ -54,7 +54,7 @@ function StorageBox({ info, onReveal }: { info: LightWalletInfo; onReveal: () =>
       <span data-no-drag class="titlebar-no-drag text-[0.7rem] text-muted">
         {storageNote(info)}
       </span>
-      {!info.icloud && info.platform !== 'web' && (
+      {onReveal !== null && (
         <div data-no-drag class="titlebar-no-drag -ml-2">
           <TextButton onClick={onReveal}>Open folder…</TextButton>
         </div>
@@ -85,8 +85,8 @@ export function WalletPanel({ panel }: { panel: Panel }) {
         <TextButton onClick={panel.close}>Dismiss</TextButton>
       </div>
       <div data-no-drag class="titlebar-no-drag flex flex-col gap-3 px-4 py-3">
-        <Warning icloud={state.info?.icloud === true} passphrase={locksWithPassphrase(state)} />
-        {state.info && <StorageBox info={state.info} onReveal={panel.reveal} />}
+        <Warning icloud={state.info?.icloud === true} lock={lockWord(state)} />
+        {state.info && <StorageBox info={state.info} onReveal={revealPlace(state) === 'storage' ? panel.reveal : null} />}
         {state.error && (
           <p data-no-drag role="alert" class="titlebar-no-drag rounded-md bg-danger/10 px-3 py-2 text-[0.75rem] text-danger">
             {state.error}

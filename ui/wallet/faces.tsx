@@ -1,6 +1,7 @@
 import type { OpenWallet } from './document';
 import { formatAmount } from './format';
 import { Button, Caption, Field, Notice, PrimaryButton, TextButton } from './parts';
+import { revealPlace } from './panelState';
 import type { Face as FaceState, StoredLock } from './panelState';
 import type { Panel } from './usePanel';
 
@@ -85,7 +86,7 @@ function UnlockFace({ panel, lock }: { panel: Panel; lock: StoredLock }) {
   const { busy, passkeys, fields, info } = panel.state;
   const icloud = info?.icloud === true;
   if (lock === 'unreadable') {
-    const folder = info !== null && info.platform !== 'web';
+    const folder = revealPlace(panel.state) === 'notice';
     return (
       <>
         <Notice>{folder ? UNREADABLE_FILE : UNREADABLE_BROWSER_COPY}</Notice>

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LightWalletInfo } from '../bridge/types';
-import { OpenWallet } from './document';
-import { balanceLabel, initialPanel, panelReducer, type PanelAction, type PanelState } from './panelState';
+import { OpenWallet, PASSPHRASE_LOCK } from './document';
+import { balanceLabel, initialPanel, lockWord, panelReducer, pillFigure, pillProblem, revealPlace, type PanelAction, type PanelState } from './panelState';
 import { SAMPLE_DOCUMENT } from './testing';
 
 const DOC = SAMPLE_DOCUMENT;
@@ -98,5 +98,33 @@ describe('panelReducer', () => {
 
   it('starts on the passphrase form where there are no passkeys', () => {
     expect(run([], false).face).toEqual({ kind: 'create', passphrase: true, passkeyWithoutPrf: false });
+  });
+});
+
+describe('what the button, the warning and the folder button say for each stored wallet', () => {
+  const passphraseDoc = { ...DOC, lock: PASSPHRASE_LOCK } as const;
+  it.each<[string, PanelAction[], boolean, { figure: string; problem: string | null; lock: string; reveal: string | null }]>([
+    ['no wallet anywhere', [{ type: 'refreshed', doc: null, info: { ...INFO, exists: false } }], true, { figure: '0', problem: null, lock: 'passkey', reveal: 'storage' }],
+    ['no wallet, no passkeys here', [{ type: 'refreshed', doc: null, info: { ...INFO, exists: false } }], false, { figure: '0', problem: null, lock: 'passphrase', reveal: 'storage' }],
+    ['a passkey wallet, locked', [{ type: 'refreshed', doc: DOC, info: INFO }], true, { figure: '12.50', problem: null, lock: 'passkey', reveal: 'storage' }],
+    ['a passphrase wallet, locked', [{ type: 'refreshed', doc: passphraseDoc, info: INFO }], true, { figure: '12.50', problem: null, lock: 'passphrase', reveal: 'storage' }],
+    [
+      'a file that cannot be read: the balance is unknown, the lock too, and the folder is offered once, by the notice',
+      [{ type: 'refreshed', doc: null, info: INFO }],
+      true,
+      { figure: '—', problem: 'the wallet file cannot be read', lock: 'passkey or passphrase', reveal: 'notice' },
+    ],
+    ['the same without passkeys', [{ type: 'refreshed', doc: null, info: INFO }], false, { figure: '—', problem: 'the wallet file cannot be read', lock: 'passkey or passphrase', reveal: 'notice' }],
+    [
+      'an unreadable copy in an ordinary browser has no folder',
+      [{ type: 'refreshed', doc: null, info: { ...INFO, platform: 'web' } }],
+      true,
+      { figure: '—', problem: 'the wallet file cannot be read', lock: 'passkey or passphrase', reveal: null },
+    ],
+    ['a wallet in iCloud Drive', [{ type: 'refreshed', doc: DOC, info: { ...INFO, icloud: true, platform: 'macos' } }], true, { figure: '12.50', problem: null, lock: 'passkey', reveal: null }],
+    ['an open wallet of 0', [{ type: 'opened', wallet: wallet.withDocument({ ...DOC, balance: 0 }) }], true, { figure: '0.0000', problem: null, lock: 'passkey', reveal: null }],
+  ])('%s', (_name, actions, passkeys, expected) => {
+    const s = run(actions, passkeys);
+    expect({ figure: pillFigure(s), problem: pillProblem(s), lock: lockWord(s), reveal: revealPlace(s) }).toEqual(expected);
   });
 });

@@ -178,15 +178,45 @@ export function balanceLabel(state: PanelState): string {
   return state.stored?.balance != null ? formatAmount(state.stored.balance) : '—';
 }
 
-/** Whether the lock the user must keep is a passphrase, for the panel's warning. */
-export function locksWithPassphrase(state: PanelState): boolean {
+/**
+ * The header button's figure: the balance label, with "0" in place of the
+ * dash when there is no wallet at all. A stored wallet that cannot be read
+ * keeps the dash: its balance is unknown, not zero.
+ */
+export function pillFigure(state: PanelState): string {
+  const label = balanceLabel(state);
+  return label === '—' && state.stored?.lock !== 'unreadable' ? '0' : label;
+}
+
+/** What the header button adds to its name when something is wrong with the wallet. */
+export function pillProblem(state: PanelState): string | null {
+  return !isOpen(state.face) && state.stored?.lock === 'unreadable' ? 'the wallet file cannot be read' : null;
+}
+
+/** The lock the user must keep, named in the panel's warning; unknown when the stored wallet cannot be read. */
+export type LockWord = 'passkey' | 'passphrase' | 'passkey or passphrase';
+
+export function lockWord(state: PanelState): LockWord {
   const face = state.face;
   switch (face.kind) {
     case 'create':
-      return face.passphrase;
+      return face.passphrase ? 'passphrase' : 'passkey';
     case 'unlock':
-      return face.lock === 'passphrase' || (face.lock === 'legacy' && !state.passkeys);
+      if (face.lock === 'unreadable') return 'passkey or passphrase';
+      return face.lock === 'passphrase' || (face.lock === 'legacy' && !state.passkeys) ? 'passphrase' : 'passkey';
     default:
-      return lockKind(face.wallet.doc) === 'passphrase';
+      return lockKind(face.wallet.doc) === 'passphrase' ? 'passphrase' : 'passkey';
   }
+}
+
+/**
+ * Where the panel offers "Open folder…", once at most: beside the notice of
+ * a wallet file that cannot be read, else in the storage box; nowhere in an
+ * ordinary browser, which keeps no folder.
+ */
+export function revealPlace(state: PanelState): 'notice' | 'storage' | null {
+  const info = state.info;
+  if (info === null || info.platform === 'web') return null;
+  if (!isOpen(state.face) && state.face.kind === 'unlock' && state.face.lock === 'unreadable') return 'notice';
+  return info.icloud ? null : 'storage';
 }
