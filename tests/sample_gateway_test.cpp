@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "/gw/atlas/search?q=TIDE",
                   200,
                   kHtml,
-                  "href=\"regions/harbour.html\"",
+                  "1 page mentions <mark>TIDE</mark>.</p>\n<ul>\n<li><a href=\"regions/harbour.html\">",
                   {},
                   {"uplands.html"}},
         ServeCase{"search lists every page that matches",

@@ -274,8 +274,9 @@ void serve_search(const RealmRequest& request, httplib::Response& res) {
         body += "<p id=\"results\">Type a word to look for in this realm's pages.</p>";
     } else {
         const auto found = search_realm(request.folder, words);
-        body += "<p id=\"results\">" + std::to_string(found.size()) + (found.size() == 1 ? " page" : " pages") +
-                " mention <mark>" + escape_html(words) + "</mark>.</p>\n<ul>\n";
+        body += "<p id=\"results\">" + std::to_string(found.size()) +
+                (found.size() == 1 ? " page mentions" : " pages mention") + " <mark>" + escape_html(words) +
+                "</mark>.</p>\n<ul>\n";
         for (const auto& page : found) {
             body += "<li><a href=\"" + escape_html(page.href) + "\">" + escape_html(page.title) + "</a></li>\n";
         }
