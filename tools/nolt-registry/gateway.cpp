@@ -352,7 +352,7 @@ void serve_gateway(const httplib::Request& req, httplib::Response& res, const fs
                 const std::string rest = raw_path.substr(kGatewayRoot.size() + 1);
                 return answer_no_realm(res, rest.substr(0, rest.find('/')));
             }
-            case TargetRefusal::NotFound:
+            case TargetRefusal::NotFound:  // only a file lookup finds nothing
             case TargetRefusal::BadPath: return answer_bad_path(res);
         }
     }
