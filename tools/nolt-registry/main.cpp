@@ -2,7 +2,10 @@
 // browser mode, manual testing, the client tests and benchmarks.
 //
 //   nolt-registry [--host 127.0.0.1] [--port N] [--data FILE] [--computes N]
-//                 [--fault MODE] [--fault-path PREFIX]
+//                 [--realms FOLDER] [--fault MODE] [--fault-path PREFIX]
+//
+// Besides the registry API it is a gateway for the sample realms in FOLDER
+// (see gateway.h).
 #include <pthread.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "gateway.h"
 #include "registry_server.h"
 #include "text.h"
 
@@ -24,16 +28,22 @@ struct Options {
     std::string host = "127.0.0.1";
     int port = 0;
     std::string data;
+    std::string realms;
     std::optional<std::size_t> computes;
     Fault fault;
 };
 
-std::string default_data_path() {
-    if (auto env = nolt::env_text("NOLT_SAMPLE_REGISTRY"); env && !env->empty()) return *env;
+// The samples folder of the source tree, seen from a build folder inside it.
+std::filesystem::path default_samples_folder() {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     const auto dir = ec ? std::filesystem::current_path() : exe.parent_path();
-    return (dir / ".." / "samples" / "registry.json").lexically_normal().string();
+    return (dir / ".." / "samples").lexically_normal();
+}
+
+std::string default_data_path() {
+    if (auto env = nolt::env_text("NOLT_SAMPLE_REGISTRY"); env && !env->empty()) return *env;
+    return (default_samples_folder() / "registry.json").string();
 }
 
 int usage(const std::string& why) {
@@ -60,9 +70,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::cout << "usage: nolt-registry [--host HOST] [--port N] [--data FILE] [--computes N]\n"
-                         "                     [--fault status=CODE|delay=SECONDS|garbage|endless|cut]"
-                         " [--fault-path PREFIX]\n";
+            std::cout
+                << "usage: nolt-registry [--host HOST] [--port N] [--data FILE] [--computes N]\n"
+                   "                     [--realms FOLDER] [--fault status=CODE|delay=SECONDS|garbage|endless|cut]"
+                   " [--fault-path PREFIX]\n";
             return 0;
         }
         if (i + 1 >= argc) return usage("missing value for " + arg);
@@ -75,6 +86,8 @@ int main(int argc, char** argv) {
             opt.port = static_cast<int>(*port);
         } else if (arg == "--data") {
             opt.data = value;
+        } else if (arg == "--realms") {
+            opt.realms = value;
         } else if (arg == "--computes") {
             auto n = to_int(value, 0, 10'000'000);
             if (!n) return usage("bad compute count: " + value);
@@ -91,6 +104,12 @@ int main(int argc, char** argv) {
     }
     opt.fault.path_prefix = fault_path;
     if (opt.data.empty()) opt.data = default_data_path();
+    if (opt.realms.empty()) {
+        opt.realms = (default_samples_folder() / "realms").string();
+    } else if (std::error_code ec; !std::filesystem::is_directory(opt.realms, ec)) {
+        std::cerr << "nolt-registry: no realms folder at " << opt.realms << "\n";
+        return 1;
+    }
 
     auto data = load_data(opt.data);
     if (!data) {
@@ -111,6 +130,7 @@ int main(int argc, char** argv) {
     httplib::Server server;
     Shutdown shutdown;
     install_routes(server, *data, opt.fault, shutdown);
+    install_gateway_routes(server, opt.realms);
 
     int port = opt.port;
     if (port == 0) {

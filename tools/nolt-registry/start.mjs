@@ -5,8 +5,10 @@
 //
 // As a program it runs one command with the registry up and its address in
 // VORN_REGISTRY_URL, stops the registry when the command ends and exits
-// with the command's status:
-//   node tools/nolt-registry/start.mjs [--binary PATH] [--fault MODE] -- COMMAND [ARGS...]
+// with the command's status. With --gateway the command also gets the
+// server's sample gateway in VORN_GATEWAY_URL, unless that is already set
+// (even to nothing: `VORN_GATEWAY_URL= ...` runs without a gateway):
+//   node tools/nolt-registry/start.mjs [--binary PATH] [--fault MODE] [--gateway] -- COMMAND [ARGS...]
 
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -16,6 +18,9 @@ import { fileURLToPath } from 'node:url';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const SAMPLE_DATA = join(ROOT, 'samples', 'registry.json');
+export const SAMPLE_REALMS = join(ROOT, 'samples', 'realms');
+/** Where the server serves realm content: VORN_GATEWAY_URL is the base plus this. */
+export const GATEWAY_PATH = '/gw';
 
 /** The built server: $NOLT_REGISTRY_BIN, else the build folder ($NOLT_BUILD_DIR or build/). */
 export function registryBinary() {
@@ -51,12 +56,20 @@ export function stopWithThisProcess(child) {
 
 /**
  * Starts the registry; `port` 0 picks a free one, `fault` is a --fault mode
- * ("status=503", "delay=3", ...). Resolves once it listens to
- * { base, port, stop }, where `stop()` resolves when the process has exited;
- * rejects with the server's error output when it exits first.
+ * ("status=503", "delay=3", ...), `realms` the folder of the sample realms.
+ * Resolves once it listens to { base, gateway, port, stop }, where `gateway`
+ * is the value for VORN_GATEWAY_URL and `stop()` resolves when the process
+ * has exited; rejects with the server's error output when it exits first.
  */
-export function startRegistry({ binary = registryBinary(), port = 0, fault = null, data = SAMPLE_DATA, computes = null } = {}) {
-  const args = ['--host', '127.0.0.1', '--port', String(port), '--data', data];
+export function startRegistry({
+  binary = registryBinary(),
+  port = 0,
+  fault = null,
+  data = SAMPLE_DATA,
+  realms = SAMPLE_REALMS,
+  computes = null,
+} = {}) {
+  const args = ['--host', '127.0.0.1', '--port', String(port), '--data', data, '--realms', realms];
   if (fault) args.push('--fault', fault);
   if (computes !== null) args.push('--computes', String(computes));
   const child = stopWithThisProcess(spawn(binary, args, { stdio: ['ignore', 'pipe', 'pipe'] }));
@@ -76,7 +89,7 @@ export function startRegistry({ binary = registryBinary(), port = 0, fault = nul
       const m = /listening on (http:\/\/\S+)/.exec(out);
       if (!m) return;
       const base = m[1];
-      resolvePromise({ base, port: Number(new URL(base).port), stop });
+      resolvePromise({ base, gateway: base + GATEWAY_PATH, port: Number(new URL(base).port), stop });
     });
     child.once('error', (e) => reject(new Error(`nolt-registry did not start: ${e.message}`)));
     exited.then((code) => reject(new Error(`nolt-registry exited with ${code} before it listened\n${err}`)));
@@ -86,14 +99,16 @@ export function startRegistry({ binary = registryBinary(), port = 0, fault = nul
 async function main(argv) {
   const split = argv.indexOf('--');
   if (split < 0 || split === argv.length - 1) {
-    console.error('usage: start.mjs [--binary PATH] [--fault MODE] -- COMMAND [ARGS...]');
+    console.error('usage: start.mjs [--binary PATH] [--fault MODE] [--gateway] -- COMMAND [ARGS...]');
     return 2;
   }
   const options = {};
+  let withGateway = false;
   const own = argv.slice(0, split);
-  for (let i = 0; i < own.length; i += 2) {
-    if (own[i] === '--binary') options.binary = own[i + 1];
-    else if (own[i] === '--fault') options.fault = own[i + 1];
+  for (let i = 0; i < own.length; i += 1) {
+    if (own[i] === '--gateway') withGateway = true;
+    else if (own[i] === '--binary') options.binary = own[(i += 1)];
+    else if (own[i] === '--fault') options.fault = own[(i += 1)];
     else {
       console.error(`start.mjs: unknown option ${own[i]}`);
       return 2;
@@ -104,6 +119,10 @@ async function main(argv) {
   console.error(`sample registry at ${registry.base}`);
   try {
     const env = { ...process.env, VORN_REGISTRY_URL: registry.base };
+    if (withGateway && env.VORN_GATEWAY_URL === undefined) {
+      env.VORN_GATEWAY_URL = registry.gateway;
+      console.error(`sample gateway at ${registry.gateway} (try the realms atlas, orchard and lab)`);
+    }
     // Ending this process ends the command too.
     const child = stopWithThisProcess(spawn(command, args, { stdio: 'inherit', env }));
     const [code, signal] = await new Promise((done, fail) => {
