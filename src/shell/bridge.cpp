@@ -70,7 +70,7 @@ JSCValue* reply_text(JSCValue* message, const std::string& text) {
 // Hands a later answer to the page's host script, which settles the call
 // with this id. The text travels as a GVariant built over the envelope
 // itself (no copy here); WebKit makes the script value in a context of its
-// own at the time of the call.
+// own at the time of the call, and the envelope is freed when it returns.
 void settle_later(Shell& shell, const std::string& id, std::string envelope) {
     if (!is_app_page(shell, shell.view)) return;  // the page that asked is gone
     auto* boxed = new std::string(std::move(envelope));
@@ -80,9 +80,8 @@ void settle_later(Shell& shell, const std::string& id, std::string envelope) {
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&args, "{sv}", "id", g_variant_new_string(id.c_str()));
     g_variant_builder_add(&args, "{sv}", "reply", text);
-    webkit_web_view_call_async_javascript_function(
-        shell.view, "if (window.__NOLT__) window.__NOLT__.settle(id, reply);", -1, g_variant_builder_end(&args),
-        nullptr, nullptr, nullptr, nullptr, nullptr);
+    call_page_function(shell.view, "if (window.__NOLT__) window.__NOLT__.settle(id, reply);",
+                       g_variant_builder_end(&args));
 }
 
 // Every message is answered before this handler returns, while the script
@@ -160,6 +159,16 @@ void release_memory_soon() {
 }
 
 }  // namespace
+
+void call_page_function(WebKitWebView* view, const char* body, GVariant* arguments) {
+    // WebKit only reads the arguments during the call and never sinks a
+    // floating reference: without this sink and unref each one, with every
+    // text it carries, would stay allocated for good.
+    g_variant_ref_sink(arguments);
+    webkit_web_view_call_async_javascript_function(view, body, -1, arguments, nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr);
+    g_variant_unref(arguments);
+}
 
 void release_memory_after(guint delay_ms) {
     g_timeout_add_once(

@@ -39,9 +39,8 @@ void emit_event(Shell& shell, std::string event, Json payload) {
         g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
         g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(event.c_str()));
         g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
-        webkit_web_view_call_async_javascript_function(
-            shell.view, "if (window.__NOLT__) window.__NOLT__.dispatch(name, payload);", -1,
-            g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+        call_page_function(shell.view, "if (window.__NOLT__) window.__NOLT__.dispatch(name, payload);",
+                           g_variant_builder_end(&args));
     });
 }
 
