@@ -59,8 +59,10 @@ export function useSuggestions(effects: SuggestionEffects = PAGE_EFFECTS) {
     now,
     show,
     select: (active: number) => set({ ...now.current, open: true, active }),
-    /** Closes the list; it opens again with the next key. */
+    /** Closes the list and forgets it; the next key makes a new one. */
     close: () => set(CLOSED),
+    /** Closes the list but keeps it, for Up or Down to open again. */
+    hide: () => set({ ...now.current, open: false, active: -1 }),
     /**
      * Reads the names and builds the term index, so that the first key pays
      * for neither; `loaded` runs when the names are in.

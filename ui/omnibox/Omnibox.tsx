@@ -149,7 +149,7 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
       // next one brings back the tab's address, all selected.
       if (open) {
         e.preventDefault();
-        suggestions.close();
+        suggestions.hide();
         showTyped();
       } else if (typedNow.current !== null) {
         e.preventDefault();

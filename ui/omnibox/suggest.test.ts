@@ -102,7 +102,8 @@ describe('suggest', () => {
         'visit',
         {
           input: 'vorn://garage.vorn/?q=cheap%20tires',
-          goes: 'vorn://garage.vorn/?q=cheap%20tires',
+          // its address says nothing more than its text
+          goes: '',
           why: 'visited 1×',
           completion: 'garage.vorn/?q=cheap tires',
           visited: 'vorn://garage.vorn/?q=cheap%20tires',
@@ -112,6 +113,8 @@ describe('suggest', () => {
       ['n', 'term', { input: 'nolt', goes: 'vorn://nolt.vorn', why: 'term', completion: null }],
       // matched inside: nothing to complete
       ['tires', 'visit', { why: 'visited 1×', completion: null }],
+      // typed in another form than its address: the address is shown
+      ['gallery', 'visit', { text: 'gallery -> old maps', goes: 'vorn://gallery.vorn/?q=old%20maps' }],
     ];
     for (const [typed, kind, fields] of expected) expect(pick(typed, kind), `${typed} ${kind}`).toMatchObject(fields);
   });

@@ -347,7 +347,9 @@ export function suggest(typed: string, sources: SuggestionSources): Suggestion[]
         kind,
         text: shown,
         input: k.realm ?? visit.input,
-        goes: kind === 'name' ? names.byKey.get(k.realm!)!.origin : visit.address,
+        // A prompt's address only says again what its text says.
+        goes:
+          kind === 'name' ? names.byKey.get(k.realm!)!.origin : k.realm === null && readableInput(k.shown) === k.text ? '' : visit.address,
         why,
         completion,
         visited: visit.address,
