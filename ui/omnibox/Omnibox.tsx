@@ -126,8 +126,8 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
     const adding = e.inputType === 'insertText' && !e.isComposing && field.selectionEnd === typed.length;
     const full = adding ? inlineCompletion(typed, list[0]) : null;
     if (full !== null) {
-      field.value = full;
-      field.setSelectionRange(typed.length, full.length);
+      // One edit puts the rest after the caret and selects it.
+      field.setRangeText(full.slice(typed.length), typed.length, typed.length, 'select');
       completedNow.current = full;
     }
     setText(full ?? typed);

@@ -157,6 +157,30 @@ describe('suggest', () => {
   });
 });
 
+describe('suggest while typing on', () => {
+  // Each key may look only at the visits the last key matched; the list must
+  // be the one a fresh look at every visit gives.
+  const history: Visit[] = [
+    visit('vorn:maps', 'vorn://maps.vorn/', 3, 1),
+    visit('vorn://garage.vorn/?q=cheap%20tires', 'vorn://garage.vorn/?q=cheap%20tires', 2, 1),
+    visit('nolt -> my hiv test results', 'vorn://nolt.vorn/?q=my%20hiv%20test%20results', 1, 5),
+    visit('https://example.org/a%20b', 'https://example.org/a%20b', 1, 2),
+    visit('vortex', 'vorn://vortex.vorn/', 1, 0),
+    visit('garage', 'vorn://garage.vorn/', 4, 0),
+  ];
+  it.each([
+    ['into the vorn: prefix', 'vorn://maps'],
+    ['through a word match', 'nolt -> my hiv test'],
+    ['a word match that fails, then a word that fits', 'results hiv'],
+    ['an address typed with its escapes', 'https://example.org/a%20b'],
+    ['a realm, its address, then more', 'garage.vorn/?q=cheap'],
+  ])('%s', (_name, text) => {
+    const typing = Array.from(text, (_, n) => text.slice(0, n + 1));
+    const onward = typing.map((typed) => suggest(typed, from({ visits: history })));
+    typing.forEach((typed, n) => expect(onward[n], typed).toEqual(suggest(typed, from({ visits: [...history] }))));
+  });
+});
+
 describe('usagePoints', () => {
   it.each<[string, number, number, (points: number) => boolean]>([
     ['never visited', 0, 0, (p) => p === 0],

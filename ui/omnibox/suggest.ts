@@ -182,6 +182,12 @@ interface VisitKeys {
   inputLower: string;
   /** The realm's label, when the visit went to a realm itself. */
   realm: string | null;
+  /** What ties among visits are broken by: the main text, lower-cased. */
+  order: string;
+  /** Whether the address, read, says no more than the text (a prompt typed as its address). */
+  sameAsText: boolean;
+  /** Whether the input as submitted is matched from its start too: not for "vorn:" inputs, whose text is their address. */
+  rawPrefix: boolean;
 }
 
 // Built once per list: the history hands out a new list with every change.
@@ -193,13 +199,17 @@ function keysOf(visits: readonly Visit[]): VisitKeys[] {
     keys = visits.map((v) => {
       const text = addressDisplayForm(readableInput(v.input));
       const shown = addressDisplayForm(v.address);
+      const realm = REALM_ADDRESS.exec(v.address)?.[1] ?? null;
       return {
         text,
         textLower: asciiLower(text),
         shown,
         shownLower: asciiLower(shown),
         inputLower: asciiLower(v.input),
-        realm: REALM_ADDRESS.exec(v.address)?.[1] ?? null,
+        realm,
+        order: asciiLower(realm ?? text),
+        sameAsText: realm === null && readableInput(shown) === text,
+        rawPrefix: realm === null && !/^vorn:/i.test(v.input),
       };
     });
     visitKeys.set(visits, keys);
@@ -228,6 +238,50 @@ const typedWords = (typed: string) => typed.split(/\s+/).filter((w) => w.length 
 /** Whether every typed word starts some word of `text`, for typed text long enough to mean it. */
 function wordsMatch(text: string, words: readonly string[], typedLength: number): boolean {
   return typedLength >= WORD_MATCH_MIN_LENGTH && words.length > 0 && words.every((w) => wordStart(text, w) >= 0);
+}
+
+const PAGE_SET: ReadonlySet<string> = new Set(PAGE_LABELS);
+
+interface VisitMatch {
+  /** The visit's place in the history. */
+  i: number;
+  quality: number;
+  completion: string | null;
+  kind: SuggestionKind;
+  usage: number;
+  score: number;
+  order: string;
+}
+
+/** Adds `match` to `best` (best first) when it is among the `size` best so far. */
+function keepBest(best: VisitMatch[], match: VisitMatch, size: number): void {
+  const before = (a: VisitMatch, b: VisitMatch) => a.score > b.score || (a.score === b.score && a.order < b.order);
+  if (best.length >= size && !before(match, best[best.length - 1]!)) return;
+  let at = best.length;
+  while (at > 0 && before(match, best[at - 1]!)) at--;
+  best.splice(at, 0, match);
+  if (best.length > size) best.pop();
+}
+
+// Typing on adds letters, and every test a visit passes only gets stricter
+// as the text grows: a visit that did not match a text cannot match one
+// that continues it. So the next key looks only at the visits the last one
+// matched. Not across the "vorn:" prefix (it changes the label being
+// matched), nor below the length where word matches start.
+let lastScan: { visits: readonly Visit[]; text: string; matched: readonly number[] } | null = null;
+
+function* allIndexes(count: number): Iterable<number> {
+  for (let i = 0; i < count; i++) yield i;
+}
+
+function visitsToScan(visits: readonly Visit[], text: string, label: string): Iterable<number> {
+  const last = lastScan;
+  if (last !== null && last.visits === visits && label === text && text.startsWith(last.text)) return last.matched;
+  return allIndexes(visits.length);
+}
+
+function rememberScan(visits: readonly Visit[], text: string, label: string, matched: readonly number[]): void {
+  lastScan = label === text && text.length >= WORD_MATCH_MIN_LENGTH ? { visits, text, matched } : null;
 }
 
 interface Candidate {
@@ -298,11 +352,14 @@ export function suggest(typed: string, sources: SuggestionSources): Suggestion[]
     }
   }
 
-  const words = typedWords(text);
   const keys = keysOf(sources.visits);
-  for (let i = 0; i < keys.length; i++) {
+  const words = typedWords(text);
+  // Only the best of the visits that reach no label above can make the list.
+  const wanted = MAX_SUGGESTIONS + found.size;
+  const best: VisitMatch[] = [];
+  const matched: number[] = [];
+  for (const i of visitsToScan(sources.visits, text, label)) {
     const k = keys[i]!;
-    const visit = sources.visits[i]!;
     let quality = NO_MATCH;
     let completion: string | null = null;
     if (k.inputLower === text || k.textLower === text || k.shownLower === text || k.realm === label) {
@@ -317,46 +374,60 @@ export function suggest(typed: string, sources: SuggestionSources): Suggestion[]
     } else if (k.shownLower.startsWith(text)) {
       quality = PREFIX;
       completion = k.shown;
+    } else if (k.rawPrefix && k.inputLower.startsWith(text)) {
+      // Typed as submitted, escapes and all.
+      quality = PREFIX;
+      completion = sources.visits[i]!.input;
     } else if (wordsMatch(k.textLower, words, text.length)) {
       quality = WORD;
     }
     if (quality === NO_MATCH) continue;
+    matched.push(i);
 
+    const visit = sources.visits[i]!;
     const usage = usagePoints(visit.count, visit.last, sources.now);
-    const why = visitedText(visit.count);
     const earlier = found.get(visit.address);
     if (earlier !== undefined) {
       // The label's wording stays; the visits give their weight and their reason.
       earlier.quality = Math.min(earlier.quality, quality);
       earlier.usage = usage;
-      earlier.suggestion = { ...earlier.suggestion, why, visited: visit.address };
+      earlier.suggestion = { ...earlier.suggestion, why: visitedText(visit.count), visited: visit.address };
       continue;
     }
     // A realm visited but beyond the labels handed over above still says what it is.
     const kind: SuggestionKind =
       k.realm === null
         ? 'visit'
-        : PAGE_LABELS.includes(k.realm)
+        : PAGE_SET.has(k.realm)
           ? 'page'
           : names.byKey.has(k.realm)
             ? 'name'
             : (sources.terms?.kindOf.get(k.realm) ?? 'visit');
-    const shown = k.realm ?? k.text;
+    keepBest(
+      best,
+      { i, quality, completion, kind, usage, score: QUALITY_POINTS[quality as 0 | 1 | 2] + KIND_POINTS[kind] + usage, order: k.order },
+      wanted,
+    );
+  }
+  rememberScan(sources.visits, text, label, matched);
+
+  for (const { i, quality, completion, kind, usage, order } of best) {
+    const k = keys[i]!;
+    const visit = sources.visits[i]!;
     found.set(visit.address, {
       suggestion: {
         kind,
-        text: shown,
+        text: k.realm ?? k.text,
         input: k.realm ?? visit.input,
         // A prompt's address only says again what its text says.
-        goes:
-          kind === 'name' ? names.byKey.get(k.realm!)!.origin : k.realm === null && readableInput(k.shown) === k.text ? '' : visit.address,
-        why,
+        goes: kind === 'name' ? names.byKey.get(k.realm!)!.origin : k.sameAsText ? '' : visit.address,
+        why: visitedText(visit.count),
         completion,
         visited: visit.address,
       },
       quality,
       usage,
-      order: asciiLower(shown),
+      order,
     });
   }
 
