@@ -5,9 +5,11 @@
 //     the same markup and stylesheet and no script, in the same run;
 //  3. typing 200 characters into the address field: renderer main-thread
 //     time per keystroke, and the backend calls and registry requests caused;
-//     once with two terms and no history, once with 10,000 computes, 200 local
-//     names and 500 visits that keep the suggestion list full all the way
-//     (ratio against the first, target <= 8 ms per keystroke).
+//     once with two terms and no history, once with 10,000 computes, 10,000
+//     local names and 500 visits (counted and dated, so that ranking weighs
+//     them and the top one is completed inline) that keep the suggestion
+//     list full all the way (ratio against the first, target <= 8 ms per
+//     keystroke).
 // Needs the native build (for the sample registry) and ui/node_modules.
 
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, cpSync } from 'node:fs';
@@ -132,9 +134,10 @@ function countingShell(load) {
     }
     for (let i = 0; i < load.names; i++) names.push([`hey-${i}`, `vorn://n${i}.vorn/`]);
     const visits = [];
+    const now = Date.now();
     for (let i = 0; i < load.visits; i++) {
       const input = `${load.text.slice(0, 4 + (i % (load.text.length - 4)))} ${i}`;
-      visits.push({ input, address: `vorn://garage.vorn/?q=${encodeURIComponent(input)}` });
+      visits.push({ input, address: `vorn://garage.vorn/?q=${encodeURIComponent(input)}`, count: 1 + (i % 9), last: now - i * 3_600_000 });
     }
     localStorage.setItem('nolt.history', JSON.stringify(visits));
   }
@@ -158,7 +161,7 @@ const text =
   'hey garage, find me a cheap set of winter tires for an old estate car, delivered before friday please -> and also a quote for fitting them at the shop nearest to the station, thanks a lot!!'
     .padEnd(200, ' x')
     .slice(0, 200);
-const LOADED = { computes: 10_000, names: 200, visits: 500, text };
+const LOADED = { computes: 10_000, names: 10_000, visits: 500, text };
 
 /** Types the text once in a fresh browser; main-thread figures per keystroke and what the typing asked for. */
 async function typingRun(mode) {
@@ -167,7 +170,13 @@ async function typingRun(mode) {
   // Counts the keys after which the suggestion list is up (the same small cost in every mode).
   await b.page.addInitScript(() => {
     window.__listOpen = 0;
-    document.addEventListener('input', () => setTimeout(() => document.querySelector('[role="listbox"]') && window.__listOpen++));
+    window.__completed = 0;
+    document.addEventListener('input', (e) =>
+      setTimeout(() => {
+        if (document.querySelector('[role="listbox"]')) window.__listOpen++;
+        if (e.target.selectionStart !== e.target.selectionEnd) window.__completed++;
+      }),
+    );
   });
   const requests = [];
   b.page.on('request', (r) => r.url().startsWith(registry.base) && requests.push(new URL(r.url()).pathname));
@@ -191,6 +200,7 @@ async function typingRun(mode) {
   const perKey = (name) => (((after[name] ?? 0) - (before[name] ?? 0)) * 1000) / text.length;
   const calls = mode !== 'browser' ? (await b.page.evaluate(() => window.__calls)).slice(callsBefore) : [];
   const listOpen = await b.page.evaluate(() => window.__listOpen);
+  const completed = await b.page.evaluate(() => window.__completed);
   await b.close();
   return {
     task: perKey('TaskDuration'),
@@ -200,6 +210,7 @@ async function typingRun(mode) {
     calls,
     requests: requests.length - requestsBefore,
     listOpen,
+    completed,
   };
 }
 
@@ -218,7 +229,7 @@ for (const mode of MODES) {
   console.log(`    main thread per keystroke: ${m('task').toFixed(2)} ms of tasks (script ${m('script').toFixed(2)}, style ${m('style').toFixed(2)}, layout ${m('layout').toFixed(2)})`);
   if (mode !== 'browser') console.log(`    backend calls while typing: ${r.map((x) => JSON.stringify(x.calls)).join(' ')}`);
   console.log(`    registry requests while typing: ${r.map((x) => x.requests).join(' ')}`);
-  console.log(`    suggestion list open after ${r.map((x) => x.listOpen).join(' / ')} of ${text.length} keys`);
+  console.log(`    suggestion list open after ${r.map((x) => x.listOpen).join(' / ')} of ${text.length} keys, completed inline after ${r.map((x) => x.completed).join(' / ')}`);
   if (mode === 'shell, loaded') {
     console.log(
       `    ${LOADED.computes} computes, ${LOADED.names} names, ${LOADED.visits} visits: ${medians[mode].toFixed(2)} ms per keystroke, ${(medians[mode] / medians.shell).toFixed(2)}x the two-term run (target <= 8 ms)`,

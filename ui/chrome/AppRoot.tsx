@@ -1,10 +1,11 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
+import { useCurrentState } from '../hooks/useCurrentState';
 import { browserStatus, navigate, registrySnapshot } from '../bridge/commands';
 import { listenDeepLinks } from '../bridge/deepLinks';
 import { takeEarlyKeys } from '../bridge/shell/early-keys';
 import type { BrowserStatus } from '../bridge/types';
 import { applyNavigationFailure, applyNavigationResult, historyStep } from '../omnibox/navigation';
-import { visitHistory, visitOf } from '../omnibox/history';
+import { historyChangeOf, visitHistory } from '../omnibox/history';
 import type { HistoryMove, NavigateOptions } from '../omnibox/navigation';
 import { useLatest } from '../hooks/useLatest';
 import { noteNavigationStart } from '../pages/focusClaim';
@@ -31,23 +32,15 @@ import {
 import type { TabsState } from './tabs';
 
 export function AppRoot() {
-  const [state, setState] = useState<TabsState>(() => {
+  // Every change is computed from the latest state, held at once: it runs
+  // ahead of rendering, so two changes made by one event (a new tab, then
+  // its navigation) compose instead of the second undoing the first.
+  const [state, commit, current] = useCurrentState<TabsState>(() => {
     const first = freshHomeTab(nextTabId());
     return { tabs: [first], activeId: first.id };
   });
   const [status, setStatus] = useState<BrowserStatus | null>(null);
   const [figures, setFigures] = useState<FooterFigures>(UNKNOWN_FIGURES);
-
-  // Every change is computed from the latest state, held here synchronously:
-  // it runs ahead of rendering, so two changes made by one event (a new tab,
-  // then its navigation) compose instead of the second undoing the first.
-  const current = useRef(state);
-  const commit = (change: (s: TabsState) => TabsState) => {
-    const next = change(current.current);
-    if (next === current.current) return;
-    current.current = next;
-    setState(next);
-  };
 
   // The newest navigation of each tab: an older one that answers later
   // (say the start-up "home" after a launch link) must not overwrite it.
@@ -63,8 +56,7 @@ export function AppRoot() {
     commit((s) => updateTab(s, tabId, (t) => ({ ...t, loading: true })));
     try {
       const result = await navigate(input);
-      const visit = visitOf(input, result, options);
-      if (visit !== null) visitHistory.record(visit);
+      visitHistory.note(historyChangeOf(input, result, options));
       if (isLatest()) commit((s) => updateTab(s, tabId, (t) => applyNavigationResult(t, input, result, options)));
     } catch {
       if (isLatest()) commit((s) => updateTab(s, tabId, applyNavigationFailure));

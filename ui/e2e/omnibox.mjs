@@ -56,11 +56,12 @@ function namesShell({ names = [], failing = null, terms = null }) {
   };
 }
 
-async function open({ shell = {}, history = null } = {}) {
-  const b = await launchBrowser();
+async function open({ shell = {}, history = null, viewport, theme = 'dark' } = {}) {
+  const b = await launchBrowser({ viewport, colorScheme: theme });
   const errors = [];
   b.page.on('pageerror', (e) => errors.push(String(e)));
   await b.page.addInitScript(namesShell, shell);
+  await b.page.addInitScript((t) => localStorage.setItem('nolt.theme', t), theme);
   if (history) await b.page.addInitScript((h) => localStorage.setItem('nolt.history', JSON.stringify(h)), history);
   await b.page.goto(site.url);
   await waitForStatus(b.page, 'builtin · home');
@@ -78,11 +79,19 @@ const listbox = (page) => page.getByRole('listbox', { name: 'Suggestions' });
 const waitForStatus = (page, text) => page.waitForFunction((t) => document.querySelector('[data-status-line]')?.textContent === t, text);
 const shellCalls = (page, command) => page.evaluate((c) => window.__shellCalls.filter((call) => call.command === c).map((call) => call.args), command);
 
-/** The options as "kind text goes". */
+/** The options as "why text goes". */
 const options = (page) =>
   listbox(page)
     .getByRole('option')
     .evaluateAll((els) => els.map((e) => [...e.querySelectorAll('span')].map((s) => s.textContent).join(' ')));
+/** The field's text with the selected part in brackets. */
+const fieldState = (page) =>
+  field(page).evaluate((f) =>
+    f.selectionStart === f.selectionEnd
+      ? `${f.value.slice(0, f.selectionStart)}|${f.value.slice(f.selectionEnd)}`
+      : `${f.value.slice(0, f.selectionStart)}[${f.value.slice(f.selectionStart, f.selectionEnd)}]${f.value.slice(f.selectionEnd)}`,
+  );
+const storedHistory = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('nolt.history') ?? '[]').map((v) => `${v.input} ${v.count}`));
 
 async function typeInto(page, text) {
   await field(page).click();
@@ -121,17 +130,18 @@ test('suggestions: Up, Down, Escape, Return and a click', async () => {
   try {
     await typeInto(p, 'ga');
     await listbox(p).waitFor();
-    assert.deepEqual(await options(p), ['your name gar vorn://garage.vorn/', 'compute garage vorn://garage.vorn', 'visit vorn://garage.vorn/?q=cheap tires']);
+    // Visited entries rank above the compute never visited; a prompt is shown as it was typed.
+    assert.deepEqual(await options(p), ['your name gar vorn://garage.vorn/', 'visited 1× garage.vorn/?q=cheap tires', 'compute garage vorn://garage.vorn']);
     assert.equal(await field(p).getAttribute('aria-expanded'), 'true');
     assert.equal(await field(p).getAttribute('aria-activedescendant'), null);
 
     // Down selects and shows the choice in the field; Up past the first brings the typed text back.
     const cases = [
       ['ArrowDown', 'gar', 'omnibox-suggestion-0'],
-      ['ArrowDown', 'garage', 'omnibox-suggestion-1'],
+      ['ArrowDown', 'vorn://garage.vorn/?q=cheap%20tires', 'omnibox-suggestion-1'],
       ['ArrowUp', 'gar', 'omnibox-suggestion-0'],
       ['ArrowUp', 'ga', null],
-      ['ArrowUp', 'vorn://garage.vorn/?q=cheap%20tires', 'omnibox-suggestion-2'],
+      ['ArrowUp', 'garage', 'omnibox-suggestion-2'],
     ];
     for (const [key, value, active] of cases) {
       await p.keyboard.press(key);
@@ -145,8 +155,7 @@ test('suggestions: Up, Down, Escape, Return and a click', async () => {
     assert.equal(await field(p).inputValue(), 'ga');
     assert.equal(await field(p).getAttribute('aria-expanded'), 'false');
 
-    // Return opens the selected entry.
-    await p.keyboard.press('ArrowDown');
+    // Return opens the selected entry; Down opens the closed list again.
     await p.keyboard.press('ArrowDown');
     await p.keyboard.press('ArrowDown');
     await p.keyboard.press('Enter');
@@ -204,17 +213,171 @@ test('suggestions: at most eight, visits kept across runs, no command per key, a
     await waitForStatus(p, 'builtin · home');
     await typeInto(p, 'tir');
     await listbox(p).waitFor();
-    assert.deepEqual(await options(p), ['visit vorn://nolt.vorn/?q=tires']);
+    assert.deepEqual(await options(p), ['visited 1× nolt.vorn/?q=tires']);
     await p.keyboard.press('Escape');
 
-    // "Clear history" in Settings empties it.
+    // "Clear history" in Settings empties it, once confirmed.
     await go(p, 'settings', 'builtin · settings');
     await p.getByRole('button', { name: 'Clear history' }).click();
+    await p.getByRole('button', { name: 'Clear all' }).click();
     assert.equal(await p.evaluate(() => localStorage.getItem('nolt.history')), null);
     assert.equal(await p.locator('[data-history-count]').textContent(), 'empty');
     await typeInto(p, 'tir');
     await p.waitForTimeout(150);
     assert.equal(await listbox(p).count(), 0);
+  } finally {
+    await t.done();
+  }
+});
+
+test('the omnibox learns: counted visits, inline completion, Tab, Shift+Delete, a second Escape', async () => {
+  const t = await open();
+  const p = t.page;
+  try {
+    await go(p, 'garage', 'term · garage · prompt?');
+    await go(p, 'vorn:garage', 'term · garage · prompt?');
+    await go(p, 'help', 'builtin · help');
+    // Not found is not kept; one place typed two ways is one entry, visited twice.
+    await go(p, 'zzqx', 'not found · zzqx');
+    assert.deepEqual(await storedHistory(p), ['help 1', 'vorn:garage 2']);
+
+    // The top match is completed after the caret, the completed part selected.
+    await typeInto(p, 'ga');
+    await listbox(p).waitFor();
+    assert.equal(await fieldState(p), 'ga[rage]');
+    assert.equal(await field(p).getAttribute('aria-autocomplete'), 'both');
+    assert.equal((await options(p))[0], 'visited 2× garage vorn://garage.vorn');
+    assert.equal(await listbox(p).getByRole('option').first().locator('strong').textContent(), 'ga');
+    // Tab takes it; Return then opens it.
+    await p.keyboard.press('Tab');
+    assert.equal(await fieldState(p), 'garage|');
+    assert.equal(await p.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Address');
+    await p.keyboard.press('Enter');
+    await waitForStatus(p, 'term · garage · prompt?');
+    assert.deepEqual(await storedHistory(p), ['garage 3', 'help 1']);
+
+    // Shift+Delete removes the selected entry from the history and the list.
+    await typeInto(p, 'hel');
+    await listbox(p).waitFor();
+    assert.equal(await fieldState(p), 'hel[p]');
+    await p.keyboard.press('ArrowDown');
+    assert.equal((await options(p))[0], 'visited 1× help vorn://help.vorn');
+    await p.keyboard.press('Shift+Delete');
+    await p.waitForFunction(() => document.querySelector('[role="option"] [data-why]')?.textContent === 'page');
+    assert.deepEqual(await storedHistory(p), ['garage 3']);
+
+    // The first Escape closes the list and drops the completion; the second brings back the address.
+    await typeInto(p, 'ga');
+    assert.equal(await fieldState(p), 'ga[rage]');
+    await p.keyboard.press('Escape');
+    await listbox(p).waitFor({ state: 'detached' });
+    assert.equal(await fieldState(p), 'ga|');
+    await p.keyboard.press('Escape');
+    await p.waitForFunction(() => document.querySelector('input[aria-label="Address"]').value === 'garage.vorn');
+    assert.equal(await fieldState(p), '[garage.vorn]');
+    assert.equal(await p.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Address');
+  } finally {
+    await t.done();
+  }
+});
+
+test('the suggestion list at 720 px on a realm page: opaque, readable width, its own text first, a visible selection', async () => {
+  const longOrigin = 'vorn://a-rather-long-origin-for-a-local-name-that-would-crowd-the-row.vorn/';
+  for (const theme of ['dark', 'light']) {
+    const t = await open({
+      theme,
+      viewport: { width: 720, height: 480 },
+      shell: {
+        names: [
+          ['xmas', longOrigin],
+          ['xmas-lights', longOrigin],
+        ],
+      },
+    });
+    const p = t.page;
+    try {
+      await go(p, 'garage', 'term · garage · prompt?');
+      await typeInto(p, 'xma');
+      await listbox(p).waitFor();
+      await p.keyboard.press('ArrowDown');
+      const m = await listbox(p).evaluate((ul) => {
+        const paint = (...colours) => {
+          const c = document.createElement('canvas').getContext('2d', { willReadFrequently: true });
+          for (const colour of colours) {
+            c.fillStyle = colour;
+            c.fillRect(0, 0, 1, 1);
+          }
+          return [...c.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+        };
+        const lum = (rgb) => rgb.map((v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4)).reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+        const ratio = (a, b) => {
+          const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+          return (hi + 0.05) / (lo + 0.05);
+        };
+        const style = getComputedStyle(ul);
+        // What the list paints: its colour, then its image (the chrome tone as a flat gradient).
+        const tone = style.backgroundImage.match(/rgba?\([^)]*\)/)?.[0] ?? 'transparent';
+        const list = paint('#ff00ff', style.backgroundColor, tone);
+        const row = ul.querySelector('[aria-selected="true"]');
+        const text = ul.querySelector('[data-text]');
+        const box = ul.getBoundingClientRect();
+        return {
+          opaque: String(list) === String(paint('#00ff00', style.backgroundColor, tone)),
+          selection: ratio(paint('#ff00ff', style.backgroundColor, tone, getComputedStyle(row).backgroundColor), list),
+          width: box.width,
+          inside: box.left >= 0 && box.right <= document.documentElement.clientWidth,
+          textCut: text.scrollWidth > text.clientWidth,
+          text: text.textContent,
+        };
+      });
+      assert.ok(m.opaque, `${theme}: the list lets what is behind it show through`);
+      assert.ok(m.selection >= 3, `${theme}: selection contrast ${m.selection.toFixed(2)}`);
+      assert.ok(m.width >= 440, `${theme}: list ${m.width} px wide`);
+      assert.ok(m.inside, `${theme}: the list leaves the window`);
+      assert.equal(m.text, 'xmas');
+      assert.equal(m.textCut, false, `${theme}: the main text is cut`);
+    } finally {
+      await t.done();
+    }
+  }
+});
+
+test('Settings lists the history to search and remove; prompts can be kept out', async () => {
+  const t = await open({
+    history: [
+      { input: 'nolt -> my test results', address: 'vorn://nolt.vorn/?q=my%20test%20results', count: 2, last: Date.now() },
+      { input: 'maps', address: 'vorn://maps.vorn/' },
+    ],
+  });
+  const p = t.page;
+  const rows = () => p.locator('ul[aria-label="History"] li').evaluateAll((els) => els.map((e) => e.querySelector('p').textContent));
+  try {
+    await go(p, 'settings', 'builtin · settings');
+    await p.locator('ul[aria-label="History"]').waitFor();
+    assert.deepEqual(await rows(), ['settings', 'nolt -> my test results', 'maps']);
+    await p.getByRole('searchbox', { name: 'Search history' }).fill('results');
+    assert.deepEqual(await rows(), ['nolt -> my test results']);
+    await p.getByRole('button', { name: 'Remove nolt -> my test results' }).click();
+    assert.equal(await p.locator('[data-history-none]').count(), 1);
+    await p.getByRole('searchbox', { name: 'Search history' }).fill('');
+    assert.deepEqual(await rows(), ['settings', 'maps']);
+
+    // Prompts kept out: a prompt is not recorded, an address still is.
+    await p.getByRole('checkbox', { name: /Keep prompts out of history/ }).check();
+    await go(p, 'nolt -> cheap gpu', 'term · nolt · nolt');
+    await go(p, 'registry', 'builtin · registry');
+    assert.deepEqual(await storedHistory(p), ['registry 1', 'settings 1', 'maps 1']);
+
+    // Clearing asks first.
+    await go(p, 'settings', 'builtin · settings');
+    await p.getByRole('button', { name: 'Clear history' }).click();
+    await p.getByRole('button', { name: 'Cancel' }).click();
+    assert.deepEqual(await storedHistory(p), ['settings 2', 'registry 1', 'maps 1']);
+    await p.getByRole('button', { name: 'Clear history' }).click();
+    await p.getByRole('button', { name: 'Clear all' }).click();
+    assert.equal(await p.evaluate(() => localStorage.getItem('nolt.history')), null);
+    assert.equal(await p.locator('[data-history-count]').textContent(), 'empty');
+    for (const f of await audit(p, '[data-page-area]')) assert.fail(f);
   } finally {
     await t.done();
   }

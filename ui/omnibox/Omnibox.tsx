@@ -1,28 +1,19 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
+import type { TargetedInputEvent, TargetedKeyboardEvent, TargetedSubmitEvent } from 'preact';
+import { useCurrentState } from '../hooks/useCurrentState';
 import { useLatest } from '../hooks/useLatest';
-import { listNameEntries } from '../bridge/commands';
+import { useSuggestions } from '../hooks/useSuggestions';
 import { termCache } from '../bridge/termCache';
-import type { NameEntry } from '../bridge/types';
 import { addressDisplayForm, schemeChip } from './display';
-import { visitHistory } from './history';
 import { DETECT_DELAY_MS, detectRealm, submissionFor } from './realm';
 import type { RealmMatch } from './realm';
 import { RealmTooltip } from './RealmTooltip';
 import { BUILTIN_TERM } from '../bridge/resolver';
 import { SuggestionList } from './SuggestionList';
-import { stepSelection, suggest, termIndex } from './suggest';
+import { inlineCompletion, stepSelection } from './suggest';
 import type { Suggestion } from './suggest';
 
 const BUILTIN_ONLY = new Map([[BUILTIN_TERM.term, BUILTIN_TERM]]);
-
-interface ListState {
-  list: Suggestion[];
-  open: boolean;
-  /** The selected entry, or -1 when the field holds what was typed. */
-  active: number;
-}
-
-const CLOSED: ListState = { list: [], open: false, active: -1 };
 
 const SUGGESTIONS_ID = 'omnibox-suggestions';
 const suggestionId = (i: number) => `omnibox-suggestion-${i}`;
@@ -33,59 +24,45 @@ export interface OmniboxProps {
   onNavigate: (input: string) => void;
 }
 
+/** Whether a key accepts the completion shown after the caret: Tab, or Right at its end. */
+function acceptsCompletion(e: KeyboardEvent, field: HTMLInputElement): boolean {
+  if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return false;
+  if (e.key !== 'Tab' && e.key !== 'ArrowRight') return false;
+  return field.selectionEnd === field.value.length && field.selectionStart !== field.selectionEnd;
+}
+
 export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
-  const [text, setText] = useState(() => addressDisplayForm(displayUrl));
-  const [focused, setFocused] = useState(false);
+  const [text, setText, textNow] = useCurrentState(() => addressDisplayForm(displayUrl));
+  const [focused, setFocused, focusedNow] = useCurrentState(false);
   const [match, setMatch] = useState<RealmMatch | null>(null);
   const [tooltip, setTooltip] = useState(false);
+  const suggestions = useSuggestions();
+  const form = useRef<HTMLFormElement>(null);
   const input = useRef<HTMLInputElement>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const textNow = useRef(text);
-  const focusedNow = useRef(false);
   // Set by a press that focuses the field, so its release keeps the selection.
   const keepSelectionOnRelease = useRef(false);
   const displayNow = useLatest(displayUrl);
   // What the user typed since the field took the focus (null: nothing yet);
-  // moving through the suggestions shows them in the field without losing it.
+  // moving through the suggestions or completing inline shows more in the
+  // field without losing it.
   const typedNow = useRef<string | null>(null);
-  const names = useRef<readonly NameEntry[]>([]);
-  const [suggestions, setSuggestionsState] = useState<ListState>(CLOSED);
-  const suggestionsNow = useRef(suggestions);
-  const setSuggestions = (next: ListState) => {
-    suggestionsNow.current = next;
-    setSuggestionsState(next);
-  };
+  // The field's text while it holds the top suggestion completed inline.
+  const completedNow = useRef<string | null>(null);
 
-  const suggestionsFor = (typed: string): ListState => {
-    const terms = termCache.peek();
-    const list = suggest(typed, {
-      names: names.current,
-      terms: terms === null ? null : termIndex(terms),
-      visits: visitHistory.read(),
-    });
-    return { list, open: list.length > 0, active: -1 };
-  };
-
-  const showInField = (value: string) => {
-    textNow.current = value;
-    setText(value);
+  const showTyped = () => {
+    completedNow.current = null;
+    setText(typedNow.current ?? textNow.current);
   };
 
   const select = (active: number) => {
-    const { list } = suggestionsNow.current;
-    setSuggestions({ list, open: true, active });
-    showInField(active >= 0 ? list[active]!.input : (typedNow.current ?? textNow.current));
-  };
-
-  const closeList = () => {
-    if (suggestionsNow.current !== CLOSED) setSuggestions(CLOSED);
-  };
-
-  const openSuggestion = (suggestion: Suggestion) => {
-    cancelDetection();
-    closeList();
-    onNavigate(suggestion.input);
-    input.current?.blur();
+    suggestions.select(active);
+    if (active >= 0) {
+      completedNow.current = null;
+      setText(suggestions.now.current.list[active]!.input);
+    } else {
+      showTyped();
+    }
   };
 
   const cancelDetection = () => {
@@ -110,13 +87,132 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
     }, DETECT_DELAY_MS);
   };
 
+  const openSuggestion = (suggestion: Suggestion) => {
+    cancelDetection();
+    suggestions.close();
+    onNavigate(suggestion.input);
+    input.current?.blur();
+  };
+
   const showAddress = () => {
     cancelDetection();
-    closeList();
+    suggestions.close();
     typedNow.current = null;
-    showInField(addressDisplayForm(displayNow.current));
+    completedNow.current = null;
+    setText(addressDisplayForm(displayNow.current));
     setMatch(null);
     setTooltip(false);
+  };
+
+  /** Takes the completion shown after the caret as typed. */
+  const acceptCompletion = (field: HTMLInputElement) => {
+    const full = field.value;
+    completedNow.current = null;
+    typedNow.current = full;
+    field.setSelectionRange(full.length, full.length);
+    setText(full);
+    suggestions.show(full);
+    scheduleDetection();
+  };
+
+  const onFieldInput = (e: TargetedInputEvent<HTMLInputElement>) => {
+    const field = e.currentTarget;
+    const typed = field.value;
+    typedNow.current = typed;
+    completedNow.current = null;
+    const list = suggestions.show(typed);
+    // Only a key that adds at the end completes: deleting the completion
+    // must not bring it back, nor a paste or a word being composed.
+    const adding = e.inputType === 'insertText' && !e.isComposing && field.selectionEnd === typed.length;
+    const full = adding ? inlineCompletion(typed, list[0]) : null;
+    if (full !== null) {
+      // One edit puts the rest after the caret and selects it.
+      field.setRangeText(full.slice(typed.length), typed.length, typed.length, 'select');
+      completedNow.current = full;
+    }
+    setText(full ?? typed);
+    scheduleDetection();
+  };
+
+  const onFieldKeyDown = (e: TargetedKeyboardEvent<HTMLInputElement>) => {
+    const field = e.currentTarget;
+    const { list, open, active } = suggestions.now.current;
+    if ((e.key === 'ArrowDown' || e.key === 'ArrowUp') && list.length > 0) {
+      e.preventDefault();
+      const by = e.key === 'ArrowDown' ? 1 : -1;
+      select(open ? stepSelection(active, by, list.length) : by === 1 ? 0 : list.length - 1);
+    } else if (completedNow.current !== null && field.value === completedNow.current && acceptsCompletion(e, field)) {
+      e.preventDefault();
+      acceptCompletion(field);
+    } else if (e.key === 'Escape') {
+      // The first Escape closes the list and drops the completion; the
+      // next one brings back the tab's address, all selected.
+      if (open) {
+        e.preventDefault();
+        suggestions.hide();
+        showTyped();
+      } else if (typedNow.current !== null) {
+        e.preventDefault();
+        showAddress();
+        requestAnimationFrame(() => input.current?.select());
+      }
+    } else if (e.key === 'Delete' && e.shiftKey && open && active >= 0) {
+      const selected = suggestions.forgetSelected(typedNow.current ?? '');
+      if (selected === undefined) return;
+      e.preventDefault();
+      if (selected === null) showTyped();
+      else setText(selected.input);
+    }
+  };
+
+  const onFieldFocus = () => {
+    setFocused(true);
+    scheduleDetection();
+    suggestions.prepare(() => {
+      const typed = typedNow.current;
+      // Names arriving after a key was typed join the list it shows.
+      if (focusedNow.current && typed !== null && suggestions.now.current.active < 0 && completedNow.current === null)
+        suggestions.show(typed);
+    });
+    // Everything is selected at once, so the first key replaces the
+    // address however fast it comes, and again at the next frame unless
+    // a key already landed (selecting then would swallow what was typed).
+    input.current?.select();
+    const textAtFocus = textNow.current;
+    requestAnimationFrame(() => {
+      if (textNow.current === textAtFocus) input.current?.select();
+    });
+  };
+
+  const onFieldBlur = () => {
+    setFocused(false);
+    showAddress();
+  };
+
+  const onSubmit = (e: TargetedSubmitEvent<HTMLFormElement>) => {
+    e.preventDefault();
+    const { list, open, active } = suggestions.now.current;
+    if (open && active >= 0) {
+      openSuggestion(list[active]!);
+      return;
+    }
+    // The completion shown in the field is the top suggestion's: open it as it is.
+    if (open && completedNow.current !== null && textNow.current === completedNow.current && list[0]) {
+      openSuggestion(list[0]);
+      return;
+    }
+    suggestions.close();
+    // Return pressed inside the detection pause would otherwise submit
+    // against the previous text's match; the cached map answers at once.
+    let current = match;
+    if (timer.current !== null) {
+      cancelDetection();
+      current = detectRealm(textNow.current, termCache.peek() ?? BUILTIN_ONLY);
+    }
+    const target = submissionFor(textNow.current, current);
+    if (target === null) return;
+    onNavigate(target);
+    input.current?.blur();
   };
 
   useEffect(() => {
@@ -143,34 +239,17 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
   }, [displayUrl]);
 
   const chip = schemeChip(match, displayUrl, text);
+  const { list, open, active, typed } = suggestions.state;
 
   return (
     <form
+      ref={form}
       data-no-drag
       role="search"
       class={`titlebar-no-drag relative flex h-8 min-w-0 flex-1 items-center gap-2 rounded-full border px-3 py-1.5 transition-colors ${
         match ? 'border-status-ok/40 bg-surface-2' : focused ? 'border-foreground/30 bg-surface-2' : 'border-border bg-surface'
       }`}
-      onSubmit={(e) => {
-        e.preventDefault();
-        const { list, open, active } = suggestionsNow.current;
-        if (open && active >= 0) {
-          openSuggestion(list[active]!);
-          return;
-        }
-        closeList();
-        // Return pressed inside the detection pause would otherwise submit
-        // against the previous text's match; the cached map answers at once.
-        let current = match;
-        if (timer.current !== null) {
-          cancelDetection();
-          current = detectRealm(textNow.current, termCache.peek() ?? BUILTIN_ONLY);
-        }
-        const target = submissionFor(textNow.current, current);
-        if (target === null) return;
-        onNavigate(target);
-        input.current?.blur();
-      }}
+      onSubmit={onSubmit}
     >
       <span
         data-scheme-chip={chip.scheme}
@@ -194,35 +273,18 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
         value={text}
         role="combobox"
         aria-label="Address"
-        aria-autocomplete="list"
-        aria-expanded={suggestions.open}
-        aria-controls={suggestions.open ? SUGGESTIONS_ID : undefined}
-        aria-activedescendant={suggestions.open && suggestions.active >= 0 ? suggestionId(suggestions.active) : undefined}
+        aria-autocomplete="both"
+        aria-expanded={open}
+        aria-controls={open ? SUGGESTIONS_ID : undefined}
+        aria-activedescendant={open && active >= 0 ? suggestionId(active) : undefined}
         aria-describedby={match && tooltip ? 'realm-tooltip' : undefined}
         placeholder={match ? 'what is your prompt?' : 'type a realm · nolt → query · x → vorn://x.vorn'}
         spellcheck={false}
         autocapitalize="off"
         autocomplete="off"
         class="mono min-w-0 flex-1 bg-transparent text-[0.85rem] text-foreground outline-none placeholder:text-dim"
-        onInput={(e) => {
-          const value = (e.currentTarget as HTMLInputElement).value;
-          typedNow.current = value;
-          showInField(value);
-          setSuggestions(suggestionsFor(value));
-          scheduleDetection();
-        }}
-        onKeyDown={(e) => {
-          const { list, open, active } = suggestionsNow.current;
-          if ((e.key === 'ArrowDown' || e.key === 'ArrowUp') && list.length > 0) {
-            e.preventDefault();
-            const by = e.key === 'ArrowDown' ? 1 : -1;
-            select(open ? stepSelection(active, by, list.length) : by === 1 ? 0 : list.length - 1);
-          } else if (e.key === 'Escape' && open) {
-            e.preventDefault();
-            setSuggestions({ list, open: false, active: -1 });
-            showInField(typedNow.current ?? textNow.current);
-          }
-        }}
+        onInput={onFieldInput}
+        onKeyDown={onFieldKeyDown}
         onMouseDown={() => {
           if (!focusedNow.current) keepSelectionOnRelease.current = true;
         }}
@@ -231,46 +293,21 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
           if (keepSelectionOnRelease.current) e.preventDefault();
           keepSelectionOnRelease.current = false;
         }}
-        onFocus={() => {
-          focusedNow.current = true;
-          setFocused(true);
-          scheduleDetection();
-          // Names are read once per focus, never per key; the term index is
-          // built now so that the first key does not pay for it.
-          const terms = termCache.peek();
-          if (terms !== null) termIndex(terms);
-          listNameEntries()
-            .then((entries) => {
-              names.current = entries;
-              const typed = typedNow.current;
-              if (focusedNow.current && typed !== null && suggestionsNow.current.active < 0) setSuggestions(suggestionsFor(typed));
-            })
-            .catch(() => undefined);
-          // Everything is selected at once, so the first key replaces the
-          // address however fast it comes, and again at the next frame unless
-          // a key already landed (selecting then would swallow what was typed).
-          input.current?.select();
-          const textAtFocus = textNow.current;
-          requestAnimationFrame(() => {
-            if (textNow.current === textAtFocus) input.current?.select();
-          });
-        }}
-        onBlur={() => {
-          focusedNow.current = false;
-          setFocused(false);
-          showAddress();
-        }}
+        onFocus={onFieldFocus}
+        onBlur={onFieldBlur}
       />
       {loading && <span class="mono shrink-0 text-[0.6rem] uppercase text-dim">…</span>}
-      {((match && tooltip) || suggestions.open) && (
+      {((match && tooltip) || open) && (
         <div class="pointer-events-none absolute left-0 right-0 top-full z-30 mt-[6px] flex flex-col items-start gap-[6px]">
           {match && tooltip && <RealmTooltip match={match} />}
-          {suggestions.open && (
+          {open && (
             <SuggestionList
               id={SUGGESTIONS_ID}
               optionId={suggestionId}
-              list={suggestions.list}
-              active={suggestions.active}
+              list={list}
+              active={active}
+              typed={typed}
+              anchor={form}
               onChoose={openSuggestion}
             />
           )}

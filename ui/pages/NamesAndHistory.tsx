@@ -1,7 +1,6 @@
 import { useEffect, useId, useMemo, useRef, useState } from 'preact/hooks';
 import { listNameEntries, removeName, setName } from '../bridge/commands';
 import type { NameEntry, NamesAnswer } from '../bridge/types';
-import { visitHistory, HISTORY_LIMIT } from '../omnibox/history';
 import { NAMES_PAGE_SIZE, namesView, rangeText } from './namesList';
 
 const smallButton =
@@ -211,31 +210,6 @@ export function YourNames() {
           )}
         </>
       )}
-    </>
-  );
-}
-
-/** The visit history behind the suggestions, and the one button that empties it. */
-export function VisitHistory() {
-  const [count, setCount] = useState(() => visitHistory.read().length);
-  return (
-    <>
-      <p>Addresses you visit are suggested as you type. They are kept on this machine, at most {HISTORY_LIMIT}.</p>
-      <div class="mt-4 flex items-center gap-3">
-        <button
-          type="button"
-          class="rounded-full border border-border px-4 py-2 text-muted transition-colors hover:bg-surface-2"
-          onClick={() => {
-            visitHistory.clear();
-            setCount(0);
-          }}
-        >
-          Clear history
-        </button>
-        <span class="mono text-[0.7rem] text-dim" aria-live="polite" data-history-count>
-          {count === 0 ? 'empty' : `${count} ${count === 1 ? 'address' : 'addresses'}`}
-        </span>
-      </div>
     </>
   );
 }

@@ -5,7 +5,8 @@ import type { TermRecord } from '../bridge/types';
 import { useTheme } from '../theme/ThemeProvider';
 import type { Theme } from '../theme/theme';
 import { cx, DocPage, Strong } from './elements';
-import { VisitHistory, YourNames } from './NamesAndHistory';
+import { HistoryList } from './HistoryList';
+import { YourNames } from './NamesAndHistory';
 import { REGISTRY_HOST } from './site';
 import { fillerWordListing, sortTerms, termKey } from './settingsText';
 
@@ -95,7 +96,7 @@ export function SettingsPage() {
         <YourNames />
       </Box>
       <Box title="History">
-        <VisitHistory />
+        <HistoryList />
       </Box>
       <Box title="Filler words">
         <p>

@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useReducer, useRef } from 'preact/hooks';
+import { useCallback, useEffect, useRef } from 'preact/hooks';
+import { useCurrentReducer } from '../hooks/useCurrentState';
 import { normalizeAddress } from './address';
 import type { OpenWallet } from './document';
 import { creditDemo, readAmount, reviewRefusal, sendFromWallet } from './ledger';
@@ -40,10 +41,8 @@ function copyBySelection(text: string): void {
 
 /** The wallet panel's state and actions; the open wallet exists only here, in memory. */
 export function usePanel() {
-  const [state, dispatch] = useReducer(panelReducer, undefined, () => initialPanel(passkeysAvailable()));
   // Actions that outlive a render (an unlock awaiting its passkey) read the panel of the moment.
-  const now = useRef(state);
-  now.current = state;
+  const [state, dispatch, now] = useCurrentReducer(panelReducer, () => initialPanel(passkeysAvailable()));
 
   // Results of work started before a lock or wipe must not reopen the wallet.
   const session = useRef(0);
