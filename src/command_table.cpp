@@ -20,14 +20,15 @@ using Platform = const PlatformServices&;
 
 CommandOutput navigate_command(Args args, Platform) { return to_json(navigate(args.string("input"))); }
 
-CommandOutput set_name_command(Args args, Platform) {
-    auto names = set_name(args.string("label"), args.string("origin"));
+CommandOutput set_name_command(Args args, Platform platform) {
+    auto names =
+        set_name(args.string("label"), args.string("origin"), platform.names_lock_wait.value_or(kNamesLockPatience));
     if (!names) return std::unexpected(names.error());
     return names_to_json(*names);
 }
 
-CommandOutput remove_name_command(Args args, Platform) {
-    auto names = remove_name(args.string("label"));
+CommandOutput remove_name_command(Args args, Platform platform) {
+    auto names = remove_name(args.string("label"), platform.names_lock_wait.value_or(kNamesLockPatience));
     if (!names) return std::unexpected(names.error());
     return names_to_json(*names);
 }
@@ -97,7 +98,9 @@ std::vector<CommandSpec> build_table() {
     return {
         {"navigate", Async, {{"input", String, true}}, navigate_command},
         {"set_name", Sync, {{"label", String, true}, {"origin", String, true}}, set_name_command},
-        {"list_names", Sync, {}, list_names_command},
+        // Async: the suggestions read the map on every click into the
+        // address field, which must not wait on the disk.
+        {"list_names", Async, {}, list_names_command},
         {"remove_name", Sync, {{"label", String, true}}, remove_name_command},
         {"list_terms", Async, {}, list_terms_command},
         {"parse_term", Async, {{"input", String, true}}, parse_term_command},

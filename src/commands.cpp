@@ -103,6 +103,12 @@ std::optional<std::string> CommandArgs::optional_string(std::string_view key) co
 
 bool CommandArgs::boolean(std::string_view key) const { return object_.at(key).get<bool>(); }
 
+PlatformServices main_thread_services() {
+    PlatformServices services;
+    services.names_lock_wait = kMainThreadLockWait;
+    return services;
+}
+
 CommandHandler::CommandHandler(Executor async_executor, PlatformServices platform)
     : executor_(std::move(async_executor)), platform_(std::move(platform)) {
     if (!platform_.open_folder) platform_.open_folder = open_folder_in_file_manager;

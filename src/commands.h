@@ -6,6 +6,7 @@
 // answer a JSON value or one error text. A command body that throws all the
 // same is caught by the handler: the call fails with "command <name>
 // failed: <what>" and the platform's fault log gets one line.
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -52,6 +53,11 @@ using CommandOutput = std::expected<CommandValue, std::string>;
 std::string dump(CommandValue value);
 Json as_json(const CommandValue& value);
 
+// How long a change of the name map waits for another process's lock when
+// it runs on the window's main thread: a holder that does not let go costs
+// the window a moment, then the change fails with the locked error.
+inline constexpr std::chrono::milliseconds kMainThreadLockWait{250};
+
 // What the platform lends to commands that reach outside the process.
 struct PlatformServices {
     // Shows a folder in the file manager (the wallet's "Open folder…").
@@ -59,7 +65,15 @@ struct PlatformServices {
     // Hears of every exception a command body let escape (the default
     // writes one line to standard error).
     std::function<void(std::string_view command, std::string_view what)> report_fault;
+    // How long a change of the name map waits for another process holding
+    // its lock; nothing: the names module's own patience, for callers that
+    // can afford to wait (nolt-cli).
+    std::optional<std::chrono::milliseconds> names_lock_wait;
 };
+
+// What a handler whose synchronous commands run on the window's main thread
+// lends them: a lock held by another process is waited on only briefly.
+PlatformServices main_thread_services();
 
 using CommandBody = std::function<CommandOutput(const CommandArgs&, const PlatformServices&)>;
 

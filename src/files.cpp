@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -83,6 +85,20 @@ std::unexpected<ReplaceError> temp_failure(const fs::path& temp, int error) {
     return std::unexpected(ReplaceError{ReplaceStep::WriteTemp, system_error_text(error)});
 }
 
+ReadError open_failure(int error) {
+    const ReadFailure kind = error == ENOENT || error == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable;
+    return ReadError{kind, system_error_text(error)};
+}
+
+ReadError not_regular(mode_t mode) {
+    return ReadError{ReadFailure::NotRegular,
+                     S_ISDIR(mode) ? system_error_text(EISDIR) : std::string("not a regular file")};
+}
+
+ReadError too_large(std::size_t max_bytes) {
+    return ReadError{ReadFailure::TooLarge, "larger than " + std::to_string(max_bytes) + " bytes"};
+}
+
 }  // namespace
 
 std::string system_error_text(int error) { return std::strerror(error); }
@@ -99,23 +115,36 @@ std::optional<fs::path> home_directory() {
     return std::nullopt;
 }
 
-std::expected<std::string, ReadError> read_whole_file(const fs::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        const int error = errno;
-        const ReadFailure kind = error == ENOENT || error == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable;
-        return std::unexpected(ReadError{kind, system_error_text(error)});
+std::expected<std::string, ReadError> read_whole_file(const fs::path& path, std::size_t max_bytes) {
+    // The type is checked before the open as well as after it: opening a
+    // device can have effects of its own (a terminal, a tape), and only the
+    // check on the opened descriptor is free of races.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::unexpected(open_failure(errno));
+    if (!S_ISREG(info.st_mode)) return std::unexpected(not_regular(info.st_mode));
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) return std::unexpected(open_failure(errno));
+    if (::fstat(fd.get(), &info) != 0) {
+        return std::unexpected(ReadError{ReadFailure::Unreadable, system_error_text(errno)});
     }
+    if (!S_ISREG(info.st_mode)) return std::unexpected(not_regular(info.st_mode));
+    if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return std::unexpected(too_large(max_bytes));
+
     std::string content;
+    content.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(info.st_size, max_bytes)));
     char buffer[16384];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        // One byte past the limit is enough to know a growing file is too large.
+        const std::size_t room = max_bytes - content.size();
+        const std::size_t want = room < sizeof buffer ? room + 1 : sizeof buffer;
+        const ssize_t n = ::read(fd.get(), buffer, want);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(ReadError{ReadFailure::Unreadable, system_error_text(errno)});
         }
         content.append(buffer, static_cast<std::size_t>(n));
+        if (content.size() > max_bytes) return std::unexpected(too_large(max_bytes));
     }
     return content;
 }

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -17,7 +18,9 @@ namespace nolt {
 
 enum class ReadFailure {
     Missing,     // nothing at the path (or a parent is not a directory)
-    Unreadable,  // something is there but its bytes could not be read
+    NotRegular,  // a directory, FIFO, device or socket: never read
+    TooLarge,    // a regular file longer than the caller's limit
+    Unreadable,  // a regular file whose bytes could not be read
 };
 
 struct ReadError {
@@ -25,8 +28,20 @@ struct ReadError {
     std::string message;
 };
 
-// The file's whole content, byte for byte.
-std::expected<std::string, ReadError> read_whole_file(const std::filesystem::path& path);
+// No limit on the size of a file read whole.
+inline constexpr std::size_t kAnySize = static_cast<std::size_t>(-1);
+
+// The whole content of the regular file at `path` (symbolic links followed),
+// byte for byte. Anything else fails with NotRegular without a byte read:
+// a FIFO would block until a writer came, a device like /dev/zero would
+// never end. The open itself never blocks either, even on a FIFO swapped in
+// between the check and the open. A file longer than `max_bytes` fails with
+// TooLarge ("larger than <max_bytes> bytes"), having read at most one byte
+// past the limit, so a file that grows while it is read cannot exhaust
+// memory. A directory's message is the system's "Is a directory"; the
+// others' are the system's description of the failed call.
+std::expected<std::string, ReadError> read_whole_file(const std::filesystem::path& path,
+                                                      std::size_t max_bytes = kAnySize);
 
 // Which step of a replacement failed. Nothing before Rename touches the
 // target, so after a WriteTemp failure the old content is untouched.

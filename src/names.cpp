@@ -55,7 +55,7 @@ std::string describe(const toml::parse_error& error) {
 
 // Tells why the map must not be written over the current file, if it must not.
 std::expected<NameMap, std::string> load_for_update(const fs::path& file) {
-    auto content = read_whole_file(file);
+    auto content = read_whole_file(file, kMaxNamesFileBytes);
     if (!content) {
         if (content.error().kind == ReadFailure::Missing) return NameMap{};
         return std::unexpected("names file " + file.string() + " cannot be read (" + content.error().message +
@@ -93,11 +93,6 @@ WriteTarget write_target(const fs::path& file) {
     return target;
 }
 
-// How long a change waits for another process's change of the same file.
-// Long enough for any real write; short enough that a stopped holder (a
-// nolt-cli suspended in a terminal) does not freeze the window for good.
-constexpr std::chrono::milliseconds kLockPatience{5000};
-
 std::expected<std::string, std::string> label_key(std::string_view label) {
     const std::string_view trimmed = trim(label);
     if (trimmed.empty()) return std::unexpected(std::string("empty label"));
@@ -110,7 +105,8 @@ std::expected<std::string, std::string> label_key(std::string_view label) {
 // none is lost. `change` edits the map and says whether it changed it;
 // an unchanged map is answered without writing, and, with `create_dir`
 // false, without creating the folder when it does not exist yet.
-std::expected<NameMap, std::string> update_names(const std::function<bool(NameMap&)>& change, bool create_dir) {
+std::expected<NameMap, std::string> update_names(const std::function<bool(NameMap&)>& change, bool create_dir,
+                                                 std::chrono::milliseconds lock_patience) {
     const fs::path file = names_file();
     const fs::path dir = file.parent_path();
     std::error_code error;
@@ -121,7 +117,7 @@ std::expected<NameMap, std::string> update_names(const std::function<bool(NameMa
         if (!change(empty)) return empty;
     }
     if (auto made = make_directories(dir); !made) return std::unexpected(std::move(made.error()));
-    auto lock = lock_file(fs::path(file) += ".lock", kLockPatience);
+    auto lock = lock_file(fs::path(file) += ".lock", lock_patience);
     if (!lock) return std::unexpected("names file " + file.string() + ": " + lock.error());
 
     auto names = load_for_update(file);
@@ -132,6 +128,11 @@ std::expected<NameMap, std::string> update_names(const std::function<bool(NameMa
     // change would refuse the file and every lookup would miss.
     if (parse_names(document) != names) {
         return std::unexpected(std::string("the names file cannot hold this entry"));
+    }
+    // A larger file would read as the empty map: every name would be lost.
+    if (document.size() > kMaxNamesFileBytes) {
+        return std::unexpected("names file " + file.string() + " would grow past " +
+                               std::to_string(kMaxNamesFileBytes) + " bytes, the most a names file holds");
     }
 
     const WriteTarget target = write_target(file);
@@ -188,12 +189,13 @@ std::string format_names(const NameMap& names) {
 }
 
 NameMap load_names() {
-    auto content = read_whole_file(names_file());
+    auto content = read_whole_file(names_file(), kMaxNamesFileBytes);
     if (!content) return {};
     return parse_names(*content).value_or(NameMap{});
 }
 
-std::expected<NameMap, std::string> set_name(std::string_view label, std::string_view origin) {
+std::expected<NameMap, std::string> set_name(std::string_view label, std::string_view origin,
+                                             std::chrono::milliseconds lock_patience) {
     auto key = label_key(label);
     if (!key) return std::unexpected(std::move(key.error()));
     const std::string value(trim(origin));
@@ -205,13 +207,13 @@ std::expected<NameMap, std::string> set_name(std::string_view label, std::string
             names[*key] = value;
             return true;
         },
-        true);
+        true, lock_patience);
 }
 
-std::expected<NameMap, std::string> remove_name(std::string_view label) {
+std::expected<NameMap, std::string> remove_name(std::string_view label, std::chrono::milliseconds lock_patience) {
     auto key = label_key(label);
     if (!key) return std::unexpected(std::move(key.error()));
-    return update_names([&](NameMap& names) { return names.erase(*key) > 0; }, false);
+    return update_names([&](NameMap& names) { return names.erase(*key) > 0; }, false, lock_patience);
 }
 
 Json names_to_json(const NameMap& names) {

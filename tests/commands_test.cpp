@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "names.h"
 #include "test_support.h"
 
 namespace nolt {
@@ -140,15 +150,110 @@ TEST(CommandHandler, SyncCommandsReplyBeforeCallReturns) {
 TEST(CommandHandler, ModesFollowTheCommandTable) {
     const CommandHandler handler = inline_handler();
     for (const std::string name : {"navigate", "list_terms", "parse_term", "detect_term", "realm_badges",
-                                   "list_computes", "registry_snapshot"}) {
+                                   "list_computes", "registry_snapshot", "list_names"}) {
         EXPECT_EQ(handler.mode_of(name), CommandMode::Async) << name;
     }
-    for (const std::string name : {"set_name", "list_names", "remove_name", "normalize_url", "register_term",
-                                   "browser_status", "unregister_term", "light_wallet_info", "light_wallet_load",
-                                   "light_wallet_save", "light_wallet_wipe", "light_wallet_reveal"}) {
+    for (const std::string name :
+         {"set_name", "remove_name", "normalize_url", "register_term", "browser_status", "unregister_term",
+          "light_wallet_info", "light_wallet_load", "light_wallet_save", "light_wallet_wipe", "light_wallet_reveal"}) {
         EXPECT_EQ(handler.mode_of(name), CommandMode::Sync) << name;
     }
     EXPECT_EQ(handler.mode_of("browser_config"), std::nullopt);
+}
+
+TEST(CommandHandler, ListNamesReadsTheMapOffTheCallingThread) {
+    testing::TempHome home;
+    ASSERT_TRUE(inline_handler().call_and_wait("set_name", {{"label", "garage"}, {"origin", "node-7"}}));
+    std::vector<std::function<void()>> held;
+    const CommandHandler handler([&held](std::function<void()> task) { held.push_back(std::move(task)); });
+    std::optional<CallResult> answer;
+    handler.call("list_names", Json::object(), [&answer](CallResult result) { answer = std::move(result); });
+    ASSERT_EQ(held.size(), 1u) << "list_names must run as a task of the executor";
+    EXPECT_FALSE(answer) << "no reply before the task runs";
+    held[0]();
+    ASSERT_TRUE(answer && answer->has_value());
+    EXPECT_EQ(as_json(**answer), Json::parse(R"([["garage","node-7"]])"));
+}
+
+// Another process holding the name map's lock from the moment this returns
+// until `hold` has passed (or for ever); killed and reaped by the destructor.
+class LockHolder {
+public:
+    LockHolder(const std::filesystem::path& lock, std::optional<std::chrono::milliseconds> hold) {
+        int ready[2];
+        if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            // Only calls that are safe after a fork of a threaded process.
+            const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+            (void)::write(ready[1], "x", 1);
+            if (!hold) {
+                for (;;) ::pause();
+            }
+            const timespec wait{static_cast<time_t>(hold->count() / 1000),
+                                static_cast<long>(hold->count() % 1000) * 1000000};
+            ::nanosleep(&wait, nullptr);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        const bool locked = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+        if (!locked) throw std::runtime_error("the holder could not take the lock");
+    }
+    ~LockHolder() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST(CommandHandler, TheWindowGivesUpOnAHeldNamesLockWithinASecond) {
+    testing::TempHome home;
+    ASSERT_TRUE(inline_handler().call_and_wait("set_name", {{"label", "garage"}, {"origin", "node-7"}}));
+    const std::filesystem::path file = names_file();
+    const std::filesystem::path lock = std::filesystem::path(file) += ".lock";
+    const std::string locked = "names file " + file.string() + ": " + lock.string() + " is locked by another process";
+    const CommandHandler window([](std::function<void()> task) { task(); }, main_thread_services());
+    struct Case {
+        std::string name;
+        std::string command;
+        Json args;
+    };
+    const std::vector<Case> cases = {
+        {"set_name", "set_name", {{"label", "shop"}, {"origin", "node-9"}}},
+        {"remove_name", "remove_name", {{"label", "garage"}}},
+    };
+    const LockHolder holder(lock, std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::chrono::steady_clock::now();
+        const CallResult result = window.call_and_wait(c.command, c.args);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        ASSERT_FALSE(result.has_value()) << dump(*result);
+        EXPECT_EQ(result.error().kind, CallErrorKind::CommandFailed);
+        EXPECT_EQ(result.error().message, locked);
+        EXPECT_LT(waited, std::chrono::seconds(2)) << "the window's main thread waited too long";
+    }
+    EXPECT_EQ(load_names(), (NameMap{{"garage", "node-7"}}));
+}
+
+TEST(CommandHandler, TheCommandLineWaitsOutABriefHolderOfTheNamesLock) {
+    // The holder lets go after 600 ms: longer than the window waits, well
+    // within the patience of a handler that sets no wait of its own.
+    testing::TempHome home;
+    ASSERT_TRUE(inline_handler().call_and_wait("set_name", {{"label", "garage"}, {"origin", "node-7"}}));
+    const std::filesystem::path lock = std::filesystem::path(names_file()) += ".lock";
+    const LockHolder holder(lock, std::chrono::milliseconds(600));
+    const CallResult result = inline_handler().call_and_wait("set_name", {{"label", "shop"}, {"origin", "node-9"}});
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(load_names(), (NameMap{{"garage", "node-7"}, {"shop", "node-9"}}));
 }
 
 TEST(CommandHandler, EveryCommandHasAUniqueName) {

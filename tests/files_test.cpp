@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nolt::ReadFailure;
+using nolt::testing::answer_within;
 using nolt::testing::read_file;
 using nolt::testing::TempDir;
 using nolt::testing::TempHome;
@@ -33,7 +35,9 @@ TEST(ReadWholeFile, TellsMissingFromUnreadable) {
         {"regular file", [](const fs::path& r) { write_file(r / "f", "content"); }, "f", std::nullopt, 0},
         {"nothing there", [](const fs::path&) {}, "f", ReadFailure::Missing, ENOENT},
         {"parent is a file", [](const fs::path& r) { write_file(r / "p", "x"); }, "p/f", ReadFailure::Missing, ENOTDIR},
-        {"a directory", [](const fs::path& r) { fs::create_directory(r / "f"); }, "f", ReadFailure::Unreadable, EISDIR},
+        {"a directory", [](const fs::path& r) { fs::create_directory(r / "f"); }, "f", ReadFailure::NotRegular, EISDIR},
+        {"a dangling link", [](const fs::path& r) { fs::create_symlink(r / "gone", r / "f"); }, "f",
+         ReadFailure::Missing, ENOENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,6 +52,71 @@ TEST(ReadWholeFile, TellsMissingFromUnreadable) {
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error().kind, *c.failure);
         EXPECT_EQ(read.error().message, std::strerror(c.error));
+    }
+}
+
+TEST(ReadWholeFile, ReadsOnlyRegularFilesAndNeverBlocks) {
+    struct Case {
+        std::string name;
+        void (*prepare)(const fs::path& root);  // makes root / "f"
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const fs::path& r) { ASSERT_EQ(::mkfifo((r / "f").c_str(), 0600), 0); }},
+        {"a link to a FIFO",
+         [](const fs::path& r) {
+             ASSERT_EQ(::mkfifo((r / "pipe").c_str(), 0600), 0);
+             fs::create_symlink(r / "pipe", r / "f");
+         }},
+        {"a link to /dev/zero", [](const fs::path& r) { fs::create_symlink("/dev/zero", r / "f"); }},
+        {"a link to /dev/null", [](const fs::path& r) { fs::create_symlink("/dev/null", r / "f"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        c.prepare(root.path());
+        const fs::path file = root.path() / "f";
+        const auto answer = answer_within(std::chrono::seconds(5), [&file] {
+            const auto read = nolt::read_whole_file(file);
+            if (read) return "read " + std::to_string(read->size()) + " bytes";
+            return std::to_string(static_cast<int>(read.error().kind)) + " " + read.error().message;
+        });
+        if (!answer) {
+            ADD_FAILURE() << "the read blocked, ran out of memory or crashed";
+            continue;
+        }
+        EXPECT_EQ(*answer, std::to_string(static_cast<int>(ReadFailure::NotRegular)) + " not a regular file");
+    }
+}
+
+TEST(ReadWholeFile, StopsAtTheCallersLimit) {
+    struct Case {
+        std::string name;
+        std::size_t size;
+        std::size_t limit;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {"empty, no room", 0, 0, true},
+        {"one byte, no room", 1, 0, false},
+        {"exactly the limit", 100000, 100000, true},
+        {"one byte past the limit", 100001, 100000, false},
+        {"far past the limit", 1 << 20, 16, false},
+        {"below the limit", 10, 1 << 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const std::string content(c.size, 'x');
+        write_file(root.path() / "f", content);
+        const auto read = nolt::read_whole_file(root.path() / "f", c.limit);
+        if (c.fits) {
+            ASSERT_TRUE(read) << read.error().message;
+            EXPECT_EQ(*read, content);
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().kind, ReadFailure::TooLarge);
+            EXPECT_EQ(read.error().message, "larger than " + std::to_string(c.limit) + " bytes");
+        }
     }
 }
 

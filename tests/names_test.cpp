@@ -1,12 +1,15 @@
 #include "names.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nolt::NameMap;
+using nolt::testing::answer_within;
 using nolt::testing::FileSizeLimit;
 using nolt::testing::read_file;
 using nolt::testing::TempHome;
@@ -239,6 +243,153 @@ TEST(SetName, RefusesWhenTheFileCannotBeRead) {
     EXPECT_NE(result.error().find(names_path(home).string()), std::string::npos);
     EXPECT_NE(result.error().find(std::strerror(EISDIR)), std::string::npos) << result.error();
     EXPECT_TRUE(fs::is_directory(names_path(home) / "inside"));
+}
+
+// A names document of at least `bytes` bytes that is otherwise well formed.
+std::string document_of_size(std::size_t bytes) {
+    std::string document = "[names]\n";
+    for (int i = 0; document.size() < bytes; ++i) {
+        document += "name" + std::to_string(i) + " = \"vorn://realm" + std::to_string(i) + ".vorn/\"\n";
+    }
+    return document;
+}
+
+struct SpecialFileCase {
+    std::string name;
+    void (*prepare)(const fs::path& names, const fs::path& home);
+};
+
+// Things that can stand where the names file belongs and must never be
+// read: each would block the reader, or feed it without end, or is not
+// a file at all.
+std::vector<SpecialFileCase> special_file_cases() {
+    return {
+        {"a FIFO", [](const fs::path& f, const fs::path&) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+        {"a link to a FIFO",
+         [](const fs::path& f, const fs::path& home) {
+             ASSERT_EQ(::mkfifo((home / "pipe").c_str(), 0600), 0);
+             fs::create_symlink(home / "pipe", f);
+         }},
+        {"a link to /dev/zero", [](const fs::path& f, const fs::path&) { fs::create_symlink("/dev/zero", f); }},
+        {"a directory", [](const fs::path& f, const fs::path&) { fs::create_directory(f); }},
+        {"a valid map past the size limit",
+         [](const fs::path& f, const fs::path&) { write_file(f, document_of_size(nolt::kMaxNamesFileBytes + 1)); }},
+    };
+}
+
+// What a child process found: the number of names read, then the answers
+// of a change and a removal ("ok" or the error text), one a line.
+std::string try_every_operation() {
+    std::string report = std::to_string(nolt::load_names().size()) + "\n";
+    const auto set = nolt::set_name("garage", "node-7");
+    report += (set ? std::string("ok") : set.error()) + "\n";
+    const auto removed = nolt::remove_name("name1");
+    report += removed ? std::string("ok") : removed.error();
+    return report;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+TEST(Names, SpecialFilesReadAsEmptyAtOnceAndAreNeverReplaced) {
+    for (const SpecialFileCase& c : special_file_cases()) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const fs::path file = names_path(home);
+        fs::create_directories(file.parent_path());
+        c.prepare(file, home.path());
+        const fs::file_status before = fs::symlink_status(file);
+
+        const auto started = std::chrono::steady_clock::now();
+        const auto report = answer_within(std::chrono::seconds(5), try_every_operation);
+        if (!report) {
+            ADD_FAILURE() << "the names operations blocked, ran out of memory or crashed";
+            continue;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+
+        const std::vector<std::string> answers = lines_of(*report);
+        ASSERT_EQ(answers.size(), 3u) << *report;
+        EXPECT_EQ(answers[0], "0") << "an unusable file reads as the empty map";
+        for (const std::string& refusal : {answers[1], answers[2]}) {
+            EXPECT_NE(refusal.find("names file " + file.string() + " cannot be read ("), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find("it was left as it is"), std::string::npos) << refusal;
+        }
+        EXPECT_EQ(fs::symlink_status(file).type(), before.type());
+        EXPECT_EQ(files_in(file.parent_path()), kNamesAndLock) << "nothing was written beside it";
+    }
+}
+
+TEST(Names, AFileAtTheSizeLimitStillReads) {
+    TempHome home;
+    std::string document = document_of_size(nolt::kMaxNamesFileBytes - 64);
+    document += "last = \"";
+    document += std::string(nolt::kMaxNamesFileBytes - document.size() - 2, 'x');
+    document += "\"\n";
+    ASSERT_EQ(document.size(), nolt::kMaxNamesFileBytes);
+    write_file(names_path(home), document);
+    const NameMap names = nolt::load_names();
+    EXPECT_EQ(names, nolt::parse_names(document).value());
+    EXPECT_TRUE(names.contains("last"));
+}
+
+TEST(SetName, RefusesAChangeThatWouldGrowTheFilePastTheLimit) {
+    TempHome home;
+    const std::string document = document_of_size(nolt::kMaxNamesFileBytes - 100);
+    write_file(names_path(home), document);
+    const auto result = nolt::set_name("long", std::string(200, 'x'));
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().find("would grow past 1048576 bytes"), std::string::npos) << result.error();
+    EXPECT_EQ(read_file(names_path(home)), document);
+    EXPECT_TRUE(nolt::set_name("short", "x")) << "a change that still fits is made";
+}
+
+TEST(SetName, GivesUpOnALockHeldByAnotherProcessAfterItsPatience) {
+    struct Case {
+        std::string name;
+        std::chrono::milliseconds patience;
+    };
+    const std::vector<Case> cases = {{"a brief wait", std::chrono::milliseconds(250)},
+                                     {"no wait", std::chrono::milliseconds(0)}};
+    TempHome home;
+    ASSERT_TRUE(nolt::set_name("garage", "node-7"));
+    const fs::path lock = fs::path(names_path(home)) += ".lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(lock.c_str(), O_RDWR);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        (void)::write(ready[1], "x", 1);
+        ::pause();  // until killed
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the holder could not take the lock";
+    ::close(ready[0]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = nolt::set_name("shop", "node-9", c.patience);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(),
+                  "names file " + names_path(home).string() + ": " + lock.string() + " is locked by another process");
+        EXPECT_GE(waited, c.patience);
+        EXPECT_LT(waited, c.patience + std::chrono::seconds(1));
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(nolt::set_name("shop", "node-9")) << "the lock is free once its holder is gone";
 }
 
 TEST(SetName, ReportsTheSystemErrorWhenTheDirectoryCannotBeMade) {

@@ -8,6 +8,7 @@
 
 #include "test_support.h"
 #include "text.h"
+#include "url.h"
 
 namespace nolt {
 namespace {
@@ -109,6 +110,23 @@ TEST(ParsedTermJson, WritesTheFiveKeysInOrder) {
               R"({"raw":"Hey garage, red car","term":"garage","query":"red car","form":"speech","stripped":["hey"]})");
     EXPECT_EQ(to_json(*parse_term_input("garage")).dump(),
               R"({"raw":"garage","term":"garage","query":"","form":"bare","stripped":[]})");
+}
+
+// The interface submits the bare term for a text that is the realm's own
+// address; these cases hold its reading of "own address" to the backend's
+// reading of addresses.
+TEST(RealmOwnAddress, IsWhatTheBackendReadsAsTheRealmItself) {
+    for (const Json& c : term_cases().at("remainder")) {
+        const std::string text = c.at("text");
+        SCOPED_TRACE(c.at("name").get<std::string>() + ": " + text);
+        const auto url = normalize(text);
+        const bool realm_itself = url && url->scheme == UrlScheme::Vorn && url->label == c.at("term") &&
+                                  url->path == "/" && !url->query && !url->fragment;
+        EXPECT_EQ(realm_itself, c.at("ownAddress").get<bool>());
+        if (c.at("ownAddress").get<bool>()) {
+            EXPECT_EQ(c.at("remainder"), "") << "the realm itself asks nothing";
+        }
+    }
 }
 
 }  // namespace

@@ -180,8 +180,10 @@ int run(int argc, char** argv) {
     bool single_instance = !shell.automation || env_flag("NOLT_SINGLE_INSTANCE");
     // 2. Start-up hook and command handler.
     shell.pool = std::make_unique<WorkerPool>();
-    shell.commands =
-        std::make_unique<CommandHandler>([&shell](std::function<void()> task) { shell.pool->post(std::move(task)); });
+    // Synchronous commands run on the main thread, so a change of the name
+    // map waits only briefly for a lock another process holds.
+    shell.commands = std::make_unique<CommandHandler>(
+        [&shell](std::function<void()> task) { shell.pool->post(std::move(task)); }, main_thread_services());
 
     // 3. The configuration context.
     if (const int status = build_context_on_big_stack(shell.config); status != 0) return status;

@@ -1,9 +1,15 @@
 #include "test_support.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <exception>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -79,6 +85,68 @@ Json read_case_file(std::string_view name) {
     Json cases = Json::parse(read_file(path), nullptr, false);
     if (cases.is_discarded()) throw std::runtime_error("case file is not JSON: " + path.string());
     return cases;
+}
+
+namespace {
+
+void write_everything(int fd, const std::string& text) {
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> answer_within(std::chrono::milliseconds deadline, const std::function<std::string()>& body) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        const rlimit memory{1UL << 30, 1UL << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
+        std::string answer;
+        try {
+            answer = body();
+        } catch (const std::exception& error) {
+            answer = std::string("threw: ") + error.what();
+        } catch (...) {
+            answer = "threw";
+        }
+        write_everything(pipe_fds[1], answer);
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    std::string answer;
+    bool finished = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd readable{pipe_fds[0], POLLIN, 0};
+        const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char buffer[4096];
+        const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            finished = n == 0;
+            break;
+        }
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipe_fds[0]);
+    if (!finished) ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return answer;
 }
 
 }  // namespace nolt::testing

@@ -2,7 +2,9 @@
 
 // Helpers shared by the test suites: scoped environment changes and a
 // throw-away HOME directory.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +67,13 @@ private:
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& content);
+
+// Runs `body` in a child process, with its address space capped at 1 GiB,
+// and answers the text it returned, or nothing when the child did not
+// answer within `deadline` (it is killed then) or died. A call that blocks
+// or reads without end thus fails its test instead of hanging the suite or
+// the machine. The child must not use the test framework's assertions.
+std::optional<std::string> answer_within(std::chrono::milliseconds deadline, const std::function<std::string()>& body);
 
 // A case file of tests/cases/, shared with the interface's tests. Fails the
 // test run when it is missing or not JSON.

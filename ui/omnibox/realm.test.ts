@@ -1,8 +1,19 @@
+import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { buildBrowserTermMap } from '../bridge/resolver';
-import { detectRealm, promptUrl, remainderAfterTerm, submissionFor } from './realm';
+import { detectRealm, isRealmAddress, promptUrl, remainderAfterTerm, submissionFor } from './realm';
 
-const terms = buildBrowserTermMap(['lab'], ['garage', 'the']);
+const terms = buildBrowserTermMap(['lab'], ['garage', 'the', 'maps']);
+
+interface RemainderCase {
+  name: string;
+  text: string;
+  term: string;
+  remainder: string;
+  ownAddress: boolean;
+}
+
+const remainderCases = (JSON.parse(readFileSync(new URL('../../tests/cases/terms.json', import.meta.url), 'utf8')) as { remainder: RemainderCase[] }).remainder;
 
 describe('detectRealm', () => {
   it.each([
@@ -51,6 +62,13 @@ describe('remainderAfterTerm', () => {
   });
 });
 
+describe('the remainder of the shared cases', () => {
+  it.each(remainderCases)('$name', (c) => {
+    expect(isRealmAddress(c.text, c.term)).toBe(c.ownAddress);
+    expect(remainderAfterTerm(c.text, c.term)).toBe(c.remainder);
+  });
+});
+
 describe('promptUrl', () => {
   it.each([
     ['nolt', '', 'nolt'],
@@ -70,6 +88,11 @@ describe('submissionFor', () => {
     ['Hey Nolt, find me a garage', true, 'vorn://nolt.vorn/?q=garage'],
     ['nolt -> cheap gpu', true, 'vorn://nolt.vorn/?q=cheap%20gpu'],
     ['nolt find', true, 'vorn://nolt.vorn/?q=find'],
+    // a realm's own address opens the realm, it is no prompt
+    ['vorn://maps.vorn', true, 'maps'],
+    ['vorn://maps.vorn/', true, 'maps'],
+    ['VORN://Maps.VORN/', true, 'maps'],
+    ['vorn://maps.vorn/tiles', true, 'vorn://maps.vorn/?q=tiles'],
     ['  registry  ', true, 'registry'],
     ['   ', true, null],
   ] as [string, boolean, string | null][])('%j → %j', (text, detect, expected) => {

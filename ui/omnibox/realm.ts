@@ -57,6 +57,41 @@ function escapeRegExp(s: string): string {
   return s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
+/**
+ * Whether the text, read as an address the way the backend reads one, is the
+ * realm of `term` itself: its name in any case, with or without the scheme,
+ * ".vorn" and trailing dots, and nothing after it but a final "/" (an empty
+ * query or fragment counts as none).
+ */
+export function isRealmAddress(text: string, term: string): boolean {
+  const t = trim(text);
+  const lower = asciiLower(t);
+  const scheme = lower.indexOf('://');
+  let rest: string;
+  if (scheme >= 0) {
+    if (lower.slice(0, scheme) !== 'vorn') return false;
+    rest = t.slice(scheme + 3);
+  } else {
+    rest = lower.startsWith('vorn:') ? t.slice(5) : t;
+  }
+  rest = trim(rest);
+  const hash = rest.indexOf('#');
+  if (hash >= 0) {
+    if (trim(rest.slice(hash + 1)) !== '') return false;
+    rest = rest.slice(0, hash);
+  }
+  const question = rest.indexOf('?');
+  if (question >= 0) {
+    if (trim(rest.slice(question + 1)) !== '') return false;
+    rest = rest.slice(0, question);
+  }
+  const slash = rest.indexOf('/');
+  if (slash >= 0 && slash !== rest.length - 1) return false;
+  let host = asciiLower(trim(slash >= 0 ? rest.slice(0, slash) : rest)).replace(/\.+$/, '');
+  if (host.endsWith('.vorn')) host = host.slice(0, -5);
+  return host.length > 0 && host === asciiLower(term);
+}
+
 /** What the user asked of the term when detection left the query empty. */
 export function remainderAfterTerm(text: string, term: string): string {
   const arrows = ['->', '\u2192', '=>']
@@ -64,6 +99,8 @@ export function remainderAfterTerm(text: string, term: string): string {
     .filter((x) => x.at >= 0)
     .sort((x, y) => x.at - y.at);
   if (arrows.length > 0) return trim(text.slice(arrows[0]!.at + arrows[0]!.a.length));
+  // The realm's own address asks nothing of it: it opens the realm.
+  if (isRealmAddress(text, term)) return '';
   const prefix = new RegExp(`^(?:(?:hey|hi|hello|yo|the|a|an|please|ok|okay)\\s+)*${escapeRegExp(term)}(?:\\.vorn)?\\s*[,:]?\\s*`, 'i');
   const m = prefix.exec(text);
   return trim(m ? text.slice(m[0].length) : text);
