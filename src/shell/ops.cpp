@@ -71,14 +71,6 @@ OpResult window_action(Shell& shell, void (*action)(GtkWindow*)) {
     return Json(nullptr);
 }
 
-void toggle_maximize(GtkWindow* window) {
-    if (gtk_window_is_maximized(window)) {
-        gtk_window_unmaximize(window);
-    } else {
-        gtk_window_maximize(window);
-    }
-}
-
 OpResult open_url(Shell& shell, const Json& args) {
     const auto url = string_arg(args, "url");
     if (!url) return std::unexpected(std::string("open_url needs a url string"));
@@ -228,6 +220,14 @@ const std::map<std::string, Op, std::less<>>& operations() {
 }
 
 }  // namespace
+
+void toggle_maximize(GtkWindow* window) {
+    if (gtk_window_is_maximized(window)) {
+        gtk_window_unmaximize(window);
+    } else {
+        gtk_window_maximize(window);
+    }
+}
 
 void begin_window_move(Shell& shell, guint32 time) {
     GdkToplevel* toplevel = toplevel_of(shell);

@@ -47,7 +47,7 @@ struct Shell {
     // The window's pointer as seen on its way to the page, for the moves the
     // page asks for; its threshold is set from GTK's when the window is made.
     WindowMoveTracker window_move{8};
-    // Keys typed before the interface takes them (see window.cpp).
+    // Keys typed before the interface takes them (see input.cpp).
     EarlyKeys early_keys{};
     bool automation = false;
     bool bench = false;  // NOLT_BENCH=1: the benchmarks' hooks are on
@@ -73,6 +73,41 @@ void choose_engine_settings(bool has_gpu);
 void start_page(Shell& shell);
 // The one window, around the view (started here when it was not already).
 void create_main_window(Shell& shell);
+
+// window_buttons.cpp
+// The close, minimise and maximise buttons for `shell.window`, placed at the
+// configured offset; adds their style to the display.
+GtkWidget* window_buttons(Shell& shell);
+
+// navigation_policy.cpp
+// Puts every navigation the view's page starts, and every window it tries to
+// open, to the navigation policy: allowed, refused, or handed to the system.
+// A verdict that cannot be reached refuses.
+void apply_navigation_policy(WebKitWebView* view);
+
+// first_paint.cpp
+// Watches `shell.view` from its load to its first frames, and adds the
+// window buttons to `overlay` once the interface has been drawn, or a moment
+// after the first frame when the page never reports it. Call once, before
+// the event loop delivers the view's load events; the watch lives as long
+// as the view.
+void watch_first_paint(Shell& shell, GtkOverlay* overlay);
+// The page reports that it has drawn its interface. Does nothing without a
+// watch on the view.
+void report_interface_shown(Shell& shell);
+
+// page_messages.cpp
+// Registers the handlers for the page's messages other than calls (its
+// drawn interface, the early keys, its trace phases under NOLT_TRACE=1 or
+// NOLT_BENCH=1). Each answers only the app's own page.
+void install_page_messages(Shell& shell, WebKitUserContentManager* content);
+
+// input.cpp
+// Follows the pointer on its way to `shell.view` (the last press, the moves
+// the page asks for) and keeps the keys typed at `shell.window` until the
+// page asks for them, or until 5 s after its load finished. Call once, with
+// both the window and the view made.
+void watch_input(Shell& shell);
 
 // schemes.cpp
 void register_schemes(Shell& shell, WebKitWebContext* context);
@@ -103,6 +138,8 @@ void emit_event(Shell& shell, std::string event, Json payload);
 // ops.cpp
 std::expected<Json, std::string> run_shell_op(Shell& shell, std::string_view op, const Json& args);
 void bring_window_forward(Shell& shell);
+// Maximises the window, or restores it when maximised.
+void toggle_maximize(GtkWindow* window);
 // Begins the move that `window_move` has just answered Begin for, with its
 // press, unless that press's button is no longer down. `time`: the event
 // that decided it, or GDK_CURRENT_TIME.

@@ -1,12 +1,9 @@
 // The one window, "main": no system title bar (the page reaches the top
-// edge), resize edges kept, and small native close/minimise/maximise
-// buttons floating over the page's reserved top-left corner.
+// edge), resize edges kept, and the web view that shows the interface,
+// created here with its settings and the handlers each module installs.
 #include <algorithm>
-#include <optional>
-#include <utility>
+#include <string>
 
-#include "core/policy.h"
-#include "fault.h"
 #include "shell.h"
 #include "trace.h"
 
@@ -14,391 +11,12 @@ namespace nolt::shell {
 
 namespace {
 
-constexpr const char* kButtonCss = R"css(
-.nolt-window-buttons button {
-  min-width: 12px; min-height: 12px; padding: 0; margin: 0;
-  border-radius: 50%; border: none; box-shadow: none; background-image: none;
-}
-.nolt-window-buttons:hover button { filter: brightness(0.85); }
-.nolt-window-buttons button.close { background-color: #ff5f57; }
-.nolt-window-buttons button.minimize { background-color: #febc2e; }
-.nolt-window-buttons button.maximize { background-color: #28c840; }
-.nolt-window-buttons button:backdrop { background-color: #c8c8cc; }
-)css";
-
-// Plain coloured circles: no icon, so no SVG renderer is loaded for them.
-GtkWidget* window_button(const char* css_class, const char* label, GCallback on_click, GtkWindow* window) {
-    GtkWidget* button = gtk_button_new();
-    gtk_widget_add_css_class(button, css_class);
-    gtk_widget_set_tooltip_text(button, label);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
-    gtk_widget_set_focusable(button, FALSE);
-    gtk_widget_set_size_request(button, 12, 12);
-    g_signal_connect_swapped(button, "clicked", on_click, window);
-    return button;
-}
-
-void toggle_maximized(GtkWindow* window) {
-    if (gtk_window_is_maximized(window)) {
-        gtk_window_unmaximize(window);
-    } else {
-        gtk_window_maximize(window);
-    }
-}
-
-GtkWidget* window_buttons(Shell& shell) {
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, kButtonCss, -1);
-    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
-
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    gtk_widget_set_name(box, "nolt-window-buttons");
-    gtk_widget_add_css_class(box, "nolt-window-buttons");
-    gtk_widget_set_halign(box, GTK_ALIGN_START);
-    gtk_widget_set_valign(box, GTK_ALIGN_START);
-    gtk_widget_set_margin_start(box, shell.config.window.buttons_x);
-    gtk_widget_set_margin_top(box, shell.config.window.buttons_y);
-    gtk_box_append(GTK_BOX(box), window_button("close", "Close", G_CALLBACK(gtk_window_close), shell.window));
-    gtk_box_append(GTK_BOX(box), window_button("minimize", "Minimise", G_CALLBACK(gtk_window_minimize), shell.window));
-    gtk_box_append(GTK_BOX(box), window_button("maximize", "Maximise", G_CALLBACK(toggle_maximized), shell.window));
-    return box;
-}
-
-// Follows the pointer on its way to the page: the last press, so that a move
-// or resize the page asks for starts with the real pointer event, and the
-// motions and releases that decide whether a requested move begins. Every
-// event goes on to the webview untouched.
-gboolean on_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
-    Shell& shell = *static_cast<Shell*>(data);
-    const GdkEventType type = gdk_event_get_event_type(event);
-    if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE && type != GDK_MOTION_NOTIFY) return FALSE;
-    double x = 0;
-    double y = 0;
-    if (!gdk_event_get_position(event, &x, &y)) return FALSE;  // surface coordinates
-    if (type == GDK_MOTION_NOTIFY) {
-        if (shell.window_move.motion(x, y) == MoveStep::Begin) begin_window_move(shell, gdk_event_get_time(event));
-        return FALSE;
-    }
-    const int button = static_cast<int>(gdk_button_event_get_button(event));
-    if (type == GDK_BUTTON_RELEASE) {
-        shell.window_move.release(button);
-        return FALSE;
-    }
-    shell.last_press = PointerPress{gdk_event_get_device(event), button, x, y, gdk_event_get_time(event)};
-    shell.window_move.press(button, x, y);
-    return FALSE;
-}
-
-// A move begins past the same distance as GTK's own drags and title bars.
-double drag_threshold(GtkWidget* widget) {
-    int threshold = 8;
-    g_object_get(gtk_widget_get_settings(widget), "gtk-dnd-drag-threshold", &threshold, nullptr);
-    return threshold;
-}
-
-// What the policy needs to know of a navigation the page started.
-// `new_window`: it targets a new window (target "_blank", or window.open).
-NavigationRequest navigation_request(WebKitNavigationAction* action, const char* uri, bool new_window) {
-    const guint modifiers = webkit_navigation_action_get_modifiers(action);
-    const bool ctrl_or_shift = (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
-    const bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-                         webkit_navigation_action_get_mouse_button(action) == 1 &&
-                         (modifiers & (GDK_META_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) == 0;
-    // A window.open run by the user's click or key (a button that opens a
-    // web page) counts as that click; one a script makes on its own does not.
-    const bool opened_by_user = new_window &&
-                                webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER &&
-                                webkit_navigation_action_is_user_gesture(action);
-    return NavigationRequest{uri ? uri : "", new_window, ctrl_or_shift, clicked || opened_by_user};
-}
-
-// The policy's verdict on a navigation the page started. One that cannot
-// be reached refuses: WebKit's default would allow.
-Navigation verdict_for(WebKitNavigationAction* action, const char* uri, bool new_window) noexcept {
-    Navigation verdict = Navigation::Refuse;
-    contain_exceptions("navigation policy",
-                       [&] { verdict = decide_navigation(navigation_request(action, uri, new_window), kAppOrigin); });
-    return verdict;
-}
-
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const Navigation verdict = verdict_for(action, uri, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
-    if (verdict == Navigation::Allow) {
-        webkit_policy_decision_use(decision);
-    } else {
-        webkit_policy_decision_ignore(decision);
-    }
-    if (verdict == Navigation::OpenExternally) launch_default(uri);
-    return TRUE;
-}
-
-// Keys typed while the interface cannot take them yet are kept by the window
-// (EarlyKeys) and handed over when the page asks through this handler, once
-// its interface listens; the reply is a JSON list of {key, ctrl, shift, alt,
-// meta}. The first answer ends the keeping: later keys go to the page itself.
-constexpr const char* kEarlyKeysHandler = "noltEarlyKeys";
-
-// A page that never asks (the fallback page, a script that failed) gets the
-// keyboard back this long after its load finished; what was kept is dropped.
-constexpr guint kEarlyKeysLimitMs = 5000;
-
-std::string early_keys_json(const std::vector<TypedKey>& keys) {
-    Json list = Json::array();
-    for (const TypedKey& k : keys) {
-        list.push_back({{"key", k.key}, {"ctrl", k.ctrl}, {"shift", k.shift}, {"alt", k.alt}, {"meta", k.meta}});
-    }
-    return list.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-void answer_early_keys(Shell& shell, JSCValue* message, WebKitScriptMessageReply* reply) {
-    const std::string text = is_app_page(shell, shell.view) ? early_keys_json(shell.early_keys.hand_over()) : "[]";
-    JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
-}
-
-gboolean on_early_keys_asked(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                             gpointer data) {
-    contain_exceptions("early keys", [&] { answer_early_keys(*static_cast<Shell*>(data), message, reply); });
-    return TRUE;
-}
-
-// Capturing on the window, ahead of the view: while the window keeps keys,
-// none reaches the page (modifier presses included), so none can arrive
-// ahead of the ones kept.
-gboolean on_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) {
-    Shell& shell = *static_cast<Shell*>(data);
-    if (!shell.early_keys.holding()) return FALSE;
-    const char* name = gdk_keyval_name(keyval);
-    if (auto key = dom_key(name != nullptr ? name : "", gdk_keyval_to_unicode(keyval))) {
-        shell.early_keys.keep(TypedKey{std::move(*key), (state & GDK_CONTROL_MASK) != 0, (state & GDK_SHIFT_MASK) != 0,
-                                       (state & GDK_ALT_MASK) != 0, (state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0});
-    }
-    return TRUE;
-}
-
-void keep_early_keys(Shell& shell) {
-    GtkEventController* keys = gtk_event_controller_key_new();
-    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-    g_signal_connect(keys, "key-pressed", G_CALLBACK(on_key_pressed), &shell);
-    gtk_widget_add_controller(GTK_WIDGET(shell.window), keys);
-}
-
-void limit_early_keys(Shell& shell) {
-    g_timeout_add_once(
-        kEarlyKeysLimitMs, +[](gpointer data) { static_cast<Shell*>(data)->early_keys.hand_over(); }, &shell);
-}
-
-// Long enough for the code the interface fetches after its first paint.
-constexpr guint kStartupTrimDelayMs = 1500;
-
-// The window buttons wait for the interface's first frame: until then the
-// window draws nothing but the page, and the buttons (a style and layout
-// pass, and a frame of their own) do not delay the frame that shows the
-// interface. The page says when that frame has been drawn. A page that never
-// says so (the fallback page, a script that failed) gets them a moment after
-// the first frame drawn once the load finished: WebKit reports every load as
-// finished, a failed one too, so the buttons always come.
-//
-// The watch also marks the first frame that shows the interface: the first
-// one drawn once the load has finished and the page has said its interface
-// is drawn (the load alone is not enough, as WebKit may report it before the
-// page has drawn anything). NOLT_BENCH=1 prints its wall-clock time for
-// bench/startup.sh.
-struct FirstPaint {
-    Shell* shell;
-    GtkOverlay* overlay;
-    GdkFrameClock* clock = nullptr;            // weak: set while a frame is awaited
-    GdkFrameClock* interface_clock = nullptr;  // weak: the same, for the interface's frame
-    guint buttons_fallback = 0;                // the timeout for a page that never reports
-    bool load_finished = false;
-    bool interface_shown = false;
-    bool interface_painted = false;
-    bool buttons_shown = false;
-};
-
-// How long after the first frame a page that has not reported its interface
-// waits for the buttons.
-constexpr guint kButtonsFallbackMs = 1000;
-
-// The view's watch, kept as its object data.
-constexpr const char* kFirstPaintKey = "nolt-first-paint";
-
-// Watches `clock` for its next frame through `handler`, and asks for one.
-void await_frame(WebKitWebView* view, GdkFrameClock* clock, GdkFrameClock*& slot, GCallback handler,
-                 FirstPaint* watch) {
-    slot = clock;
-    g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&slot));
-    g_signal_connect(clock, "after-paint", handler, watch);
-    gtk_widget_queue_draw(GTK_WIDGET(view));
-}
-
-void stop_awaiting(GdkFrameClock*& slot, gpointer handler, FirstPaint* watch) {
-    if (slot == nullptr) return;
-    g_signal_handlers_disconnect_by_func(slot, handler, watch);
-    g_object_remove_weak_pointer(G_OBJECT(slot), reinterpret_cast<gpointer*>(&slot));
-    slot = nullptr;
-}
-
-void show_buttons(FirstPaint& watch) {
-    if (watch.buttons_shown || watch.shell->window == nullptr) return;
-    watch.buttons_shown = true;
-    if (watch.buttons_fallback != 0) g_source_remove(std::exchange(watch.buttons_fallback, 0));
-    gtk_overlay_add_overlay(watch.overlay, window_buttons(*watch.shell));
-    trace::mark(trace::Phase::ButtonsShown);
-}
-
-void on_interface_paint(GdkFrameClock*, gpointer data) {
-    auto& watch = *static_cast<FirstPaint*>(data);
-    stop_awaiting(watch.interface_clock, reinterpret_cast<gpointer>(on_interface_paint), &watch);
-    watch.interface_painted = true;
-    trace::mark(trace::Phase::InterfacePainted);
-    if (watch.shell->bench) g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
-    show_buttons(watch);
-}
-
-void maybe_await_interface_paint(FirstPaint& watch) {
-    if (!watch.load_finished || !watch.interface_shown || watch.interface_painted || watch.interface_clock != nullptr)
-        return;
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(watch.shell->view));
-    if (clock == nullptr) {
-        show_buttons(watch);
-        return;
-    }
-    await_frame(watch.shell->view, clock, watch.interface_clock, G_CALLBACK(on_interface_paint), &watch);
-}
-
-// For a page that never reports its interface: the buttons come anyway.
-gboolean on_buttons_fallback(gpointer data) {
-    auto& watch = *static_cast<FirstPaint*>(data);
-    watch.buttons_fallback = 0;
-    show_buttons(watch);
-    return G_SOURCE_REMOVE;
-}
-
-// The first frame drawn after the page has loaded.
-void on_after_paint(GdkFrameClock*, gpointer data) {
-    auto& watch = *static_cast<FirstPaint*>(data);
-    stop_awaiting(watch.clock, reinterpret_cast<gpointer>(on_after_paint), &watch);
-    trace::mark(trace::Phase::FirstPaint);
-    if (!watch.buttons_shown) watch.buttons_fallback = g_timeout_add(kButtonsFallbackMs, on_buttons_fallback, &watch);
-    // Loading and drawing the interface leaves megabytes of freed buffers in
-    // the heap, which glibc keeps unless asked to give them back.
-    release_memory_after(kStartupTrimDelayMs);
-}
-
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) trace::mark(trace::Phase::LoadCommitted);
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    trace::mark(trace::Phase::LoadFinished);
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), data);
-    auto& watch = *static_cast<FirstPaint*>(data);
-    watch.load_finished = true;
-    limit_early_keys(*watch.shell);
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(view));
-    if (clock == nullptr) {
-        show_buttons(watch);
-        return;
-    }
-    await_frame(view, clock, watch.clock, G_CALLBACK(on_after_paint), &watch);
-    maybe_await_interface_paint(watch);
-}
-
-void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
-    auto* watch = new FirstPaint{&shell, overlay};
-    g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), watch);
-    // The watch lives as long as the view, whose handlers go with it.
-    g_object_set_data_full(
-        G_OBJECT(shell.view), kFirstPaintKey, watch, +[](gpointer data) {
-            auto* w = static_cast<FirstPaint*>(data);
-            stop_awaiting(w->clock, reinterpret_cast<gpointer>(on_after_paint), w);
-            stop_awaiting(w->interface_clock, reinterpret_cast<gpointer>(on_interface_paint), w);
-            if (w->buttons_fallback != 0) g_source_remove(w->buttons_fallback);
-            delete w;
-        });
-}
-
-// The number under `key` of a page's message, when it is an object that has one.
-std::optional<double> number_in(JSCValue* message, const char* key) {
-    if (!jsc_value_is_object(message)) return std::nullopt;
-    JSCValue* value = jsc_value_object_get_property(message, key);
-    std::optional<double> number;
-    if (jsc_value_is_number(value)) number = jsc_value_to_double(value);
-    g_object_unref(value);
-    return number;
-}
-
-// The page's report that the frame showing its interface has been drawn, as
-// {at} on its wall clock. Offered in every mode: the window buttons wait for it.
-constexpr const char* kInterfaceShownHandler = "noltInterfaceShown";
-
-void receive_interface_shown(const Shell& shell, JSCValue* message) {
-    if (!is_app_page(shell, shell.view)) return;
-    if (const auto at = number_in(message, "at")) trace::mark_page(trace::phase_name(trace::Phase::ChromeFramed), *at);
-    if (auto* watch = static_cast<FirstPaint*>(g_object_get_data(G_OBJECT(shell.view), kFirstPaintKey))) {
-        watch->interface_shown = true;
-        maybe_await_interface_paint(*watch);
-    }
-}
-
-void on_interface_shown(WebKitUserContentManager*, JSCValue* message, gpointer data) {
-    contain_exceptions("interface report", [&] { receive_interface_shown(*static_cast<const Shell*>(data), message); });
-}
-
-// Under NOLT_TRACE=1 or NOLT_BENCH=1 only: the page reports its own phases
-// here, as {phase, at} with `at` on its wall clock. The handler exists in no
-// other mode, so the page sends nothing otherwise.
-constexpr const char* kTraceHandler = "noltTrace";
-
-void receive_trace_message(const Shell& shell, JSCValue* message) {
-    if (!is_app_page(shell, shell.view)) return;
-    const auto at = number_in(message, "at");
-    if (!at) return;
-    JSCValue* phase = jsc_value_object_get_property(message, "phase");
-    if (jsc_value_is_string(phase)) {
-        char* name = jsc_value_to_string(phase);
-        trace::mark_page(name, *at);
-        g_free(name);
-    }
-    g_object_unref(phase);
-}
-
-void on_trace_message(WebKitUserContentManager*, JSCValue* message, gpointer data) {
-    contain_exceptions("trace message", [&] { receive_trace_message(*static_cast<const Shell*>(data), message); });
-}
-
-// window.open comes here, not through the policy above. The page never
-// gets a second window; the same policy decides whether the address goes
-// to the system (an https page the user's click or key asked for).
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (verdict_for(action, uri, true) == Navigation::OpenExternally) launch_default(uri);
-    return nullptr;
-}
-
-// A message handler without replies, `window.webkit.messageHandlers[name]`.
-void add_message_handler(WebKitUserContentManager* content, const char* name, GCallback on_message, Shell& shell) {
-    g_signal_connect(content, (std::string("script-message-received::") + name).c_str(), on_message, &shell);
-    webkit_user_content_manager_register_script_message_handler(content, name, nullptr);
-}
-
 WebKitWebView* create_view(Shell& shell) {
     WebKitWebContext* context = webkit_web_context_get_default();
     register_schemes(shell, context);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(shell, content);
-    add_message_handler(content, kInterfaceShownHandler, G_CALLBACK(on_interface_shown), shell);
-    g_signal_connect(content, (std::string("script-message-with-reply-received::") + kEarlyKeysHandler).c_str(),
-                     G_CALLBACK(on_early_keys_asked), &shell);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, kEarlyKeysHandler, nullptr);
-    if (trace::enabled() || shell.bench)
-        add_message_handler(content, kTraceHandler, G_CALLBACK(on_trace_message), shell);
+    install_page_messages(shell, content);
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, g_getenv("NOLT_DEVTOOLS") != nullptr);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -407,8 +25,7 @@ WebKitWebView* create_view(Shell& shell) {
                                               shell.automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     g_object_unref(settings);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-    g_signal_connect(view, "create", G_CALLBACK(on_create), &shell);
+    apply_navigation_policy(view);
     // WebKit asks this only for a closing automation session (a page's own
     // window.close() is refused for a window no script opened).
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
@@ -479,7 +96,7 @@ void create_main_window(Shell& shell) {
     trace::mark(trace::Phase::WindowCreated);
 
     // Load events reach us only once the event loop runs, after this: the
-    // first-paint watch below sees them all even when the load began earlier.
+    // watches below see them all even when the load began earlier.
     start_page(shell);
     GtkWidget* overlay = gtk_overlay_new();
     gtk_widget_set_size_request(overlay, config.min_width, config.min_height);
@@ -490,13 +107,7 @@ void create_main_window(Shell& shell) {
     size_for_inner(shell, overlay);
     gtk_widget_add_tick_callback(overlay, settle_inner_size, &shell, nullptr);
     watch_first_paint(shell, GTK_OVERLAY(overlay));
-
-    shell.window_move = WindowMoveTracker(drag_threshold(GTK_WIDGET(shell.window)));
-    keep_early_keys(shell);
-    GtkEventController* pointer = gtk_event_controller_legacy_new();
-    gtk_event_controller_set_propagation_phase(pointer, GTK_PHASE_CAPTURE);
-    g_signal_connect(pointer, "event", G_CALLBACK(on_event), &shell);
-    gtk_widget_add_controller(GTK_WIDGET(shell.view), pointer);
+    watch_input(shell);
 
     g_signal_connect(shell.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto& s = *static_cast<Shell*>(data);

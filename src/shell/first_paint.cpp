@@ -1,0 +1,153 @@
+// The window's side of the first-paint watch (core/first_paint.h): it feeds
+// the watch the view's load, its frames and the page's report, and carries
+// out the steps the watch answers. It also marks the start-up timeline: the
+// first frame once the load finished, and the first frame that shows the
+// interface, whose wall-clock time NOLT_BENCH=1 prints for bench/startup.sh.
+#include <utility>
+
+#include "core/first_paint.h"
+#include "shell.h"
+#include "trace.h"
+
+namespace nolt::shell {
+
+namespace {
+
+// How long after the first frame a page that has not reported its interface
+// waits for the buttons.
+constexpr guint kButtonsFallbackMs = 1000;
+
+// Long enough for the code the interface fetches after its first paint.
+constexpr guint kStartupTrimDelayMs = 1500;
+
+// The view's watch, kept as its object data.
+constexpr const char* kFirstPaintKey = "nolt-first-paint";
+
+struct FirstPaint {
+    Shell* shell;
+    GtkOverlay* overlay;  // where the buttons go
+    FirstPaintWatch watch{};
+    GdkFrameClock* load_clock = nullptr;       // weak: set while the load's frame is awaited
+    GdkFrameClock* interface_clock = nullptr;  // weak: the same, for the interface's frame
+    guint buttons_fallback = 0;                // the timeout for a page that never reports
+};
+
+void carry_out(FirstPaint& paint, const PaintSteps& steps);
+
+// Watches `clock` for its next frame through `handler`, and asks for one.
+void await_frame(WebKitWebView* view, GdkFrameClock* clock, GdkFrameClock*& slot, GCallback handler,
+                 FirstPaint* paint) {
+    slot = clock;
+    g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&slot));
+    g_signal_connect(clock, "after-paint", handler, paint);
+    gtk_widget_queue_draw(GTK_WIDGET(view));
+}
+
+void stop_awaiting(GdkFrameClock*& slot, gpointer handler, FirstPaint* paint) {
+    if (slot == nullptr) return;
+    g_signal_handlers_disconnect_by_func(slot, handler, paint);
+    g_object_remove_weak_pointer(G_OBJECT(slot), reinterpret_cast<gpointer*>(&slot));
+    slot = nullptr;
+}
+
+// The first frame drawn after the page has loaded.
+void on_load_frame(GdkFrameClock*, gpointer data) {
+    auto& paint = *static_cast<FirstPaint*>(data);
+    stop_awaiting(paint.load_clock, reinterpret_cast<gpointer>(on_load_frame), &paint);
+    trace::mark(trace::Phase::FirstPaint);
+    carry_out(paint, paint.watch.load_frame_drawn());
+    // Loading and drawing the interface leaves megabytes of freed buffers in
+    // the heap, which glibc keeps unless asked to give them back.
+    release_memory_after(kStartupTrimDelayMs);
+}
+
+// The first frame that shows the interface.
+void on_interface_frame(GdkFrameClock*, gpointer data) {
+    auto& paint = *static_cast<FirstPaint*>(data);
+    stop_awaiting(paint.interface_clock, reinterpret_cast<gpointer>(on_interface_frame), &paint);
+    trace::mark(trace::Phase::InterfacePainted);
+    if (paint.shell->bench) g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
+    carry_out(paint, paint.watch.interface_frame_drawn());
+}
+
+gboolean on_buttons_fallback(gpointer data) {
+    auto& paint = *static_cast<FirstPaint*>(data);
+    paint.buttons_fallback = 0;
+    carry_out(paint, paint.watch.buttons_fallback_elapsed());
+    return G_SOURCE_REMOVE;
+}
+
+void await_view_frame(FirstPaint& paint, GdkFrameClock*& slot, GCallback handler) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(paint.shell->view));
+    if (clock == nullptr) {
+        carry_out(paint, paint.watch.no_frame_clock());
+        return;
+    }
+    await_frame(paint.shell->view, clock, slot, handler, &paint);
+}
+
+void show_buttons(FirstPaint& paint) {
+    if (paint.shell->window == nullptr) return;
+    gtk_overlay_add_overlay(paint.overlay, window_buttons(*paint.shell));
+    trace::mark(trace::Phase::ButtonsShown);
+}
+
+struct StepEffect {
+    PaintStep step;
+    void (*run)(FirstPaint&);
+};
+
+const StepEffect kStepEffects[] = {
+    {PaintStep::AwaitLoadFrame, [](FirstPaint& p) { await_view_frame(p, p.load_clock, G_CALLBACK(on_load_frame)); }},
+    {PaintStep::AwaitInterfaceFrame,
+     [](FirstPaint& p) { await_view_frame(p, p.interface_clock, G_CALLBACK(on_interface_frame)); }},
+    {PaintStep::StartButtonsFallback,
+     [](FirstPaint& p) { p.buttons_fallback = g_timeout_add(kButtonsFallbackMs, on_buttons_fallback, &p); }},
+    {PaintStep::StopButtonsFallback,
+     [](FirstPaint& p) {
+         if (p.buttons_fallback != 0) g_source_remove(std::exchange(p.buttons_fallback, 0));
+     }},
+    {PaintStep::ShowButtons, show_buttons},
+};
+
+void carry_out(FirstPaint& paint, const PaintSteps& steps) {
+    for (const PaintStep step : steps) {
+        for (const StepEffect& effect : kStepEffects) {
+            if (effect.step == step) effect.run(paint);
+        }
+    }
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) trace::mark(trace::Phase::LoadCommitted);
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    trace::mark(trace::Phase::LoadFinished);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), data);
+    auto& paint = *static_cast<FirstPaint*>(data);
+    carry_out(paint, paint.watch.load_finished());
+}
+
+}  // namespace
+
+void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
+    auto* paint = new FirstPaint{&shell, overlay};
+    g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), paint);
+    // The watch lives as long as the view, whose handlers go with it.
+    g_object_set_data_full(
+        G_OBJECT(shell.view), kFirstPaintKey, paint, +[](gpointer data) {
+            auto* p = static_cast<FirstPaint*>(data);
+            stop_awaiting(p->load_clock, reinterpret_cast<gpointer>(on_load_frame), p);
+            stop_awaiting(p->interface_clock, reinterpret_cast<gpointer>(on_interface_frame), p);
+            if (p->buttons_fallback != 0) g_source_remove(p->buttons_fallback);
+            delete p;
+        });
+}
+
+void report_interface_shown(Shell& shell) {
+    if (shell.view == nullptr) return;
+    if (auto* paint = static_cast<FirstPaint*>(g_object_get_data(G_OBJECT(shell.view), kFirstPaintKey))) {
+        carry_out(*paint, paint->watch.interface_shown());
+    }
+}
+
+}  // namespace nolt::shell
