@@ -119,10 +119,11 @@ void install_bridge(Shell& shell, WebKitUserContentManager* content);
 // as JSON text, always on the main thread.
 void dispatch_call(Shell& shell, std::string_view name, std::string_view args_json, EnvelopeReply reply);
 bool is_app_page(const Shell& shell, WebKitWebView* view);
-// Calls the function `body` in the view's page with `arguments` (an a{sv},
-// floating or not, taken over here) as its named parameters, ignoring its
-// result. The arguments and whatever they hold are freed before this
-// returns; the call itself runs later, in whatever page the view shows then.
+// Calls the function `body` in the view's page with `arguments` (an a{sv};
+// a floating reference is taken over) as its named parameters, ignoring its
+// result. Unless the caller holds a reference of its own, the arguments and
+// whatever they hold are freed before this returns; the call itself runs
+// later, in whatever page the view shows then.
 void call_page_function(WebKitWebView* view, const char* body, GVariant* arguments);
 // Hands the free pages of every malloc arena back to the system `delay_ms`
 // from now. Safe from any thread; does nothing where the C library cannot.

@@ -1,9 +1,10 @@
-// Many large answers delivered after the call returned (deferred replies),
-// one after another and several at once over the message transport: each
-// call settles with its own answer, and none of them stays in memory once
-// the page has it.
+// Answers delivered after the call returned (deferred replies) over the
+// message transport: many large ones one after another, several at once,
+// and one meant for a page that has since been reloaded. Each call settles
+// with its own answer, and no answer stays in memory once the page has it.
 import assert from "node:assert/strict";
 import { readdir, readFile } from "node:fs/promises";
+import http from "node:http";
 import { after, before, describe, test } from "node:test";
 
 import { startRegistry as startSampleRegistry } from "../../tools/nolt-registry/start.mjs";
@@ -50,18 +51,59 @@ async function memoryOf(nolt) {
   return { app: sizes[0], tree: sizes.reduce((sum, size) => sum + size, 0) };
 }
 
+const FIGURES_SHOWN = "!!document.querySelector('[data-footer-figures]')?.textContent.includes('computes')";
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const mib = (bytes) => `${(bytes / MIB).toFixed(1)} MiB`;
 
-describe("many large answers", () => {
+// The sample registry behind a gate: the answer to a realm's entity request
+// waits, once the realm is held, until the test lets it go.
+async function gatedRegistry(upstream) {
+  const gates = new Map(); // realm -> { seen, release, open }
+  const gate = (realm) => {
+    if (!gates.has(realm)) {
+      let open;
+      const opened = new Promise((resolve) => (open = resolve));
+      gates.set(realm, { seen: false, opened, open });
+    }
+    return gates.get(realm);
+  };
+  const server = http.createServer(async (request, response) => {
+    const answer = await fetch(upstream + request.url).catch(() => null);
+    const body = answer ? Buffer.from(await answer.arrayBuffer()) : Buffer.alloc(0);
+    const realm = new URL(request.url, upstream).searchParams.get("realm");
+    if (realm !== null && gates.has(realm)) {
+      gate(realm).seen = true;
+      await gate(realm).opened;
+    }
+    response.writeHead(answer?.status ?? 502, { "Content-Type": answer?.headers.get("content-type") ?? "text/plain" });
+    response.end(body);
+  });
+  server.listen(0, "127.0.0.1");
+  await new Promise((resolve) => server.once("listening", resolve));
+  return {
+    base: `http://127.0.0.1:${server.address().port}`,
+    hold: (realm) => void gate(realm),
+    seen: (realm) => gates.get(realm)?.seen === true,
+    release: (realm) => gate(realm).open(),
+    close() {
+      for (const { open } of gates.values()) open();
+      server.closeAllConnections();
+      server.close();
+    },
+  };
+}
+
+describe("answers settled later", () => {
   let registry;
+  let gated;
   let app;
   let session;
 
   before(async () => {
     if (!REGISTRY) return;
     registry = await startSampleRegistry({ binary: REGISTRY, computes: COMPUTES });
-    app = await startApp({ VORN_REGISTRY_URL: registry.base });
+    gated = await gatedRegistry(registry.base);
+    app = await startApp({ VORN_REGISTRY_URL: gated.base });
     session = app.session;
     await until(session, "return document.readyState === 'complete' && !!window.__NOLT__", "the page to load");
   });
@@ -69,6 +111,7 @@ describe("many large answers", () => {
   after(async () => {
     await session?.delete();
     app?.driver.kill();
+    gated?.close();
     await registry?.stop();
   });
 
@@ -159,5 +202,52 @@ describe("many large answers", () => {
     for (const [index, { name, want }] of concurrent.entries()) {
       assert.deepEqual(result.ok[index], want, `${name}: settled with another answer`);
     }
+  });
+  // The reloaded page numbers its calls from the start again. Its call is
+  // lined up with the number of the old page's call, and the old page's
+  // answer arrives while the new call waits: it must not settle it.
+  test("a reloaded page gets its own answer, not the one its predecessor was waiting for", async (t) => {
+    if (!REGISTRY) return t.skip("nolt-registry was not built");
+    const WATCH_CALLS = `window.__ids = [];
+      const channel = window.webkit.messageHandlers.nolt;
+      const post = channel.postMessage;
+      channel.postMessage = function (message) {
+        window.__ids.push(message.id);
+        return post.call(this, message);
+      };
+      window.__number = (id) => Number(String(id).split("-").pop());`;
+    gated.hold("oldpage");
+    gated.hold("newpage");
+    // A few calls answered at once first, so that the new page, whose own
+    // start-up calls are the same, numbers its calls below this one.
+    const old = await session.run(
+      `${WATCH_CALLS}
+       for (let i = 0; i < 3; i++) await window.__NOLT__.invoke("browser_status");
+       window.__NOLT__.invoke("realm_badges", { realm: "oldpage" }).catch(() => undefined);
+       window.__oldPage = true;
+       return window.__number(window.__ids.at(-1));`,
+    );
+    assert.ok(old.ok, old.error);
+    for (let i = 0; i < 200 && !gated.seen("oldpage"); i++) await pause(25);
+    assert.ok(gated.seen("oldpage"), "the old page's call never reached the registry");
+    await session.execute("location.reload(); return null;");
+    await until(session, `return !window.__oldPage && !!window.__NOLT__ && ${FIGURES_SHOWN}`, "the reloaded page", 2400);
+    const lined = await session.run(
+      `${WATCH_CALLS}
+       while (window.__number(window.__ids.at(-1) ?? "0") < args[0] - 1) await window.__NOLT__.invoke("browser_status");
+       window.__newCall = window.__NOLT__.invoke("realm_badges", { realm: "newpage" }).then(
+         (marks) => ({ realm: marks.realm }), (error) => ({ error: String(error) }));
+       return window.__number(window.__ids.at(-1));`,
+      old.ok,
+    );
+    assert.ok(lined.ok, lined.error);
+    assert.equal(lined.ok, old.ok, "the new page's call could not be given the old call's number");
+    for (let i = 0; i < 200 && !gated.seen("newpage"); i++) await pause(25);
+    gated.release("oldpage");
+    await pause(1000);
+    gated.release("newpage");
+    const result = await session.run("return window.__newCall;");
+    assert.ok(result.ok, result.error);
+    assert.deepEqual(result.ok, { realm: "newpage" });
   });
 });
