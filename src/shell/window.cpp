@@ -8,6 +8,7 @@
 #include "core/policy.h"
 #include "fault.h"
 #include "shell.h"
+#include "text.h"
 #include "trace.h"
 
 namespace nolt::shell {
@@ -321,7 +322,7 @@ WebKitWebView* create_view(Shell& shell) {
     if (trace::enabled() || shell.bench)
         add_message_handler(content, kTraceHandler, G_CALLBACK(on_trace_message), shell);
     WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_developer_extras(settings, g_getenv("NOLT_DEVTOOLS") != nullptr);
+    webkit_settings_set_enable_developer_extras(settings, env_text("NOLT_DEVTOOLS").has_value());
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               content, "settings", settings, "is-controlled-by-automation",
