@@ -50,12 +50,14 @@ build_ui() {
 
 build_native() {
   log "configuring and building the native code ($BUILD)"
-  if [ ! -f "$BUILD/build.ninja" ]; then
+  # Here a compiler warning fails the build (NOLT_WERROR), also in a build
+  # folder configured before that was so.
+  if [ ! -f "$BUILD/build.ninja" ] || ! grep -qx 'NOLT_WERROR:BOOL=ON' "$BUILD/CMakeCache.txt"; then
     local launcher=()
     # ccache, where a developer has it, shares objects between checkouts:
     # paths below the checkout are hashed relative to it.
     if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja "${launcher[@]}" "$@" >/dev/null
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja "${launcher[@]}" -DNOLT_WERROR=ON "$@" >/dev/null
   fi
   export CCACHE_BASEDIR="$ROOT"
   cmake --build "$BUILD" -- -j"$(nproc)"

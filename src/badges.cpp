@@ -4,6 +4,7 @@
 #include "registry.h"
 #include "text.h"
 #include "unicode_lower.h"
+#include "url.h"
 
 namespace nolt {
 
@@ -12,14 +13,8 @@ namespace {
 // Reads the two marks (and the realm's own spelling) while the entity
 // document streams past; nothing else of it is kept. Repeated keys count as
 // a JSON tree would take them: the last one wins.
-class MarksReader {
+class MarksReader : JsonEventTypes {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
     explicit MarksReader(RealmMarks marks) : asked_(marks.realm), marks_(std::move(marks)) {}
     RealmMarks take() { return std::move(marks_); }
 
@@ -113,25 +108,6 @@ Json to_json(const RealmMarks& marks) {
     return out;
 }
 
-std::string encode_query_value(std::string_view value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size());
-    for (const char ch : value) {
-        const auto b = static_cast<unsigned char>(ch);
-        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-                           std::string_view("-_.!~*'()").find(ch) != std::string_view::npos;
-        if (plain) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 0x0F];
-        }
-    }
-    return out;
-}
-
 std::expected<RealmMarks, std::string> fetch_badges(std::string_view realm) {
     const std::string normalized = unicode_lower(trim(realm));
     if (normalized.size() < 2) return std::unexpected(std::string("invalid realm"));
@@ -139,7 +115,7 @@ std::expected<RealmMarks, std::string> fetch_badges(std::string_view realm) {
     // The entity document is read as JSON of any shape, so no Accept header
     // goes out ("Accept:" removes the one libcurl would add on its own).
     auto response = http_get(HttpGet{
-        .url = registry_base() + "/api/registry/entity?realm=" + encode_query_value(normalized),
+        .url = registry_base() + "/api/registry/entity?realm=" + percent_encode(normalized, kUriComponentMarks),
         .timeout = kBadgesTimeout,
         .headers = {"Accept:"},
     });

@@ -25,7 +25,4 @@ Json to_json(const RealmMarks& marks);
 // gives the realm with both marks false.
 std::expected<RealmMarks, std::string> fetch_badges(std::string_view realm);
 
-// Percent-encodes every byte except ASCII letters, digits and - _ . ! ~ * ' ( ).
-std::string encode_query_value(std::string_view value);
-
 }  // namespace nolt

@@ -4,6 +4,7 @@
 #include "defaults.h"
 #include "names.h"
 #include "registry.h"
+#include "text.h"
 
 namespace nolt {
 
@@ -16,8 +17,7 @@ Json browser_status() {
     status["defaultScheme"] = "vorn";
     status["registryUrl"] = registry_base();
     // A path that is not valid UTF-8 is still shown, with its bad bytes replaced.
-    status["namesPath"] =
-        parse_json(Json(names_file().string()).dump(-1, ' ', false, Json::error_handler_t::replace)).value_or(Json(""));
+    status["namesPath"] = to_valid_utf8(names_file().string());
     status["nameCount"] = names.size();
     status["gateway"] = or_null(gateway);
     status["termsPath"] = "network-only";

@@ -46,6 +46,16 @@ inline std::expected<Json, std::string> parse_json(std::string_view text) noexce
     }
 }
 
+// The value types of the events Json::sax_parse reports: a reader that
+// streams a document derives from this and defines the event functions.
+struct JsonEventTypes {
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+};
+
 // A value already written as compact JSON text (valid UTF-8). Large records
 // travel this way, so no JSON tree of a whole document is ever built.
 struct JsonText {

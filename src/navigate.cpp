@@ -34,8 +34,9 @@ VornUrl term_request_address(const std::string& term, const std::string& query) 
     };
 }
 
-// The value of the first "q" or "prompt" parameter, as written (not decoded).
-std::string prompt_parameter(const std::optional<std::string>& query) {
+// The value of the first "q" or "prompt" parameter, as written (not
+// decoded): the address keeps the prompt the way it was typed.
+std::string prompt_as_written(const std::optional<std::string>& query) {
     if (!query) return "";
     std::string_view rest = *query;
     while (true) {
@@ -117,7 +118,7 @@ NavigateResult address_path(std::string_view input, const NavigateContext& conte
     const auto entry = url->scheme == UrlScheme::Vorn ? registry.find(url->label) : registry.end();
     if (entry != registry.end()) {
         const TermRecord& record = entry->second;
-        if (std::string q = prompt_parameter(url->query); !q.empty()) {
+        if (std::string q = prompt_as_written(url->query); !q.empty()) {
             hit = term_hit(record, std::move(q), false);
         } else if (auto term = std::visit(BareTermAddress{record}, resolved.value)) {
             hit = std::move(*term);

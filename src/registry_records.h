@@ -1,9 +1,9 @@
 #pragma once
 
 // The registry's published records, decoded strictly from its JSON bodies
-// and encoded back with the same camelCase keys in table order. Each record
-// is declared once, by a descriptor in registry_records.cpp that both the
-// decoder and the encoder read.
+// (registry_decode.cpp) and encoded back with the same camelCase keys in
+// table order (registry_records.cpp). Each record is declared once, by a
+// descriptor in registry_fields.h that both the decoder and the encoder read.
 #include <cstdint>
 #include <expected>
 #include <optional>

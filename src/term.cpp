@@ -60,59 +60,6 @@ int hex_value(char ch) {
     return ch - 'A' + 10;
 }
 
-// How many bytes at `pos` form the longest start of a well-formed UTF-8
-// sequence; each such run becomes one U+FFFD, as browsers and most
-// decoders do, so one broken character never swallows the next.
-std::size_t invalid_run_length(std::string_view s, std::size_t pos) {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        need = 1;
-    } else if (b0 == 0xE0) {
-        need = 2;
-        lo = 0xA0;
-    } else if (b0 == 0xED) {
-        need = 2;
-        hi = 0x9F;
-    } else if (b0 >= 0xE1 && b0 <= 0xEF) {
-        need = 2;
-    } else if (b0 == 0xF0) {
-        need = 3;
-        lo = 0x90;
-    } else if (b0 == 0xF4) {
-        need = 3;
-        hi = 0x8F;
-    } else if (b0 >= 0xF1 && b0 <= 0xF3) {
-        need = 3;
-    } else
-        return 1;
-    std::size_t length = 1;
-    for (std::size_t i = 0; i < need && pos + length < s.size(); ++i) {
-        const auto b = static_cast<unsigned char>(s[pos + length]);
-        if (b < lo || b > hi) break;
-        ++length;
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    return length;
-}
-
-std::string to_valid_utf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        if (const auto c = decode_utf8(bytes, pos)) {
-            out.append(bytes.substr(pos, c->length));
-            pos += c->length;
-        } else {
-            out.append("\uFFFD");
-            pos += invalid_run_length(bytes, pos);
-        }
-    }
-    return out;
-}
-
 std::optional<ParsedTerm> parse_arrow(std::string_view t, std::size_t at, std::size_t length) {
     const std::string_view left = t.substr(0, at);
     FillerStrip fillers = strip_leading_fillers(left);
@@ -131,8 +78,9 @@ std::optional<ParsedTerm> parse_arrow(std::string_view t, std::size_t at, std::s
                       std::move(fillers.stripped)};
 }
 
-// The first "q" or "prompt" parameter of a query string, decoded and cleaned.
-std::string prompt_parameter(std::string_view query) {
+// The first "q" or "prompt" parameter of a query string, decoded and
+// cleaned; a "#" ends the query. (navigate's prompt_as_written keeps it raw.)
+std::string decoded_prompt(std::string_view query) {
     query = query.substr(0, query.find('#'));
     while (true) {
         const auto amp = query.find('&');
@@ -160,7 +108,7 @@ std::optional<ParsedTerm> parse_vorn_address(std::string_view t, std::string_vie
 
     std::string query;
     if (const auto question = r.find('?'); question != std::string_view::npos) {
-        query = prompt_parameter(r.substr(question + 1));
+        query = decoded_prompt(r.substr(question + 1));
     }
     if (query.empty()) {
         std::string_view path = r.substr(0, r.find_first_of("?#"));

@@ -1,33 +1,12 @@
 #include "term_registry.h"
 
+#include "url.h"
+
 namespace nolt {
 
 namespace {
 
 constexpr std::string_view kBuiltinTerm = "nolt";
-
-bool is_unreserved(unsigned char ch) {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' ||
-           ch == '_' || ch == '~';
-}
-
-// Spaces become "%20" rather than "+" so the address reads the same to any
-// URL parser; every byte of a non-ASCII character is escaped on its own.
-void append_encoded(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char c : text) {
-        const auto ch = static_cast<unsigned char>(c);
-        if (ch == ' ') {
-            out.append("%20");
-        } else if (is_unreserved(ch)) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[ch >> 4]);
-            out.push_back(kHex[ch & 0x0F]);
-        }
-    }
-}
 
 }  // namespace
 
@@ -80,7 +59,7 @@ std::string display_url(std::string_view term, std::string_view query) {
     url.append(term).append(".vorn/");
     if (!query.empty()) {
         url.append("?q=");
-        append_encoded(url, query);
+        url.append(percent_encode(query, kUnreservedMarks));
     }
     return url;
 }

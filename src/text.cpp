@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 
 namespace nolt {
@@ -24,39 +26,86 @@ bool is_unicode_space(char32_t cp) {
     }
 }
 
+namespace {
+
+// The well-formed UTF-8 sequences, by their first byte: how many bytes
+// follow it, and the range the second must lie in, which rules out overlong
+// forms, surrogates and values past U+10FFFF; any later byte lies in
+// 80..BF. As the Unicode standard's table of well-formed sequences has them.
+struct LeadBytes {
+    unsigned char first, last;
+    std::uint8_t continuations;
+    unsigned char second_min, second_max;
+};
+constexpr std::array<LeadBytes, 8> kLeadBytes = {{
+    {0xC2, 0xDF, 1, 0x80, 0xBF},
+    {0xE0, 0xE0, 2, 0xA0, 0xBF},
+    {0xE1, 0xEC, 2, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x80, 0x9F},
+    {0xEE, 0xEF, 2, 0x80, 0xBF},
+    {0xF0, 0xF0, 3, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x80, 0xBF},
+    {0xF4, 0xF4, 3, 0x80, 0x8F},
+}};
+
+// The same rows by byte; `continuations` 0 for a byte that never starts a
+// sequence of more than one byte.
+constexpr auto kLeadByByte = [] {
+    std::array<LeadBytes, 256> by_byte{};
+    for (const LeadBytes& row : kLeadBytes) {
+        for (unsigned b = row.first; b <= row.last; ++b) by_byte[b] = row;
+    }
+    return by_byte;
+}();
+
+struct Utf8Sequence {
+    char32_t cp;
+    std::size_t length;  // when not well-formed: of the longest start of a well-formed sequence, at least 1
+    bool well_formed;
+};
+
+// The sequence at `pos`, which must be inside `s`.
+Utf8Sequence read_sequence(std::string_view s, std::size_t pos) {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0x80) return {b0, 1, true};
+    const LeadBytes& lead = kLeadByByte[b0];
+    if (lead.continuations == 0) return {0, 1, false};
+    char32_t cp = b0 & (0x3F >> lead.continuations);
+    unsigned char min = lead.second_min;
+    unsigned char max = lead.second_max;
+    for (std::size_t i = 1; i <= lead.continuations; ++i) {
+        if (pos + i >= s.size()) return {0, i, false};
+        const auto b = static_cast<unsigned char>(s[pos + i]);
+        if (b < min || b > max) return {0, i, false};
+        cp = (cp << 6) | (b & 0x3F);
+        min = 0x80;
+        max = 0xBF;
+    }
+    return {cp, std::size_t{lead.continuations} + 1, true};
+}
+
+}  // namespace
+
 std::optional<DecodedChar> decode_utf8(std::string_view s, std::size_t pos) {
     if (pos >= s.size()) return std::nullopt;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(pos);
-    if (b0 < 0x80) return DecodedChar{b0, 1};
+    const Utf8Sequence sequence = read_sequence(s, pos);
+    if (!sequence.well_formed) return std::nullopt;
+    return DecodedChar{sequence.cp, sequence.length};
+}
 
-    std::size_t length;
-    char32_t cp;
-    char32_t min;
-    if ((b0 & 0xE0) == 0xC0) {
-        length = 2;
-        cp = b0 & 0x1F;
-        min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3;
-        cp = b0 & 0x0F;
-        min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4;
-        cp = b0 & 0x07;
-        min = 0x10000;
-    } else
-        return std::nullopt;
-
-    if (pos + length > s.size()) return std::nullopt;
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char b = byte(pos + i);
-        if ((b & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (b & 0x3F);
+std::string to_valid_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const Utf8Sequence sequence = read_sequence(bytes, pos);
+        if (sequence.well_formed) {
+            out.append(bytes.substr(pos, sequence.length));
+        } else {
+            out.append("\uFFFD");
+        }
+        pos += sequence.length;
     }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    return DecodedChar{cp, length};
+    return out;
 }
 
 bool is_valid_utf8(std::string_view s) {

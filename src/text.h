@@ -21,6 +21,11 @@ std::optional<DecodedChar> decode_utf8(std::string_view s, std::size_t pos);
 
 bool is_valid_utf8(std::string_view s);
 
+// `bytes` with each ill-formed part replaced by one U+FFFD per longest start
+// of a well-formed sequence, as browsers decode it, so that one broken
+// character never swallows the next.
+std::string to_valid_utf8(std::string_view bytes);
+
 // True when any code point of `s` is Unicode white space.
 bool contains_unicode_space(std::string_view s);
 

@@ -170,4 +170,22 @@ Json to_json(const VornUrl& url) {
     return j;
 }
 
+std::string percent_encode(std::string_view text, KeptMarks kept) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto ch = static_cast<unsigned char>(c);
+        const bool alphanumeric = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+        if (alphanumeric || kept.marks.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[ch >> 4];
+            out += kHex[ch & 0x0F];
+        }
+    }
+    return out;
+}
+
 }  // namespace nolt

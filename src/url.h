@@ -56,4 +56,21 @@ std::string format_display(UrlScheme scheme, std::string_view host, std::string_
 
 Json to_json(const VornUrl& url);
 
+// The bytes percent_encode leaves as they are, besides the ASCII letters and
+// digits; every other byte becomes "%XX" in upper-case hex, each byte of a
+// non-ASCII character on its own, and a space "%20", never "+".
+struct KeptMarks {
+    std::string_view marks;
+};
+
+// RFC 3986 "unreserved": an address built with it reads the same to every
+// URL parser, whatever it makes of the sub-delimiters.
+inline constexpr KeptMarks kUnreservedMarks{"-._~"};
+
+// What JavaScript's encodeURIComponent keeps: requests the interface could
+// also send from its own script then go out byte for byte the same.
+inline constexpr KeptMarks kUriComponentMarks{"-_.!~*'()"};
+
+std::string percent_encode(std::string_view text, KeptMarks kept);
+
 }  // namespace nolt

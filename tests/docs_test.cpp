@@ -1,7 +1,9 @@
-// The manual pages and the bash completion against what the programs really
-// offer: the verbs and options of `nolt-cli --help`, the command table, and
-// the environment variables the sources read. Adding a verb, a command or a
-// variable without documenting it fails here.
+// The manual pages, the README and the bash completion against what the
+// programs really offer: the verbs and options of `nolt-cli --help`, the
+// command table, the environment variables the sources and scripts read, the
+// tree's modules and folders, and the version. Adding a verb, a command, a
+// variable, a module or a folder without documenting it fails here, and so
+// does a copy of the version that differs from the project's.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -17,6 +19,8 @@
 #include <vector>
 
 #include "commands.h"
+#include "defaults.h"
+#include "json.h"
 #include "test_support.h"
 
 namespace nolt {
@@ -172,6 +176,214 @@ TEST(Manuals, DocumentEveryEnvironmentVariableTheProgramsRead) {
         EXPECT_TRUE(in_nolt.contains(name)) << name << " missing from nolt(1)";
         EXPECT_TRUE(in_cli.contains(name)) << name << " missing from nolt-cli(1)";
     }
+}
+
+// The README's section under "## `heading`", up to the next "## ".
+std::string readme_section(const std::string& heading) {
+    const std::string readme = testing::read_file(kSource / "README.md");
+    const std::size_t start = readme.find("\n## " + heading + "\n");
+    if (start == std::string::npos) {
+        ADD_FAILURE() << "the README has no section " << heading;
+        return "";
+    }
+    const std::size_t end = readme.find("\n## ", start + 1);
+    return readme.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Every `code` span of `text`.
+Names code_spans(const std::string& text) {
+    static const std::regex code("`([^`]+)`");
+    Names spans;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), code); it != std::sregex_iterator(); ++it) {
+        spans.insert((*it)[1]);
+    }
+    return spans;
+}
+
+// Every file below `folder`, skipping dependencies and build output.
+std::vector<fs::path> files_below(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().filename().string();
+        if (it->is_directory() && (name == "node_modules" || name == "dist" || name.starts_with("build"))) {
+            it.disable_recursion_pending();
+        } else if (it->is_regular_file()) {
+            found.push_back(it->path());
+        }
+    }
+    return found;
+}
+
+bool has_extension(const fs::path& file, std::initializer_list<std::string_view> extensions) {
+    const std::string extension = file.extension().string();
+    return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
+// A shell script: "*.sh", or no extension and a "#!" line naming a shell.
+bool is_shell_script(const fs::path& file) {
+    if (has_extension(file, {".sh"})) return true;
+    if (file.has_extension()) return false;
+    const std::string text = testing::read_file(file);
+    const std::string first_line = text.substr(0, text.find('\n'));
+    return first_line.starts_with("#!") && first_line.ends_with("sh");
+}
+
+struct VariableReads {
+    std::vector<std::string> folders;  // below the source tree
+    bool (*takes)(const fs::path& file);
+    std::regex read;  // its first matched group is the variable's name
+};
+
+// Where the code reads its environment, by language: the C++ readers with a
+// literal name (the native tests' own scratch variables, in tests/, aside);
+// `process.env.NAME` in scripts, tests and the interface's build; in shell
+// scripts, the project's own prefixes (their other upper-case names are
+// mostly the scripts' own locals), arrays aside.
+const std::vector<VariableReads>& variable_reads() {
+    static const std::vector<VariableReads> reads = {
+        {{"src", "tools", "fuzz", "bench"},
+         [](const fs::path& file) {
+             return has_extension(file, {".cpp", ".h"});
+         },
+         std::regex(R"re(\b(?:env_text|env_flag|getenv|g_getenv)\s*\(\s*"([A-Za-z_][A-Za-z0-9_]*)")re")},
+        {{"ui", "tests", "tools", "bench", "scripts"},
+         [](const fs::path& file) {
+             return has_extension(file, {".mjs", ".js", ".ts", ".tsx"});
+         },
+         std::regex(R"re(process\.env(?:\.([A-Za-z_][A-Za-z0-9_]*)|\[['"]([A-Za-z_][A-Za-z0-9_]*)['"]\]))re")},
+        {{"scripts", "tests", "bench"},
+         is_shell_script,
+         std::regex(R"re(\$\{?((?:NOLT|VORN|FUZZ)_[A-Z0-9_]+)(?![A-Z0-9_[]))re")},
+    };
+    return reads;
+}
+
+// Every variable read, with a file that reads it.
+std::map<std::string, std::string> variables_read() {
+    std::map<std::string, std::string> found;
+    for (const VariableReads& reads : variable_reads()) {
+        for (const std::string& folder : reads.folders) {
+            for (const fs::path& file : files_below(kSource / folder)) {
+                if (!reads.takes(file)) continue;
+                const std::string text = testing::read_file(file);
+                for (auto it = std::sregex_iterator(text.begin(), text.end(), reads.read); it != std::sregex_iterator();
+                     ++it) {
+                    const std::string name = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
+                    // PATH is only passed on, lengthened, to the programs a test starts.
+                    if (name != "PATH") found.emplace(name, fs::relative(file, kSource).generic_string());
+                }
+            }
+        }
+    }
+    return found;
+}
+
+TEST(Readme, ListsEveryEnvironmentVariableTheCodeReads) {
+    const std::map<std::string, std::string> read = variables_read();
+    // One of each kind of reader, so that a reader the patterns no longer
+    // see cannot pass unnoticed.
+    for (const char* name : {"VORN_REGISTRY_URL", "NOLT_TRACE", "NOLT_AUTOMATION", "NOLT_CHROMIUM", "NOLT_BUILD_DIR",
+                             "FUZZ_SECONDS", "VITE_NOLT_REGISTRY_BASE", "NOLT_DISPLAY_TESTS"}) {
+        ASSERT_TRUE(read.contains(name)) << name << " is no longer found being read";
+    }
+    const Names listed = code_spans(readme_section("Environment"));
+    for (const auto& [name, file] : read) {
+        EXPECT_TRUE(listed.contains(name)) << name << " (read in " << file << ") is missing from the README";
+    }
+}
+
+// The rows of the tables in `section`: the code spans of each row's first
+// cell, and those of the rest of the row.
+struct Row {
+    Names first;
+    Names rest;
+};
+
+std::vector<Row> table_rows(const std::string& section) {
+    std::vector<Row> rows;
+    for (const std::string& line : lines_of(section)) {
+        if (!line.starts_with("| `")) continue;
+        const std::size_t end = line.find(" |", 2);
+        rows.push_back({code_spans(line.substr(0, end)), code_spans(line.substr(end))});
+    }
+    return rows;
+}
+
+// The folders directly in `folder`, skipping dependencies, build output and
+// hidden ones.
+Names folders_in(const fs::path& folder) {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_directory() || name.starts_with(".") || name.starts_with("build") || name == "node_modules" ||
+            name == "dist") {
+            continue;
+        }
+        names.insert(name);
+    }
+    return names;
+}
+
+// A folder `name` of `parent` ("ui/") is documented by a row of its own
+// ("ui/hooks/") or by its name in the row of its parent.
+bool documents_folder(const std::vector<Row>& rows, const std::string& parent, const std::string& name) {
+    return std::any_of(rows.begin(), rows.end(), [&](const Row& row) {
+        return row.first.contains(parent + name + "/") || (row.first.contains(parent) && row.rest.contains(name));
+    });
+}
+
+TEST(Readme, LayoutNamesEveryModuleAndFolder) {
+    const std::vector<Row> rows = table_rows(readme_section("Layout"));
+    ASSERT_FALSE(rows.empty());
+
+    Names modules;
+    for (const auto& entry : fs::directory_iterator(kSource / "src")) {
+        if (has_extension(entry.path(), {".h", ".cpp"})) modules.insert(entry.path().stem().string());
+    }
+    ASSERT_TRUE(modules.contains("registry_records"));
+    for (const std::string& module : modules) {
+        const bool listed = std::any_of(rows.begin(), rows.end(), [&](const Row& row) {
+            return row.first.contains(module) || (row.first.contains("src/") && row.rest.contains(module));
+        });
+        EXPECT_TRUE(listed) << "src/" << module << " is missing from the README's layout";
+    }
+
+    for (const std::string parent : {"", "src/", "src/shell/", "ui/", "tools/", "tests/"}) {
+        const Names folders = folders_in(kSource / parent);
+        ASSERT_FALSE(folders.empty()) << parent;
+        for (const std::string& name : folders) {
+            EXPECT_TRUE(documents_folder(rows, parent, name))
+                << parent << name << "/ is missing from the README's layout";
+        }
+    }
+}
+
+// "MAJOR.MINOR.PATCH" of a version text, as numbers.
+std::optional<std::array<int, 3>> version_numbers(const std::string& text) {
+    static const std::regex form(R"((\d+)\.(\d+)\.(\d+))");
+    std::smatch m;
+    if (!std::regex_match(text, m, form)) return std::nullopt;
+    return std::array<int, 3>{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
+}
+
+// project() in CMakeLists.txt writes the version; the build hands it on
+// whole and in parts. npm insists on its own copy in the interface's
+// package files, which must say the same.
+TEST(Version, EveryCopyIsTheProjectVersion) {
+    const std::string version(kVersion);
+    ASSERT_EQ(version_numbers(version),
+              (std::array<int, 3>{NOLT_VERSION_MAJOR, NOLT_VERSION_MINOR, NOLT_VERSION_PATCH}))
+        << version;
+
+    const auto package = parse_json(testing::read_file(kSource / "ui" / "package.json"));
+    ASSERT_TRUE(package) << package.error();
+    EXPECT_EQ(package->value("version", ""), version) << "ui/package.json";
+
+    const auto lock = parse_json(testing::read_file(kSource / "ui" / "package-lock.json"));
+    ASSERT_TRUE(lock) << lock.error();
+    EXPECT_EQ(lock->value("version", ""), version) << "ui/package-lock.json";
+    EXPECT_EQ(lock->value(Json::json_pointer("/packages//version"), ""), version)
+        << "ui/package-lock.json, packages[\"\"]";
 }
 
 // What bash offers after the typed words (the last one being completed).

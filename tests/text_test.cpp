@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json.h"
+
 namespace nolt {
 namespace {
 
@@ -41,6 +43,47 @@ TEST(Utf8, RejectsIllFormedSequences) {
     ASSERT_TRUE(arrow);
     EXPECT_EQ(arrow->cp, U'→');
     EXPECT_EQ(arrow->length, 3u);
+}
+
+struct RepairCase {
+    const char* name;
+    std::string bytes;
+    std::string repaired;
+};
+
+const std::vector<RepairCase>& repair_cases() {
+    static const std::vector<RepairCase> cases = {
+        {"well-formed text unchanged", "plain é → 𝄞", "plain é → 𝄞"},
+        {"empty", "", ""},
+        {"lone continuation byte", "a\x80\x62", "a\uFFFDb"},
+        {"byte never in UTF-8", "\xFF\xFE", "\uFFFD\uFFFD"},
+        {"overlong two-byte lead", "\xC0\xAF", "\uFFFD\uFFFD"},
+        {"overlong three-byte form", "\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},
+        {"surrogate", "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"lead byte past F4", "\xF5\x80", "\uFFFD\uFFFD"},
+        {"cut at the end, one mark", "caf\xC3", "caf\uFFFD"},
+        {"cut four-byte start, one mark", "x\xF0\x9D\x84", "x\uFFFD"},
+        {"cut sequence does not swallow the next character", "\xE2\x82\x41", "\uFFFDA"},
+        // The Unicode standard's own example of replacing maximal subparts.
+        {"maximal subparts", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+         "a\uFFFD\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFDd"},
+    };
+    return cases;
+}
+
+// The JSON library's replacing dump makes the same choice, so text repaired
+// either way reads the same on every page.
+TEST(Utf8Repair, ReplacesEachLongestBrokenStartWithOneMarkAsTheJsonLibraryDoes) {
+    for (const RepairCase& c : repair_cases()) {
+        SCOPED_TRACE(c.name);
+        const std::string repaired = to_valid_utf8(c.bytes);
+        EXPECT_EQ(repaired, c.repaired);
+        EXPECT_TRUE(is_valid_utf8(repaired));
+        EXPECT_EQ(is_valid_utf8(c.bytes), repaired == c.bytes);
+        const std::string dumped = Json(c.bytes).dump(-1, ' ', false, Json::error_handler_t::replace);
+        EXPECT_EQ(Json::parse(dumped).get<std::string>(), repaired);
+    }
 }
 
 }  // namespace

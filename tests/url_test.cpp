@@ -91,5 +91,30 @@ TEST(VornUrlJson, WritesEveryKeyInOrderWithNulls) {
                                     R"("fragment":"c","display":"http://Shop.Test/a?b#c"})");
 }
 
+struct EncodeCase {
+    const char* name;
+    std::string text;
+    std::string unreserved;     // with kUnreservedMarks
+    std::string uri_component;  // with kUriComponentMarks
+};
+
+TEST(PercentEncode, KeepsOnlyAlphanumericsAndTheSetsMarks) {
+    const std::vector<EncodeCase> cases = {
+        {"letters and digits kept", "AZaz09", "AZaz09", "AZaz09"},
+        {"marks both sets keep", "-._~", "-._~", "-._~"},
+        {"marks only encodeURIComponent keeps", "!*'()", "%21%2A%27%28%29", "!*'()"},
+        {"space never a plus", "a b+c", "a%20b%2Bc", "a%20b%2Bc"},
+        {"delimiters escaped", "/?#&=%:@", "%2F%3F%23%26%3D%25%3A%40", "%2F%3F%23%26%3D%25%3A%40"},
+        {"each byte of a non-ASCII character, upper-case hex", "\u00e9\u6f22", "%C3%A9%E6%BC%A2", "%C3%A9%E6%BC%A2"},
+        {"control, nul and high bytes", std::string("\n\0\xff", 3), "%0A%00%FF", "%0A%00%FF"},
+        {"empty", "", "", ""},
+    };
+    for (const EncodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(percent_encode(c.text, kUnreservedMarks), c.unreserved);
+        EXPECT_EQ(percent_encode(c.text, kUriComponentMarks), c.uri_component);
+    }
+}
+
 }  // namespace
 }  // namespace nolt

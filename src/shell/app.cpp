@@ -60,10 +60,7 @@ bool name_has_owner(GDBusConnection* bus, std::string_view name) {
     return owned != FALSE;
 }
 
-bool env_flag(const char* name) {
-    const char* value = g_getenv(name);
-    return value != nullptr && std::string_view(value) == "1";
-}
+bool env_flag(const char* name) { return env_text(name) == "1"; }
 
 // Start-up hook: runs once the main window exists. Later addresses from the
 // system arrive as second launches (the .desktop file's %U), so there is no
@@ -108,7 +105,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     Shell& shell = *static_cast<Shell*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, std::string(shell.config.identity.product_name).c_str());
-    webkit_application_info_set_version(info, 0, 2, 0);
+    webkit_application_info_set_version(info, NOLT_VERSION_MAJOR, NOLT_VERSION_MINOR, NOLT_VERSION_PATCH);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), &shell);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell.h"
+#include "text.h"
 #include "trace.h"
 
 namespace nolt::shell {
@@ -18,7 +19,7 @@ WebKitWebView* create_view(Shell& shell) {
     install_bridge(shell, content);
     install_page_messages(shell, content);
     WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_developer_extras(settings, g_getenv("NOLT_DEVTOOLS") != nullptr);
+    webkit_settings_set_enable_developer_extras(settings, env_text("NOLT_DEVTOOLS").has_value());
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               content, "settings", settings, "is-controlled-by-automation",

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <memory>
 
+#include "text.h"
+
 namespace nolt::trace {
 
 namespace {
@@ -128,8 +130,7 @@ void Timeline::mark_at(Phase phase, double ms_since_start) {
 bool Timeline::marked(Phase phase) const { return (seen_ & bit(phase)) != 0; }
 
 void start() {
-    const char* flag = std::getenv("NOLT_TRACE");
-    if (flag == nullptr || std::string_view(flag) != "1" || process()) return;
+    if (env_text("NOLT_TRACE") != "1" || process()) return;
     // Without /proc the timeline counts from here instead.
     const double start_boot_ms = process_start_boot_ms().value_or(clock_ms(CLOCK_BOOTTIME));
     process() = std::make_unique<Process>(
