@@ -4,9 +4,12 @@
 # (--computes N), one nolt-cli process per call is measured with
 # /usr/bin/time: registry_snapshot and navigate against that registry, and
 # realm_badges against an entity document of the same size (the same
-# generated data under "registry", beside its badges). "Above idle" is the
-# peak of the same call with a body of a few hundred bytes subtracted, so
-# the figure is what the body costs. Target: at most 4x the body.
+# generated data under "registry", beside its badges). Two more documents of
+# the same size are navigated: one whose computes carry only their required
+# keys, the most records a body can hold ("small computes"), and one that is
+# nearly all free-form "stats" ("stats bomb"). "Above idle" is the peak of
+# the same call with a body of a few hundred bytes subtracted, so the figure
+# is what the body costs. Target: at most 4x the body.
 #   bench/memory.sh [MIB...]    (default 1 8 32; NOLT_BUILD_DIR picks the build)
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -64,6 +67,42 @@ entity_data() {  # entity_data BODYFILE OUT
     printf '}}}'; } >"$2"
 }
 
+# A snapshot of about BYTES whose bulk is SHAPE: "small" computes with only
+# their required keys, or one free-form "stats" object.
+shaped_data() {  # shaped_data SHAPE BYTES OUT
+  node - "$1" "$2" "$3" <<'JS'
+const [shape, bytes, out] = process.argv.slice(2);
+const fs = require("fs");
+const target = Number(bytes);
+const snapshot = { phase: "2", computes: [{ id: "c", name: "compute00001", nodeId: "n", image: "i", visibility: "public", class: "cpu", status: "available" }] };
+const parts = [];
+let size = 0;
+for (let i = 0; size < target; i++) {
+  const part = shape === "small"
+    ? JSON.stringify({ id: `${i}`, name: i === 0 ? "compute00001" : `c${i}`, nodeId: "n", image: "i", visibility: "v", class: "c", status: "s" })
+    : `"k${i}":[${i},"v${i}",{"n":null}]`;
+  parts.push(part);
+  size += part.length + 1;
+}
+const body = shape === "small"
+  ? `{"phase":"2","computes":[${parts.join(",")}]}`
+  : JSON.stringify(snapshot).replace('{"phase"', `{"stats":{${parts.join(",")}},"phase"`);
+fs.writeFileSync(out, `{"snapshot":${body}}`);
+JS
+}
+
+measure_shape() {  # measure_shape SHAPE BYTES -> "body_bytes navigate_kb"
+  shaped_data "$1" "$2" "$WORK/shaped.json"
+  start_registry --data "$WORK/shaped.json"
+  get "$URL/api/registry" >"$WORK/body.json"
+  local body navigate
+  body=$(wc -c <"$WORK/body.json")
+  navigate=$(peak_kb navigate '{"input":"compute00001"}')
+  grep -q '"kind":"term"' "$WORK/answer" || { echo "memory.sh: navigate did not see the $1 document's computes" >&2; exit 1; }
+  stop_registry
+  echo "$body $navigate"
+}
+
 measure() {  # measure COMPUTES -> "body_bytes snapshot_kb navigate_kb badges_kb"
   start_registry --computes "$1"
   get "$URL/api/registry" >"$WORK/body.json"
@@ -81,7 +120,8 @@ measure() {  # measure COMPUTES -> "body_bytes snapshot_kb navigate_kb badges_kb
 }
 
 read -r _ idle_snapshot idle_navigate idle_badges <<<"$(measure 0)"
-printf '%-8s %12s  %-28s %-28s %-28s\n' size body registry_snapshot navigate realm_badges
+printf '%-8s %12s  %-28s %-28s %-28s %-28s %-28s\n' size body registry_snapshot navigate realm_badges \
+  "navigate (small computes)" "navigate (stats bomb)"
 sizes=("$@")
 [ $# -gt 0 ] || sizes=(1 8 32)
 for mib in "${sizes[@]}"; do
@@ -91,10 +131,13 @@ for mib in "${sizes[@]}"; do
   [ "$mib" -ge 32 ] && target=$((target - 2 * 1024 * 1024))
   computes=$((target * 1000 / per_thousand))
   read -r body snapshot navigate badges <<<"$(measure "$computes")"
-  cell() {  # cell PEAK IDLE -> "MB above idle (ratio x body)"
-    awk -v peak="$1" -v idle="$2" -v body="$body" \
+  read -r small_body small <<<"$(measure_shape small "$target")"
+  read -r stats_body stats <<<"$(measure_shape stats "$target")"
+  cell() {  # cell PEAK IDLE [BODY] -> "MB above idle (ratio x body)"
+    awk -v peak="$1" -v idle="$2" -v body="${3:-$body}" \
       'BEGIN { above = (peak - idle) * 1024; printf "%7.1f MB %5.2fx body", above / 1048576, above / body }'
   }
-  printf '%-8s %12s  %-28s %-28s %-28s\n' "${mib} MiB" "$body" \
-    "$(cell "$snapshot" "$idle_snapshot")" "$(cell "$navigate" "$idle_navigate")" "$(cell "$badges" "$idle_badges")"
+  printf '%-8s %12s  %-28s %-28s %-28s %-28s %-28s\n' "${mib} MiB" "$body" \
+    "$(cell "$snapshot" "$idle_snapshot")" "$(cell "$navigate" "$idle_navigate")" "$(cell "$badges" "$idle_badges")" \
+    "$(cell "$small" "$idle_navigate" "$small_body")" "$(cell "$stats" "$idle_navigate" "$stats_body")"
 done

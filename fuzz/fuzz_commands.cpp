@@ -48,12 +48,12 @@ constexpr std::size_t kMaxCalls = 4;
 
 struct Surface {
     fs::path home;
-    nolt::WorkerPool pool;
+    std::unique_ptr<nolt::WorkerPool> pool = nolt::WorkerPool::start().value();
     nolt::CommandHandler handler;
 
     explicit Surface(fs::path home_dir)
         : home(std::move(home_dir)),
-          handler([this](std::function<void()> task) { pool.post(std::move(task)); },
+          handler([this](std::function<void()> task) { pool->post(std::move(task)); },
                   nolt::PlatformServices{
                       .open_folder = [](const std::string&) -> std::expected<void, std::string> { return {}; },
                       .report_fault =

@@ -108,25 +108,33 @@ Json to_json(const RealmMarks& marks) {
     return out;
 }
 
-std::expected<RealmMarks, std::string> fetch_badges(std::string_view realm) {
-    const std::string normalized = unicode_lower(trim(realm));
-    if (normalized.size() < 2) return std::unexpected(std::string("invalid realm"));
+void fetch_badges(std::string_view realm, const HttpFetch& fetch, Then<MarksOutcome> done) {
+    std::string normalized = unicode_lower(trim(realm));
+    if (normalized.size() < 2) return done(std::unexpected(std::string("invalid realm")));
 
     // The entity document is read as JSON of any shape, so no Accept header
     // goes out ("Accept:" removes the one libcurl would add on its own).
-    auto response = http_get(HttpGet{
+    HttpGet request{
         .url = registry_base() + "/api/registry/entity?realm=" + percent_encode(normalized, kUriComponentMarks),
         .timeout = kBadgesTimeout,
         .headers = {"Accept:"},
+    };
+    fetch(std::move(request), [normalized = std::move(normalized), done = std::move(done)](HttpOutcome response) {
+        if (!response) return done(std::unexpected(std::move(response.error())));
+
+        RealmMarks marks{.realm = normalized};
+        if (response->status < 200 || response->status > 299) return done(std::move(marks));
+
+        auto decoded = read_marks(response->body, std::move(marks));
+        std::string().swap(response->body);  // the document is read: nothing of it waits for `done`
+        if (!decoded) return done(std::unexpected(std::string("error decoding response body")));
+        done(std::move(*decoded));
     });
-    if (!response) return std::unexpected(std::move(response.error()));
+}
 
-    RealmMarks marks{.realm = normalized};
-    if (response->status < 200 || response->status > 299) return marks;
-
-    auto decoded = read_marks(response->body, std::move(marks));
-    if (!decoded) return std::unexpected(std::string("error decoding response body"));
-    return std::move(*decoded);
+MarksOutcome fetch_badges(std::string_view realm) {
+    return run_blocking<MarksOutcome>(
+        [&](const HttpFetch& fetch, Then<MarksOutcome> done) { fetch_badges(realm, fetch, std::move(done)); });
 }
 
 }  // namespace nolt

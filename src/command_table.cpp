@@ -17,8 +17,19 @@ namespace {
 
 using Args = const CommandArgs&;
 using Platform = const PlatformServices&;
+using Stages = const CallStages&;
 
-CommandOutput navigate_command(Args args, Platform) { return to_json(navigate(args.string("input"))); }
+// The answer of a staged command from what its last stage produced.
+template <class T, class Encode>
+Then<T> answer_with(Stages stages, Encode encode) {
+    return [finish = stages.finish, encode](T value) { finish(encode(std::move(value))); };
+}
+
+void navigate_command(Args args, Platform, Stages stages) {
+    navigate(args.string("input"), stages.fetch, answer_with<NavigateResult>(stages, [](const NavigateResult& result) {
+                 return CommandOutput(to_json(result));
+             }));
+}
 
 CommandOutput set_name_command(Args args, Platform platform) {
     auto names =
@@ -35,26 +46,33 @@ CommandOutput remove_name_command(Args args, Platform platform) {
 
 CommandOutput list_names_command(Args, Platform) { return names_to_json(load_names()); }
 
-CommandOutput list_terms_command(Args, Platform) {
-    Json out = Json::array();
-    for (const TermRecord& record : list_terms()) out.push_back(to_json(record));
-    return out;
+void list_terms_command(Args, Platform, Stages stages) {
+    list_terms(stages.fetch, answer_with<std::vector<TermRecord>>(stages, [](const std::vector<TermRecord>& records) {
+                   Json out = Json::array();
+                   for (const TermRecord& record : records) out.push_back(to_json(record));
+                   return CommandOutput(std::move(out));
+               }));
 }
 
-CommandOutput parse_term_command(Args args, Platform) {
-    const auto lookup = parse_term(args.string("input"));
-    return lookup ? to_json(*lookup) : Json(nullptr);
+void parse_term_command(Args args, Platform, Stages stages) {
+    parse_term(args.string("input"), stages.fetch,
+               answer_with<std::optional<TermLookup>>(stages, [](const std::optional<TermLookup>& lookup) {
+                   return CommandOutput(lookup ? to_json(*lookup) : Json(nullptr));
+               }));
 }
 
-CommandOutput detect_term_command(Args args, Platform) {
-    const auto record = detect_term(args.string("input"));
-    return record ? to_json(*record) : Json(nullptr);
+void detect_term_command(Args args, Platform, Stages stages) {
+    detect_term(args.string("input"), stages.fetch,
+                answer_with<std::optional<TermRecord>>(stages, [](const std::optional<TermRecord>& record) {
+                    return CommandOutput(record ? to_json(*record) : Json(nullptr));
+                }));
 }
 
-CommandOutput realm_badges_command(Args args, Platform) {
-    auto marks = fetch_badges(args.string("realm"));
-    if (!marks) return std::unexpected(marks.error());
-    return to_json(*marks);
+void realm_badges_command(Args args, Platform, Stages stages) {
+    fetch_badges(args.string("realm"), stages.fetch, answer_with<MarksOutcome>(stages, [](MarksOutcome marks) {
+                     if (!marks) return CommandOutput(std::unexpected(std::move(marks.error())));
+                     return CommandOutput(to_json(*marks));
+                 }));
 }
 
 CommandOutput normalize_url_command(Args args, Platform) {
@@ -63,16 +81,18 @@ CommandOutput normalize_url_command(Args args, Platform) {
     return to_json(*url);
 }
 
-CommandOutput list_computes_command(Args args, Platform) {
-    auto response = fetch_computes_text(args.boolean("availableOnly"));
-    if (!response) return std::unexpected(response.error());
-    return std::move(*response);
+CommandOutput document_output(DocumentText document) {
+    if (!document) return std::unexpected(std::move(document.error()));
+    return std::move(*document);
 }
 
-CommandOutput registry_snapshot_command(Args, Platform) {
-    auto snapshot = fetch_registry_text();
-    if (!snapshot) return std::unexpected(snapshot.error());
-    return std::move(*snapshot);
+void list_computes_command(Args args, Platform, Stages stages) {
+    fetch_computes_text(args.boolean("availableOnly"), stages.fetch,
+                        answer_with<DocumentText>(stages, document_output));
+}
+
+void registry_snapshot_command(Args, Platform, Stages stages) {
+    fetch_registry_text(stages.fetch, answer_with<DocumentText>(stages, document_output));
 }
 
 CommandOutput register_term_command(Args, Platform) {

@@ -1,6 +1,8 @@
 #include "commands.h"
 
+#include <atomic>
 #include <future>
+#include <memory>
 #include <utility>
 
 #include "fault.h"
@@ -42,11 +44,17 @@ std::optional<std::string> check_args(const CommandSpec& spec, const Json& args)
     return std::nullopt;
 }
 
-const CommandSpec* find_command(std::string_view name) {
-    for (const CommandSpec& spec : command_table()) {
-        if (spec.name == name) return &spec;
-    }
-    return nullptr;
+CallResult as_call_result(CommandOutput output) {
+    if (output) return std::move(*output);
+    return std::unexpected(CallError{CallErrorKind::CommandFailed, std::move(output.error())});
+}
+
+// What the firewall answers for a body that threw; call only inside a catch block.
+CallResult fault_result(const CommandSpec& spec, const PlatformServices& platform) noexcept {
+    const std::string what = current_exception_text();
+    contain_exceptions("fault log", [&] { platform.report_fault(spec.name, what); });
+    return std::unexpected(
+        CallError{CallErrorKind::CommandFailed, "command " + std::string(spec.name) + " failed: " + what});
 }
 
 // The firewall: a command body runs inside this one catch, so whatever it
@@ -55,16 +63,74 @@ const CommandSpec* find_command(std::string_view name) {
 // the bridge, a worker thread or a GLib callback.
 CallResult run_body(const CommandSpec& spec, const Json& args, const PlatformServices& platform) noexcept {
     try {
-        CommandOutput output = spec.body(CommandArgs(args), platform);
-        if (output) return std::move(*output);
-        return std::unexpected(CallError{CallErrorKind::CommandFailed, std::move(output.error())});
+        return as_call_result(std::get<CommandBody>(spec.body)(CommandArgs(args), platform));
     } catch (...) {
-        const std::string what = current_exception_text();
-        contain_exceptions("fault log", [&] { platform.report_fault(spec.name, what); });
-        return std::unexpected(
-            CallError{CallErrorKind::CommandFailed, "command " + std::string(spec.name) + " failed: " + what});
+        return fault_result(spec, platform);
     }
 }
+
+// One call of a staged command, shared by its stages: whichever of them
+// answers first replies, and the last one to let go of the call replies for
+// a body that never answered.
+class StagedCall : public std::enable_shared_from_this<StagedCall> {
+public:
+    StagedCall(const CommandSpec& spec, Json args, PlatformServices platform, Executor executor, Reply reply)
+        : spec_(spec),
+          args_(std::move(args)),
+          platform_(std::move(platform)),
+          executor_(std::move(executor)),
+          reply_(std::move(reply)) {}
+
+    ~StagedCall() {
+        answer(std::unexpected(
+            CallError{CallErrorKind::CommandFailed, "command " + std::string(spec_.name) + " failed: no answer"}));
+    }
+
+    // Runs the body's first stage on the executor.
+    void start() {
+        run([self = shared_from_this()] {
+            std::get<StagedBody>(self->spec_.body)(CommandArgs(self->args_), self->platform_, self->stages());
+        });
+    }
+
+private:
+    void answer(CallResult result) noexcept {
+        if (answered_.exchange(true)) return;
+        contain_exceptions("command reply", [&] { reply_(std::move(result)); });
+    }
+
+    // Runs one stage on the executor, inside the firewall.
+    void run(std::function<void()> stage) {
+        executor_([self = shared_from_this(), stage = std::move(stage)] {
+            try {
+                stage();
+            } catch (...) {
+                self->answer(fault_result(self->spec_, self->platform_));
+            }
+        });
+    }
+
+    CallStages stages() {
+        auto self = shared_from_this();
+        return CallStages{
+            .fetch =
+                [self](HttpGet request, Then<HttpOutcome> next) {
+                    http_engine().start(std::move(request), [self, next = std::move(next)](HttpOutcome outcome) {
+                        // On the network thread: only hand the outcome on.
+                        self->run([next, outcome = std::move(outcome)]() mutable { next(std::move(outcome)); });
+                    });
+                },
+            .finish = [self](CommandOutput output) { self->answer(as_call_result(std::move(output))); },
+        };
+    }
+
+    const CommandSpec& spec_;
+    const Json args_;
+    const PlatformServices platform_;
+    const Executor executor_;
+    const Reply reply_;
+    std::atomic<bool> answered_ = false;
+};
 
 // What an asynchronous task keeps of the call: only the keys the command
 // takes. The rest of the object may be anything the page sent (megabytes,
@@ -109,14 +175,14 @@ PlatformServices main_thread_services() {
     return services;
 }
 
-CommandHandler::CommandHandler(Executor async_executor, PlatformServices platform)
-    : executor_(std::move(async_executor)), platform_(std::move(platform)) {
+CommandHandler::CommandHandler(Executor async_executor, PlatformServices platform, std::span<const CommandSpec> table)
+    : executor_(std::move(async_executor)), platform_(std::move(platform)), table_(table) {
     if (!platform_.open_folder) platform_.open_folder = open_folder_in_file_manager;
     if (!platform_.report_fault) platform_.report_fault = log_command_fault;
 }
 
 void CommandHandler::call(std::string_view name, const Json& args, Reply reply) const {
-    const CommandSpec* spec = find_command(name);
+    const CommandSpec* spec = find(name);
     if (spec == nullptr) {
         reply(std::unexpected(CallError{CallErrorKind::UnknownCommand, "command " + std::string(name) + " not found"}));
         return;
@@ -125,11 +191,16 @@ void CommandHandler::call(std::string_view name, const Json& args, Reply reply) 
         reply(std::unexpected(CallError{CallErrorKind::InvalidArguments, std::move(*problem)}));
         return;
     }
+    if (std::holds_alternative<StagedBody>(spec->body)) {
+        // The call owns a copy of the arguments: the caller's object may be gone by the time it runs.
+        std::make_shared<StagedCall>(*spec, declared_args(*spec, args), platform_, executor_, std::move(reply))
+            ->start();
+        return;
+    }
     if (spec->mode == CommandMode::Sync) {
         reply(run_body(*spec, args, platform_));
         return;
     }
-    // The task owns a copy of the arguments: the caller's object may be gone by the time it runs.
     executor_([spec, args_copy = declared_args(*spec, args), platform = platform_, reply = std::move(reply)] {
         reply(run_body(*spec, args_copy, platform));
     });
@@ -142,8 +213,15 @@ CallResult CommandHandler::call_and_wait(std::string_view name, const Json& args
     return future.get();
 }
 
+const CommandSpec* CommandHandler::find(std::string_view name) const {
+    for (const CommandSpec& spec : table_) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
 std::optional<CommandMode> CommandHandler::mode_of(std::string_view name) const {
-    const CommandSpec* spec = find_command(name);
+    const CommandSpec* spec = find(name);
     if (spec == nullptr) return std::nullopt;
     return spec->mode;
 }

@@ -14,8 +14,10 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "folder_opener.h"
+#include "http.h"
 #include "json.h"
 
 namespace nolt {
@@ -75,13 +77,32 @@ struct PlatformServices {
 // lends them: a lock held by another process is waited on only briefly.
 PlatformServices main_thread_services();
 
+// A body that runs from start to answer in one go: on the main thread for a
+// synchronous command, on a worker for an asynchronous one.
 using CommandBody = std::function<CommandOutput(const CommandArgs&, const PlatformServices&)>;
+
+// What a staged body is lent to reach its answer without holding a thread
+// while it waits: `fetch` starts a transfer and runs its continuation on a
+// worker once the transfer ends, and `finish` answers the call. Both may be
+// copied into continuations and used from any thread. Only the first answer
+// counts; a continuation that throws answers as a thrown body does, and a
+// call whose stages all end without an answer fails with "command <name>
+// failed: no answer".
+struct CallStages {
+    HttpFetch fetch;
+    Then<CommandOutput> finish;
+};
+
+// An asynchronous body in stages: it starts its requests and returns; the
+// last continuation answers through `stages.finish`.
+using StagedBody = std::function<void(const CommandArgs&, const PlatformServices&, const CallStages& stages)>;
 
 struct CommandSpec {
     std::string_view name;
     CommandMode mode;
     std::vector<ArgSpec> args;
-    CommandBody body;
+    // A staged body belongs to an asynchronous command.
+    std::variant<CommandBody, StagedBody> body;
 };
 
 // Why a call produced no result: the bridge refused it before the command
@@ -94,8 +115,14 @@ struct CallError {
 };
 
 using CallResult = std::expected<CommandValue, CallError>;
+// Runs once per call; for an asynchronous command, on whatever thread its
+// last stage ran (a worker, or the network thread when a staged command is
+// cut off), so it must be safe to call from any thread.
 using Reply = std::function<void(CallResult)>;
-// Runs a task somewhere else (the worker pool); the handler never blocks on it.
+// Runs a task somewhere else (the worker pool); the handler never blocks on
+// it. The network thread posts the continuations of staged commands here,
+// so it must return at once (one that runs tasks in place, as some tests
+// do, runs continuations on the network thread).
 using Executor = std::function<void(std::function<void()>)>;
 
 // The full command table of the browser.
@@ -104,11 +131,15 @@ std::span<const CommandSpec> command_table();
 class CommandHandler {
 public:
     // Without an explicit opener, folders open through the desktop's default
-    // opener; without a fault log, faults go to standard error.
-    explicit CommandHandler(Executor async_executor, PlatformServices platform = {});
+    // opener; without a fault log, faults go to standard error. `table` is
+    // the browser's own unless a test brings its commands.
+    explicit CommandHandler(Executor async_executor, PlatformServices platform = {},
+                            std::span<const CommandSpec> table = command_table());
 
     // Synchronous commands reply before call() returns; asynchronous ones
     // reply later from a task run by the executor. Refusals reply at once.
+    // The transfers of staged commands go through the process's HttpEngine:
+    // while they are in flight the call holds no thread anywhere.
     void call(std::string_view name, const Json& args, Reply reply) const;
 
     // Convenience for callers without an event loop (CLI, tests): waits for the reply.
@@ -117,8 +148,11 @@ public:
     std::optional<CommandMode> mode_of(std::string_view name) const;
 
 private:
+    const CommandSpec* find(std::string_view name) const;
+
     Executor executor_;
     PlatformServices platform_;
+    std::span<const CommandSpec> table_;
 };
 
 }  // namespace nolt

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <condition_variable>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <system_error>
@@ -62,6 +64,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         transfer->too_large = true;
         return 0;
     }
+    // Room for the whole announced body at once: grown by doubling, the
+    // body would be held twice over while each larger copy is made. Room
+    // that a short body leaves unused is never touched, so it costs no
+    // resident memory.
+    if (announced > 0) transfer->body.reserve(static_cast<std::size_t>(announced));
     return n;
 }
 
@@ -146,7 +153,10 @@ struct HttpEngine::State {
     std::mutex mutex;
     // Guarded by `mutex`: what callers hand to the network thread.
     std::vector<std::unique_ptr<Transfer>> incoming;
-    bool cancel_requested = false;
+    // Cancels asked for, and the last one the network thread has carried out.
+    std::uint64_t cancels_requested = 0;
+    std::uint64_t cancels_done = 0;
+    std::condition_variable cancelled;
     bool closed = false;
     bool stopping = false;
 
@@ -168,12 +178,14 @@ void HttpEngine::State::cancel_active() {
 void HttpEngine::State::run() {
     for (;;) {
         std::vector<std::unique_ptr<Transfer>> taken;
+        std::uint64_t cancel_to = 0;
         bool cancel = false;
         bool stop = false;
         {
             std::lock_guard lock(mutex);
             taken.swap(incoming);
-            cancel = std::exchange(cancel_requested, false);
+            cancel_to = cancels_requested;
+            cancel = cancel_to != cancels_done;
             stop = stopping;
         }
         if (cancel) {
@@ -181,6 +193,11 @@ void HttpEngine::State::run() {
             for (auto& transfer : taken) complete(std::move(transfer), std::unexpected(std::string(kCancelledError)));
             taken.clear();
             cancel_active();
+            {
+                std::lock_guard lock(mutex);
+                cancels_done = cancel_to;
+            }
+            cancelled.notify_all();
         }
         if (stop) return;
         for (auto& transfer : taken) {
@@ -232,7 +249,7 @@ HttpEngine::~HttpEngine() {
     {
         std::lock_guard lock(state_->mutex);
         state_->closed = true;
-        state_->cancel_requested = true;
+        ++state_->cancels_requested;
         state_->stopping = true;
     }
     curl_multi_wakeup(state_->multi);
@@ -274,19 +291,20 @@ void HttpEngine::cancel_all() {
     if (state_->multi == nullptr) return;
     {
         std::lock_guard lock(state_->mutex);
-        state_->cancel_requested = true;
+        ++state_->cancels_requested;
     }
     curl_multi_wakeup(state_->multi);
 }
 
 void HttpEngine::close() {
     if (state_->multi == nullptr) return;
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->closed = true;
-        state_->cancel_requested = true;
-    }
+    std::unique_lock lock(state_->mutex);
+    state_->closed = true;
+    const std::uint64_t mine = ++state_->cancels_requested;
+    lock.unlock();
     curl_multi_wakeup(state_->multi);
+    lock.lock();
+    state_->cancelled.wait(lock, [&] { return state_->cancels_done >= mine; });
 }
 
 HttpEngine& http_engine() {
@@ -295,6 +313,8 @@ HttpEngine& http_engine() {
 }
 
 HttpOutcome http_get(const HttpGet& request) { return http_engine().get(request); }
+
+void blocking_fetch(HttpGet request, Then<HttpOutcome> next) { next(http_get(request)); }
 
 std::optional<std::string_view> reason_phrase(long status) {
     // The registered phrases; codes registered as unused or never given a

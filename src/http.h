@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nolt {
@@ -47,9 +48,9 @@ using HttpOutcome = std::expected<HttpResponse, std::string>;
 // runs on the network thread, which meanwhile moves no other transfer.
 using HttpDone = std::function<void(HttpOutcome)>;
 
-// The network thread and the transfers it drives. All members are safe to
-// call from any thread except the network thread itself (that is, not from
-// an HttpDone).
+// The network thread and the transfers it drives. start() and cancel_all()
+// may be called from any thread, an HttpDone included; get() and close()
+// wait for the network thread, so they must not be called from it.
 class HttpEngine {
 public:
     HttpEngine();
@@ -70,7 +71,8 @@ public:
     void cancel_all();
 
     // As cancel_all(), and every later request fails at once with
-    // kCancelledError: for a process on its way out.
+    // kCancelledError: for a process on its way out. Returns once the
+    // HttpDone of every transfer that was in flight has run.
     void close();
 
 private:
@@ -83,6 +85,32 @@ HttpEngine& http_engine();
 
 // http_engine().get(request).
 HttpOutcome http_get(const HttpGet& request);
+
+// What comes next once a value is ready, in continuation-passing code.
+template <class T>
+using Then = std::function<void(T)>;
+
+// How a caller's transfers are made: starts `request` and hands its outcome
+// to `next`, exactly once. Where `next` runs is the fetch's choice, but
+// never on the network thread (decoding a body there would hold up every
+// other transfer): the command handler's fetch posts it to the worker pool,
+// so no thread waits for the network at all.
+using HttpFetch = std::function<void(HttpGet request, Then<HttpOutcome> next)>;
+
+// A fetch that waits on the calling thread (http_get) and runs `next` there
+// before it returns: for callers that may block, such as tests, benchmarks
+// and the plain function forms of the registry client.
+void blocking_fetch(HttpGet request, Then<HttpOutcome> next);
+
+// The answer of a continuation-form operation, `start(fetch, done)`, run
+// with blocking_fetch: every step then runs on this thread, so the answer is
+// there when `start` returns.
+template <class T, class Start>
+T run_blocking(Start start) {
+    std::optional<T> answer;
+    start(HttpFetch(blocking_fetch), [&answer](T value) { answer = std::move(value); });
+    return std::move(*answer);
+}
 
 // The standard reason phrase of a status code, if it has one.
 std::optional<std::string_view> reason_phrase(long status);

@@ -1,11 +1,13 @@
 #include "navigate.h"
 
+#include <algorithm>
 #include <optional>
 #include <variant>
 
 #include "environment.h"
 #include "registry.h"
 #include "term.h"
+#include "text.h"
 
 namespace nolt {
 
@@ -165,34 +167,113 @@ NavigateResult navigate_with(std::string_view input, const NavigateContext& cont
     return result;
 }
 
+ComputeFilter computes_read_by(std::string_view input) {
+    // The term registry is read at the parsed term and at the address's
+    // label; resolution reads the computes named like the label.
+    std::vector<std::string> terms;
+    std::optional<std::string> label;
+    if (auto parsed = parse_term_input(input)) terms.push_back(std::move(parsed->term));
+    if (auto url = normalize(input); url && url->scheme == UrlScheme::Vorn) {
+        terms.push_back(url->label);
+        label = std::move(url->label);
+    }
+    return [terms = std::move(terms), label = std::move(label)](std::string_view name) {
+        if (label && iequals_ascii(name, trim(*label))) return true;
+        if (terms.empty()) return false;
+        const std::string term = normalize_term(name);
+        return std::find(terms.begin(), terms.end(), term) != terms.end();
+    };
+}
+
+void navigate(std::string input, const HttpFetch& fetch, Then<NavigateResult> done) {
+    NameMap names = load_names();
+    ComputeFilter keep = computes_read_by(input);
+    fetch_registry_computes(fetch, std::move(keep),
+                            [input = std::move(input), names = std::move(names), done = std::move(done)](
+                                std::expected<std::vector<PublicCompute>, std::string> computes) mutable {
+                                NavigateContext context;
+                                context.names = std::move(names);
+                                if (computes) context.computes = std::move(*computes);
+                                context.gateway = browser_config();
+                                done(navigate_with(input, context));
+                            });
+}
+
+namespace {
+
+ComputeFilter every_compute() {
+    return [](std::string_view) { return true; };
+}
+
+// Only the computes claiming the term `input` addresses, if any.
+ComputeFilter computes_claiming_term_of(std::string_view input) {
+    auto parsed = parse_term_input(input);
+    if (!parsed) return [](std::string_view) { return false; };
+    return [term = std::move(parsed->term)](std::string_view name) { return normalize_term(name) == term; };
+}
+
+}  // namespace
+
 NavigateResult navigate(std::string_view input) {
-    NavigateContext context;
-    context.names = load_names();
-    if (auto snapshot = fetch_registry()) context.computes = std::move(snapshot->computes);
-    context.gateway = browser_config();
-    return navigate_with(input, context);
+    return run_blocking<NavigateResult>(
+        [&](const HttpFetch& fetch, Then<NavigateResult> done) { navigate(std::string(input), fetch, done); });
+}
+
+void fetch_term_registry(const HttpFetch& fetch, ComputeFilter keep, Then<TermRegistry> done) {
+    fetch_all_computes(fetch, std::move(keep),
+                       [done = std::move(done)](std::expected<std::vector<PublicCompute>, std::string> computes) {
+                           done(build_registry(computes ? compute_names(*computes) : std::vector<std::string>{}));
+                       });
 }
 
 TermRegistry fetch_term_registry() {
-    auto response = fetch_computes(false);
-    return build_registry(response ? compute_names(response->computes) : std::vector<std::string>{});
+    return run_blocking<TermRegistry>(
+        [](const HttpFetch& fetch, Then<TermRegistry> done) { fetch_term_registry(fetch, every_compute(), done); });
 }
 
-std::optional<TermLookup> parse_term(std::string_view input) { return lookup(input, fetch_term_registry()); }
+void parse_term(std::string input, const HttpFetch& fetch, Then<std::optional<TermLookup>> done) {
+    ComputeFilter keep = computes_claiming_term_of(input);
+    fetch_term_registry(
+        fetch, std::move(keep),
+        [input = std::move(input), done = std::move(done)](TermRegistry registry) { done(lookup(input, registry)); });
+}
+
+void detect_term(std::string input, const HttpFetch& fetch, Then<std::optional<TermRecord>> done) {
+    ComputeFilter keep = computes_claiming_term_of(input);
+    fetch_term_registry(fetch, std::move(keep),
+                        [input = std::move(input), done = std::move(done)](TermRegistry registry) {
+                            const auto parsed = parse_term_input(input);
+                            if (!parsed) return done(std::nullopt);
+                            const auto entry = registry.find(parsed->term);
+                            if (entry == registry.end()) return done(std::nullopt);
+                            done(entry->second);
+                        });
+}
+
+void list_terms(const HttpFetch& fetch, Then<std::vector<TermRecord>> done) {
+    fetch_term_registry(fetch, every_compute(), [done = std::move(done)](TermRegistry registry) {
+        std::vector<TermRecord> records;
+        records.reserve(registry.size());
+        for (auto& [term, record] : registry) records.push_back(std::move(record));
+        done(std::move(records));
+    });
+}
+
+std::optional<TermLookup> parse_term(std::string_view input) {
+    return run_blocking<std::optional<TermLookup>>([&](const HttpFetch& fetch, Then<std::optional<TermLookup>> done) {
+        parse_term(std::string(input), fetch, done);
+    });
+}
 
 std::optional<TermRecord> detect_term(std::string_view input) {
-    const TermRegistry registry = fetch_term_registry();
-    const auto parsed = parse_term_input(input);
-    if (!parsed) return std::nullopt;
-    const auto entry = registry.find(parsed->term);
-    if (entry == registry.end()) return std::nullopt;
-    return entry->second;
+    return run_blocking<std::optional<TermRecord>>([&](const HttpFetch& fetch, Then<std::optional<TermRecord>> done) {
+        detect_term(std::string(input), fetch, done);
+    });
 }
 
 std::vector<TermRecord> list_terms() {
-    std::vector<TermRecord> records;
-    for (auto& [term, record] : fetch_term_registry()) records.push_back(record);
-    return records;
+    return run_blocking<std::vector<TermRecord>>(
+        [](const HttpFetch& fetch, Then<std::vector<TermRecord>> done) { list_terms(fetch, done); });
 }
 
 }  // namespace nolt

@@ -1,5 +1,6 @@
 #include "worker_pool.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -7,7 +8,30 @@
 
 namespace nolt {
 
-WorkerPool::WorkerPool(std::chrono::milliseconds linger) : linger_(linger) {}
+std::size_t default_worker_ceiling() { return std::max<std::size_t>(2, std::thread::hardware_concurrency()); }
+
+std::expected<std::thread, std::string> start_system_thread(std::function<void()> body) {
+    try {
+        return std::thread(std::move(body));
+    } catch (const std::system_error& error) {
+        return std::unexpected(std::string(error.what()));
+    }
+}
+
+WorkerPool::WorkerPool(Options options)
+    : ceiling_(std::max<std::size_t>(1, options.ceiling)),
+      linger_(options.linger),
+      start_thread_(std::move(options.start_thread)) {}
+
+std::expected<std::unique_ptr<WorkerPool>, std::string> WorkerPool::start(Options options) {
+    std::unique_ptr<WorkerPool> pool(new WorkerPool(std::move(options)));
+    std::unique_lock lock(pool->mutex_);
+    if (auto started = pool->add_thread(/*lasting=*/true); !started) {
+        return std::unexpected("cannot start a worker thread: " + started.error());
+    }
+    lock.unlock();
+    return pool;
+}
 
 WorkerPool::~WorkerPool() {
     {
@@ -23,31 +47,30 @@ WorkerPool::~WorkerPool() {
     for (std::thread& thread : ended) thread.join();
 }
 
+std::expected<void, std::string> WorkerPool::add_thread(bool lasting) {
+    const auto slot = threads_.emplace(threads_.end());
+    // The new thread needs the lock before it looks at its slot.
+    auto thread = start_thread_([this, slot, lasting] { work(slot, lasting); });
+    if (!thread) {
+        threads_.erase(slot);
+        return std::unexpected(std::move(thread.error()));
+    }
+    *slot = std::move(*thread);
+    ++starting_;
+    return {};
+}
+
 void WorkerPool::post(std::function<void()> task) {
     join_finished();
     std::unique_lock lock(mutex_);
     tasks_.push_back(std::move(task));
-    if (tasks_.size() <= idle_ + starting_) {
-        lock.unlock();
-        ready_.notify_one();
-        return;
+    if (tasks_.size() > idle_ + starting_ && threads_.size() < ceiling_) {
+        // When the system gives no more threads, the queue waits for the
+        // ones there are (the lasting one at least).
+        if (add_thread(/*lasting=*/false)) return;
     }
-    const auto slot = threads_.emplace(threads_.end());
-    try {
-        // The new thread needs the lock before it looks at its slot.
-        *slot = std::thread([this, slot] { work(slot); });
-        ++starting_;
-        return;
-    } catch (const std::system_error&) {
-        threads_.erase(slot);
-    }
-    // Out of threads: a busy one will come back for the task; with none at
-    // all the caller runs it.
-    if (!threads_.empty()) return;
-    std::function<void()> own = std::move(tasks_.back());
-    tasks_.pop_back();
     lock.unlock();
-    contain_exceptions("worker task threw", own);
+    ready_.notify_one();
 }
 
 std::size_t WorkerPool::threads() const {
@@ -64,7 +87,7 @@ void WorkerPool::join_finished() {
     for (std::thread& thread : ended) thread.join();
 }
 
-void WorkerPool::work(Threads::iterator self) {
+void WorkerPool::work(Threads::iterator self, bool lasting) {
     std::unique_lock lock(mutex_);
     --starting_;
     for (;;) {
@@ -80,7 +103,13 @@ void WorkerPool::work(Threads::iterator self) {
         }
         if (stopping_) break;
         ++idle_;
-        const bool woken = ready_.wait_for(lock, linger_, [this] { return stopping_ || !tasks_.empty(); });
+        const auto wake = [this] { return stopping_ || !tasks_.empty(); };
+        bool woken = true;
+        if (lasting) {
+            ready_.wait(lock, wake);
+        } else {
+            woken = ready_.wait_for(lock, linger_, wake);
+        }
         --idle_;
         if (!woken) break;
     }

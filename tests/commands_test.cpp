@@ -12,6 +12,8 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -27,6 +29,43 @@ using testing::ScopedEnv;
 CommandHandler inline_handler() {
     return CommandHandler([](std::function<void()> task) { task(); });
 }
+
+// An executor that keeps its tasks until the test runs them, in any order.
+// Continuations of staged commands arrive from the network thread.
+class HeldTasks {
+public:
+    Executor executor() {
+        return [this](std::function<void()> task) {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+            arrived_.notify_all();
+        };
+    }
+    std::size_t size() {
+        std::lock_guard lock(mutex_);
+        return tasks_.size();
+    }
+    // Waits until `count` tasks are held.
+    bool wait_for(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return tasks_.size() >= count; });
+    }
+    // Runs the task held at `index` on this thread.
+    void run(std::size_t index) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(mutex_);
+            task = std::move(tasks_.at(index));
+            tasks_.erase(tasks_.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+        task();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<std::function<void()>> tasks_;
+};
 
 const std::string kRegisterRefusal =
     "You cannot register your own terms. Terms are granted by the public nolt registry "
@@ -123,8 +162,8 @@ TEST(CommandHandler, UnregisterRefusalIsSeventyTwoCharacters) {
 
 TEST(CommandHandler, AsyncRepliesArriveFromTheExecutorInAnyOrder) {
     // An executor that holds tasks back lets the test run them in reverse order.
-    std::vector<std::function<void()>> held;
-    const CommandHandler handler([&held](std::function<void()> task) { held.push_back(std::move(task)); });
+    HeldTasks held;
+    const CommandHandler handler(held.executor());
     // No registry listens there, so the term list answers at once with the built-in term.
     ScopedEnv registry("VORN_REGISTRY_URL", "http://127.0.0.1:9");
     std::vector<int> order;
@@ -135,8 +174,13 @@ TEST(CommandHandler, AsyncRepliesArriveFromTheExecutorInAnyOrder) {
     handler.call("list_terms", Json::object(), [&](CallResult) { order.push_back(2); });
     ASSERT_EQ(held.size(), 2u);
     EXPECT_TRUE(order.empty()) << "asynchronous commands must not reply before their task runs";
-    held[1]();
-    held[0]();
+    held.run(1);  // the second call starts its request...
+    ASSERT_TRUE(held.wait_for(2)) << "the request's continuation never came back to the executor";
+    EXPECT_TRUE(order.empty()) << "a staged command replied before its continuation ran";
+    held.run(1);  // ...and answers from its continuation
+    held.run(0);
+    ASSERT_TRUE(held.wait_for(1));
+    held.run(0);
     EXPECT_EQ(order, (std::vector<int>{2, 1}));
 }
 
@@ -308,16 +352,129 @@ TEST(CommandHandler, AsyncTasksKeepOnlyTheArgumentsTheCommandTakes) {
     // The task's copy holds only what the command reads, never the rest of
     // what the page sent.
     Json args = {{"input", "garage -> tires"}, {"junk", std::string(1 << 20, 'x')}};
-    std::vector<std::function<void()>> held;
-    const CommandHandler handler([&held](std::function<void()> task) { held.push_back(std::move(task)); });
+    HeldTasks held;
+    const CommandHandler handler(held.executor());
     ScopedEnv registry("VORN_REGISTRY_URL", "http://127.0.0.1:9");
     std::optional<CallResult> answer;
     handler.call("parse_term", args, [&answer](CallResult result) { answer = std::move(result); });
     args = Json();  // the caller's object is gone before the task runs
     ASSERT_EQ(held.size(), 1u);
-    held[0]();
+    held.run(0);
+    ASSERT_TRUE(held.wait_for(1));
+    held.run(0);
     ASSERT_TRUE(answer && answer->has_value());
     EXPECT_EQ(as_json(**answer)["parsed"]["term"], "garage");
+}
+
+TEST(CommandHandler, EveryStagedCommandIsAsynchronous) {
+    for (const CommandSpec& spec : command_table()) {
+        if (std::holds_alternative<StagedBody>(spec.body)) {
+            EXPECT_EQ(spec.mode, CommandMode::Async) << spec.name;
+        }
+    }
+}
+
+// Staged bodies of a test's own, fed by a fetch that fails at once (no
+// registry listens on port 9).
+class StagedCommands : public ::testing::Test {
+protected:
+    CallResult call(StagedBody body) {
+        table_ = {CommandSpec{"staged", CommandMode::Async, {}, std::move(body)}};
+        PlatformServices platform;
+        platform.report_fault = [this](std::string_view command, std::string_view what) {
+            std::lock_guard lock(mutex_);
+            faults_.emplace_back(command, what);
+        };
+        // Each task notes that it runs on the executor.
+        const CommandHandler handler(
+            [](std::function<void()> task) {
+                std::thread([task = std::move(task)] {
+                    on_executor = true;
+                    task();
+                }).detach();
+            },
+            platform, table_);
+        return handler.call_and_wait("staged", Json::object());
+    }
+    std::vector<std::pair<std::string, std::string>> faults() {
+        std::lock_guard lock(mutex_);
+        return faults_;
+    }
+
+    static inline thread_local bool on_executor = false;
+    static HttpGet unreachable() { return HttpGet{"http://127.0.0.1:9/", std::chrono::seconds(5), {}}; }
+
+private:
+    std::vector<CommandSpec> table_;
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, std::string>> faults_;
+};
+
+TEST_F(StagedCommands, TheContinuationRunsOnTheExecutorAndAnswers) {
+    const CallResult result = call([](const CommandArgs&, const PlatformServices&, const CallStages& stages) {
+        stages.fetch(unreachable(), [finish = stages.finish](HttpOutcome outcome) {
+            finish(Json{{"onExecutor", on_executor}, {"failed", !outcome.has_value()}});
+        });
+    });
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(as_json(*result), (Json{{"onExecutor", true}, {"failed", true}}));
+}
+
+TEST_F(StagedCommands, AThrowingStageFailsTheCallAndIsLogged) {
+    struct Case {
+        const char* name;
+        StagedBody body;
+    };
+    const Case cases[] = {
+        {"first stage", [](const CommandArgs&, const PlatformServices&,
+                           const CallStages&) { throw std::runtime_error("stage fault"); }},
+        {"continuation",
+         [](const CommandArgs&, const PlatformServices&, const CallStages& stages) {
+             stages.fetch(unreachable(), [](HttpOutcome) { throw std::runtime_error("stage fault"); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CallResult result = call(c.body);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, CallErrorKind::CommandFailed);
+        EXPECT_EQ(result.error().message, "command staged failed: stage fault");
+    }
+    EXPECT_EQ(faults(),
+              (std::vector<std::pair<std::string, std::string>>{{"staged", "stage fault"}, {"staged", "stage fault"}}));
+}
+
+TEST_F(StagedCommands, OnlyTheFirstAnswerCountsAndSilenceIsAnAnswerToo) {
+    struct Case {
+        const char* name;
+        StagedBody body;
+        std::optional<Json> value;  // nullopt: the "no answer" failure
+    };
+    const Case cases[] = {
+        {"answers twice",
+         [](const CommandArgs&, const PlatformServices&, const CallStages& stages) {
+             stages.finish(Json("first"));
+             stages.finish(Json("second"));
+         },
+         Json("first")},
+        {"drops its continuation",
+         [](const CommandArgs&, const PlatformServices&, const CallStages& stages) {
+             stages.fetch(unreachable(), [](HttpOutcome) {});
+         },
+         std::nullopt},
+        {"never starts anything", [](const CommandArgs&, const PlatformServices&, const CallStages&) {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CallResult result = call(c.body);
+        if (c.value) {
+            ASSERT_TRUE(result.has_value()) << result.error().message;
+            EXPECT_EQ(as_json(*result), *c.value);
+        } else {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().message, "command staged failed: no answer");
+        }
+    }
 }
 
 }  // namespace

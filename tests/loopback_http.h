@@ -3,8 +3,11 @@
 // Test doubles on real loopback sockets for the registry client suites:
 //  - LoopbackServer: a tiny HTTP/1.1 server whose answers are raw bytes
 //    written by the test, recording every request it receives;
+//  - HoldingServer: a registry in a child process that holds thousands of
+//    requests unanswered and answers the rest;
 //  - RegistryProcess: the built nolt-registry tool, started on a free port.
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +18,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -193,6 +198,158 @@ private:
 };
 
 inline void Connection::hold() { server_.wait_for_stop(); }
+
+// A registry that holds the first `hold` requests without a word and
+// answers every later one at once with `body`, run in a child process of its
+// own: a single poll loop there keeps thousands of connections open while
+// adding no thread, and no socket beyond the client's, to the test process.
+class HoldingServer {
+public:
+    HoldingServer(std::size_t hold, std::string body) {
+        int port_pipe[2];
+        int control[2];
+        int held[2];
+        if (::pipe(port_pipe) != 0 || ::pipe(control) != 0 || ::pipe(held) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork");
+        if (pid_ == 0) {
+            ::close(port_pipe[0]);
+            ::close(control[1]);
+            ::close(held[0]);
+            serve(hold, body, port_pipe[1], control[0], held[1]);
+            ::_exit(0);
+        }
+        ::close(port_pipe[1]);
+        ::close(control[0]);
+        ::close(held[1]);
+        control_ = control[1];
+        held_ = held[0];
+        int port = 0;
+        const bool got = ::read(port_pipe[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
+        ::close(port_pipe[0]);
+        if (!got || port <= 0) {
+            stop();
+            throw std::runtime_error("holding server did not start");
+        }
+        port_ = port;
+    }
+
+    ~HoldingServer() { stop(); }
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    // Requests held so far; waits up to `limit` for `count` of them.
+    std::size_t wait_for_held(std::size_t count, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (held_count_ < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{held_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(held_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            held_count_ += static_cast<std::size_t>(n);
+        }
+        return held_count_;
+    }
+
+    // Closes every held connection without an answer.
+    void release() {
+        if (control_ < 0) return;
+        const char go = 'r';
+        (void)!::write(control_, &go, 1);
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        if (control_ >= 0) ::close(control_);
+        if (held_ >= 0) ::close(held_);
+        control_ = held_ = -1;
+    }
+
+private:
+    // The child: accepts, reads each request head, holds or answers it.
+    [[noreturn]] static void serve(std::size_t hold, const std::string& body, int port_out, int control, int held_out) {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        int yes = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 65535) != 0) {
+            ::_exit(1);
+        }
+        socklen_t len = sizeof addr;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        const int port = ntohs(addr.sin_port);
+        (void)!::write(port_out, &port, sizeof port);
+        ::close(port_out);
+
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                   "\r\nConnection: close\r\n\r\n" + body;
+        std::map<int, std::string> reading;  // connections whose request head is not complete
+        std::vector<int> held;
+        std::size_t requests = 0;
+        for (;;) {
+            std::vector<pollfd> fds{{control, POLLIN, 0}, {listener, POLLIN, 0}};
+            for (const auto& [fd, head] : reading) fds.push_back({fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+            if (fds[0].revents != 0) {
+                char c = 0;
+                if (::read(control, &c, 1) <= 0) ::_exit(0);  // the test is gone
+                for (const int fd : held) ::close(fd);
+                held.clear();
+            }
+            if (fds[1].revents & POLLIN) {
+                for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK)) >= 0;) reading.emplace(fd, "");
+            }
+            for (std::size_t i = 2; i < fds.size(); ++i) {
+                if (fds[i].revents == 0) continue;
+                const int fd = fds[i].fd;
+                char buffer[4096];
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    reading.erase(fd);
+                    ::close(fd);
+                    continue;
+                }
+                std::string& head = reading[fd];
+                head.append(buffer, static_cast<std::size_t>(n));
+                if (head.find("\r\n\r\n") == std::string::npos) continue;
+                reading.erase(fd);
+                if (requests++ < hold) {
+                    held.push_back(fd);
+                    const char one = 1;
+                    (void)!::write(held_out, &one, 1);
+                } else {
+                    std::string_view rest = answer;
+                    while (!rest.empty()) {
+                        const ssize_t sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+                        if (sent > 0) {
+                            rest.remove_prefix(static_cast<std::size_t>(sent));
+                        } else if (sent < 0 && errno == EAGAIN) {
+                            pollfd out{fd, POLLOUT, 0};
+                            ::poll(&out, 1, 1000);
+                        } else {
+                            break;
+                        }
+                    }
+                    ::close(fd);
+                }
+            }
+        }
+    }
+
+    pid_t pid_ = -1;
+    int port_ = 0;
+    int control_ = -1;
+    int held_ = -1;
+    std::size_t held_count_ = 0;
+};
 
 // The nolt-registry tool running on a free loopback port for the scope.
 class RegistryProcess {

@@ -219,6 +219,73 @@ TEST_P(StoredLabel, OpensTheEntryOnlyWhenResolutionCanReachIt) {
 
 INSTANTIATE_TEST_SUITE_P(SharedCases, StoredLabel, ::testing::ValuesIn(label_cases()));
 
+TEST(NavigateComputes, TheComputesAnInputReadsAnswerAsAllOfThemDo) {
+    std::vector<PublicCompute> all = {
+        compute("garage", "busy"),
+        compute("Garage"),
+        compute("GARAGE", "available", "private"),
+        compute("chess"),
+        compute("9lives"),
+        compute("help"),
+        compute("shop", "offline"),
+        compute("my-realm"),
+        compute("nolt"),
+        compute("Cheap"),
+        compute("tires"),
+        compute("home-lab"),
+        compute("hey"),
+        compute("find"),
+        compute("bakery_2"),
+    };
+    for (int i = 0; i < 40; ++i) all.push_back(compute("filler" + std::to_string(i)));
+    const NameMap names = {{"home-lab", "http://192.168.1.10:8080"}, {"chess", "http://chess.local"}};
+    const std::vector<std::string> inputs = {
+        "garage",
+        "GARAGE",
+        "  garage  ",
+        "vorn://Garage.vorn",
+        "vorn://garage.vorn/x",
+        "vorn://garage.vorn/?q=red+car",
+        "vorn://garage.vorn/?prompt=tires&q=x",
+        "garage -> cheap tires",
+        "hey garage, find tires",
+        "hey nolt, find tires",
+        "bakery: bread",
+        "bakery_2 -> bread",
+        "help",
+        "help -> refunds",
+        "9lives",
+        "vorn://9lives.vorn/?q=a%20b",
+        "https://shop.test",
+        "shop",
+        "chess",
+        "chess: e4",
+        "home-lab",
+        "my-realm",
+        "my_realm -> hi",
+        "cheap",
+        "vorn://unknown.vorn",
+        "ftp://files",
+        "",
+        "nolt",
+        "filler7",
+    };
+    for (const std::optional<std::string>& gateway :
+         {std::optional<std::string>(), std::optional<std::string>("https://gw.test/")}) {
+        const NavigateContext full{names, all, gateway};
+        for (const std::string& input : inputs) {
+            SCOPED_TRACE("input \"" + input + "\"" + (gateway ? " with a gateway" : ""));
+            const ComputeFilter keep = computes_read_by(input);
+            NavigateContext read{names, {}, gateway};
+            std::copy_if(all.begin(), all.end(), std::back_inserter(read.computes),
+                         [&](const PublicCompute& c) { return keep(c.name); });
+            EXPECT_EQ(to_json(navigate_with(input, read)), to_json(navigate_with(input, full)));
+            // A handful at most, never the whole registry.
+            EXPECT_LE(read.computes.size(), 3u);
+        }
+    }
+}
+
 std::vector<std::string> sample_args(std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"--data", std::string(NOLT_SOURCE_DIR) + "/samples/registry.json"};
     args.insert(args.end(), extra.begin(), extra.end());

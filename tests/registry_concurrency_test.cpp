@@ -1,9 +1,11 @@
 // Registry commands as the window runs them (command handler, worker pool,
 // network engine): calls hanging on a silent registry hold up nothing else,
-// and a cancel ends them all at once with the engine's text.
+// not even a thread, and a cancel ends them all at once with the engine's
+// text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -73,8 +75,9 @@ TEST(RegistryConcurrency, HangingCallsDoNotDelayOneToAHealthyRegistry) {
             200,
             R"({"computes":[{"id":"c1","name":"garage","nodeId":"n1","image":"i","visibility":"public","class":"cpu","status":"available"}]})");
     });
-    WorkerPool pool;
-    const CommandHandler handler([&pool](std::function<void()> task) { pool.post(std::move(task)); });
+    auto pool = WorkerPool::start();
+    ASSERT_TRUE(pool) << pool.error();
+    const CommandHandler handler([&pool](std::function<void()> task) { (*pool)->post(std::move(task)); });
 
     std::chrono::microseconds alone{};
     {
@@ -112,6 +115,78 @@ TEST(RegistryConcurrency, HangingCallsDoNotDelayOneToAHealthyRegistry) {
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().kind, CallErrorKind::CommandFailed);
         EXPECT_EQ(result.error().message, kCancelledError);
+    }
+}
+
+// Threads of this process right now.
+std::size_t thread_count() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+TEST(RegistryConcurrency, TenThousandPendingCallsHoldNoThreadAndANewCallStillAnswers) {
+    constexpr std::size_t kPending = 10000;
+    // Besides the pool: the test's own thread and the network thread.
+    constexpr std::size_t kFixedThreads = 2;
+    testing::HoldingServer registry(
+        kPending,
+        R"({"computes":[{"id":"c1","name":"garage","nodeId":"n1","image":"i","visibility":"public","class":"cpu","status":"available"}]})");
+    testing::TempHome home;
+    ScopedEnv registry_url("VORN_REGISTRY_URL", registry.base());
+    ScopedEnv gateway("VORN_GATEWAY_URL", std::nullopt);
+    Replies pending;
+    auto pool = WorkerPool::start();
+    ASSERT_TRUE(pool) << pool.error();
+    const std::size_t ceiling = default_worker_ceiling();
+    // However the test ends, the held calls end before the pool goes.
+    struct Drain {
+        testing::HoldingServer& registry;
+        Replies& pending;
+        ~Drain() {
+            registry.release();
+            pending.wait_for(kPending, 60s);
+        }
+    } drain{registry, pending};
+    {
+        const CommandHandler handler([&pool](std::function<void()> task) { (*pool)->post(std::move(task)); });
+        std::size_t most_threads = thread_count();
+        for (std::size_t i = 0; i < kPending; ++i) {
+            handler.call("navigate", {{"input", "garage"}}, pending.slot());
+            if (i % 100 == 0) most_threads = std::max(most_threads, thread_count());
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (registry.wait_for_held(kPending, 100ms) < kPending && std::chrono::steady_clock::now() < deadline) {
+            most_threads = std::max(most_threads, thread_count());
+        }
+        ASSERT_EQ(registry.wait_for_held(kPending, 0ms), kPending) << "not every call reached the registry";
+        most_threads = std::max(most_threads, thread_count());
+        EXPECT_LE(most_threads, ceiling + kFixedThreads)
+            << kPending << " pending calls ran on " << most_threads << " threads (ceiling " << ceiling << ")";
+        EXPECT_TRUE(pending.wait_for(1, 0ms).empty()) << "a held call answered";
+
+        // The next request is answered at once, and so is its call.
+        const auto start = std::chrono::steady_clock::now();
+        const CallResult quick = handler.call_and_wait("navigate", {{"input", "garage"}});
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(quick.has_value()) << quick.error().message;
+        EXPECT_EQ(as_json(*quick)["hit"]["kind"], "term") << dump(*quick);
+        EXPECT_LT(took, 2s) << "beside " << kPending << " pending calls a call took "
+                            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        EXPECT_LE(thread_count(), ceiling + kFixedThreads);
+
+        // Released, the held calls go on without the registry's computes.
+        registry.release();
+        const auto results = pending.wait_for(kPending, 60s);
+        ASSERT_EQ(results.size(), kPending);
+        std::size_t not_found = 0;
+        for (const CallResult& result : results) {
+            not_found += result.has_value() && as_json(*result)["hit"]["kind"] == "not_found";
+        }
+        EXPECT_EQ(not_found, kPending);
     }
 }
 

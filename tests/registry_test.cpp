@@ -411,5 +411,156 @@ TEST(SampleRegistry, SyntheticComputes) {
     EXPECT_EQ(Json::parse(snapshot->compute_stats->text).at("total"), 250);
 }
 
+// ---- select_computes: the decoders' verdict, a few records kept -----------
+
+std::string sieve_compute(const std::string& name, const std::string& extra = "") {
+    return R"({"id":"c-)" + name + R"(","name":")" + name +
+           R"(","nodeId":"n1","image":"img","visibility":"public","class":"cpu","status":"available")" + extra + "}";
+}
+
+const char* kNode = R"({"id":"n1","label":"Node","class":"edge","region":"eu","status":"online","lat":1.5,"lng":-2})";
+
+// Bodies the decoders take, each of which the mutations below turn into many they refuse.
+std::vector<std::string> sieve_seeds() {
+    return {
+        "{}",
+        R"({"registry":"r","phase":null,"updatedAt":"t","peers":[)" + std::string(kNode) + R"(],"nodes":[)" + kNode +
+            "," + kNode + R"(],"stats":{"a":[1,{"b":null}]},"computes":[)" + sieve_compute("garage") + "," +
+            sieve_compute("chess",
+                          R"(,"label":"L","backend":"b","replicas":4,"freeSlots":4294967295,"lastSeen":null)") +
+            R"(],"computeStats":[1,2.5,"x"],"computeAvailableMs":12,"unknown":{"deep":[[[]]]}})",
+        R"({"computes":[)" + sieve_compute("Garage", R"(,"lastSeen":"2026-01-01T00:00:00Z","replicas":0)") + "]}",
+        R"({"stats":"text","computeStats":true,"computeAvailableMs":null,"nodes":[],"peers":[]})",
+        R"({"registry":null,"computes":[],"stats":{"deep":)" + std::string(255, '[') + std::string(255, ']') + "}}",
+    };
+}
+
+// Edits that each break or bend one rule of the decoders.
+std::vector<std::string> mutations(const std::string& body) {
+    std::vector<std::string> out{body};
+    const std::vector<std::pair<std::string, std::string>> swaps = {
+        {R"("name":")", R"("name":7,"x":")"},
+        {R"("image":"img",)", ""},
+        {R"("region":"eu",)", ""},
+        {R"("replicas":4)", R"("replicas":4.0)"},
+        {R"("replicas":4)", R"("replicas":-4)"},
+        {R"("freeSlots":4294967295)", R"("freeSlots":4294967296)"},
+        {R"("lastSeen":null)", R"("lastSeen":3)"},
+        {R"("lat":1.5)", R"("lat":"1.5")"},
+        {R"("lng":-2)", R"("lng":null)"},
+        {R"("phase":null)", R"("phase":2)"},
+        {R"("computeAvailableMs":12)", R"("computeAvailableMs":-12)"},
+        {R"("computeAvailableMs":12)", R"("computeAvailableMs":12.5)"},
+        {R"("computes":[)", R"("computes":[1,)"},
+        {R"("computes":[)", R"("computes":null,"c":[)"},
+        {R"("nodes":[)", R"("nodes":{"x":[)"},
+        {R"("id":"c-)", R"("id":"c-","id":"c-)"},
+        {R"("unknown")", R"("unknown":1,"unknown")"},
+        {R"("stats":{)", R"("stats":null,"stats":{)"},
+        {R"("label":"L")", R"("label":null)"},
+        {R"("status":"available")", R"("status":["available"])"},
+        {"[[[]]]", "[[[{}]]]"},
+        {std::string(255, '[') + std::string(255, ']'), std::string(256, '[') + std::string(256, ']')},
+        {R"("registry":"r")", R"("registry":{})"},
+    };
+    for (const auto& [from, to] : swaps) {
+        if (const auto at = body.find(from); at != std::string::npos) {
+            out.push_back(std::string(body).replace(at, from.size(), to));
+        }
+    }
+    out.push_back(body + " ");
+    out.push_back(body + "{}");
+    out.push_back("[" + body + "]");
+    out.push_back(body.substr(0, body.size() - 1));
+    out.push_back("\"" + body + "\"");
+    // Every single byte removed from the small ones.
+    if (body.size() < 400) {
+        for (std::size_t i = 0; i < body.size(); ++i) out.push_back(std::string(body).erase(i, 1));
+    }
+    return out;
+}
+
+std::vector<std::string> encoded(const std::vector<PublicCompute>& computes) {
+    std::vector<std::string> out;
+    for (const PublicCompute& compute : computes) out.push_back(encode(compute));
+    return out;
+}
+
+TEST(SelectComputes, TakesAndRefusesExactlyTheBodiesTheDecodersDo) {
+    const ComputeFilter all = [](std::string_view) { return true; };
+    std::size_t taken = 0;
+    std::size_t refused = 0;
+    for (const std::string& seed : sieve_seeds()) {
+        for (const std::string& body : mutations(seed)) {
+            SCOPED_TRACE(body.size() < 300 ? body : body.substr(0, 300));
+            const auto snapshot = decode_registry_snapshot(body);
+            const auto selected = select_computes(body, RegistryDocument::Snapshot, all);
+            ASSERT_EQ(selected.has_value(), snapshot.has_value())
+                << (snapshot ? "" : "decoder: " + snapshot.error()) << (selected ? "" : " sieve: " + selected.error());
+            if (snapshot) {
+                EXPECT_EQ(encoded(selected->kept), encoded(snapshot->computes));
+                EXPECT_EQ(selected->total, snapshot->computes.size());
+            }
+            const auto list = decode_computes_response(body);
+            const auto listed = select_computes(body, RegistryDocument::Computes, all);
+            ASSERT_EQ(listed.has_value(), list.has_value())
+                << (list ? "" : "decoder: " + list.error()) << (listed ? "" : " sieve: " + listed.error());
+            if (list) {
+                EXPECT_EQ(encoded(listed->kept), encoded(list->computes));
+            }
+            (snapshot ? taken : refused) += 1;
+        }
+    }
+    // The corpus exercises both verdicts plenty.
+    EXPECT_GT(taken, 20u);
+    EXPECT_GT(refused, 150u);
+}
+
+TEST(SelectComputes, KeepsOnlyWhatTheFilterPicksAndCountsEveryCompute) {
+    std::string body = R"({"nodes":[)" + std::string(kNode) + R"(],"stats":{"big":"x"},"computes":[)";
+    for (int i = 0; i < 50; ++i) body += sieve_compute("compute" + std::to_string(i)) + ",";
+    body += sieve_compute("garage") + "," + sieve_compute("GARAGE", R"(,"replicas":2)") + "]}";
+    const auto selected =
+        select_computes(body, RegistryDocument::Snapshot, [](std::string_view name) { return name.size() == 6; });
+    ASSERT_TRUE(selected) << selected.error();
+    EXPECT_EQ(selected->total, 52u);
+    ASSERT_EQ(selected->kept.size(), 2u);
+    EXPECT_EQ(selected->kept[0].name, "garage");
+    EXPECT_EQ(selected->kept[1].name, "GARAGE");
+    EXPECT_EQ(selected->kept[1].replicas, 2u);
+}
+
+TEST(RegistryRequests, ComputesOfASnapshotAreCompletedOnlyWhenItHasNone) {
+    struct Case {
+        const char* name;
+        std::string snapshot;
+        std::vector<std::string> targets;
+        std::vector<std::string> kept;
+    };
+    const std::string list = R"({"computes":[)" + sieve_compute("garage") + "," + sieve_compute("chess") + "]}";
+    const std::vector<Case> cases = {
+        {"none kept of some", R"({"computes":[)" + sieve_compute("chess") + "]}", {"/api/registry"}, {}},
+        {"one kept", R"({"computes":[)" + sieve_compute("garage") + "]}", {"/api/registry"}, {"garage"}},
+        {"none at all", R"({"computes":[]})", {"/api/registry", "/api/registry/computes"}, {"garage"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer server([&](const RecordedRequest& r, Connection& conn) {
+            conn.respond(200, r.target == "/api/registry" ? c.snapshot : list);
+        });
+        ScopedEnv env("VORN_REGISTRY_URL", server.base());
+        const auto kept = run_blocking<std::expected<std::vector<PublicCompute>, std::string>>(
+            [](const HttpFetch& fetch, Then<std::expected<std::vector<PublicCompute>, std::string>> done) {
+                fetch_registry_computes(
+                    fetch, [](std::string_view name) { return name == "garage"; }, done);
+            });
+        ASSERT_TRUE(kept) << kept.error();
+        std::vector<std::string> names;
+        for (const PublicCompute& compute : *kept) names.push_back(compute.name);
+        EXPECT_EQ(names, c.kept);
+        EXPECT_EQ(targets(server), c.targets);
+    }
+}
+
 }  // namespace
 }  // namespace nolt

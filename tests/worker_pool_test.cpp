@@ -1,5 +1,6 @@
-// The executor of asynchronous commands: every task starts at once, however
-// many others are blocked, and idle threads do not stay forever.
+// The executor of asynchronous commands: never more threads than its
+// ceiling, the rest of the work queued, no task ever run by the thread that
+// posts it, and every task run even when the system gives no more threads.
 #include "worker_pool.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -26,7 +28,13 @@ bool eventually(const std::function<bool()>& condition) {
     return true;
 }
 
-// Tasks that block until the gate opens, as a command blocks on its transfer.
+std::unique_ptr<WorkerPool> started(WorkerPool::Options options = {}) {
+    auto pool = WorkerPool::start(std::move(options));
+    EXPECT_TRUE(pool) << pool.error();
+    return pool ? std::move(*pool) : nullptr;
+}
+
+// Tasks that block until the gate opens.
 class Gate {
 public:
     void wait() {
@@ -47,61 +55,182 @@ private:
     bool open_ = false;
 };
 
-TEST(WorkerPool, EveryTaskStartsWhileAllOthersAreBlocked) {
-    constexpr int kBlocked = 64;
+// The threads tasks ran on.
+class ThreadLog {
+public:
+    void add() {
+        std::lock_guard lock(mutex_);
+        ids_.insert(std::this_thread::get_id());
+    }
+    std::set<std::thread::id> ids() {
+        std::lock_guard lock(mutex_);
+        return ids_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::set<std::thread::id> ids_;
+};
+
+TEST(WorkerPool, TheDefaultCeilingIsOnePerCoreAndAtLeastTwo) {
+    EXPECT_GE(default_worker_ceiling(), 2u);
+    EXPECT_GE(default_worker_ceiling(), std::thread::hardware_concurrency());
+    auto pool = started();
+    ASSERT_TRUE(pool);
+    EXPECT_EQ(pool->ceiling(), default_worker_ceiling());
+}
+
+TEST(WorkerPool, BlockedTasksNeverTakeMoreThreadsThanTheCeiling) {
+    constexpr std::size_t kCeiling = 3;
+    constexpr int kPosted = 64;
     Gate gate;
-    std::atomic<int> started = 0;
+    std::atomic<int> running = 0;
     std::atomic<int> finished = 0;
     {
-        WorkerPool pool;
-        for (int i = 0; i < kBlocked; ++i) {
-            pool.post([&] {
-                ++started;
+        auto pool = started({.ceiling = kCeiling});
+        ASSERT_TRUE(pool);
+        for (int i = 0; i < kPosted; ++i) {
+            pool->post([&] {
+                ++running;
                 gate.wait();
+                --running;
                 ++finished;
             });
         }
-        EXPECT_TRUE(eventually([&] { return started == kBlocked; })) << started << " of " << kBlocked << " started";
-        // One more, not blocked, runs to its end meanwhile.
-        std::atomic<bool> quick = false;
-        pool.post([&] { quick = true; });
-        EXPECT_TRUE(eventually([&] { return quick.load(); }));
-        EXPECT_EQ(finished, 0);
+        EXPECT_TRUE(eventually([&] { return running == static_cast<int>(kCeiling); }));
+        // Give a pool without a ceiling the time to start more.
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(running, static_cast<int>(kCeiling)) << "the tasks beyond the ceiling must wait in the queue";
+        EXPECT_EQ(pool->threads(), kCeiling);
         gate.open();
+        EXPECT_TRUE(eventually([&] { return finished == kPosted; })) << finished << " of " << kPosted << " ran";
     }
-    EXPECT_EQ(finished, kBlocked) << "the pool went away before its tasks ended";
+    EXPECT_EQ(finished, kPosted);
 }
 
-TEST(WorkerPool, IdleThreadsEndAndLaterTasksStillRun) {
-    WorkerPool pool(20ms);
+TEST(WorkerPool, NoTaskRunsOnThePostingThread) {
+    struct Case {
+        const char* name;
+        std::size_t ceiling;
+        int system_threads;  // how many threads the system gives, -1 for any number
+    };
+    const Case cases[] = {
+        {"room to spare", 4, -1},
+        {"ceiling reached", 1, -1},
+        {"system out of threads after the first", 8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> given = 0;
+        WorkerPool::Options options{.ceiling = c.ceiling};
+        options.start_thread =
+            [&given, limit = c.system_threads](std::function<void()> body) -> std::expected<std::thread, std::string> {
+            if (limit >= 0 && given >= limit) return std::unexpected(std::string("Resource temporarily unavailable"));
+            ++given;
+            return std::thread(std::move(body));
+        };
+        ThreadLog log;
+        std::atomic<int> ran = 0;
+        {
+            auto pool = started(std::move(options));
+            ASSERT_TRUE(pool);
+            for (int i = 0; i < 200; ++i) {
+                pool->post([&] {
+                    log.add();
+                    ++ran;
+                });
+            }
+            EXPECT_TRUE(eventually([&] { return ran == 200; }));
+            EXPECT_LE(pool->threads(), c.ceiling);
+        }
+        EXPECT_EQ(ran, 200);
+        EXPECT_FALSE(log.ids().contains(std::this_thread::get_id())) << "a task ran on the thread that posted it";
+        if (c.system_threads >= 0) {
+            EXPECT_EQ(given, c.system_threads);
+        }
+    }
+}
+
+TEST(WorkerPool, TasksPostedByTasksRunOnThePool) {
+    ThreadLog log;
+    std::atomic<int> ran = 0;
+    {
+        auto pool = started({.ceiling = 1});
+        ASSERT_TRUE(pool);
+        WorkerPool* raw = pool.get();
+        // With one thread, a task that posted and then ran its follower in
+        // place would show here as a nested call; the follower runs after.
+        std::atomic<bool> outer_done = false;
+        pool->post([&, raw] {
+            raw->post([&] {
+                log.add();
+                EXPECT_TRUE(outer_done.load()) << "the follower ran inside the task that posted it";
+                ++ran;
+            });
+            outer_done = true;
+            ++ran;
+        });
+        EXPECT_TRUE(eventually([&] { return ran == 2; }));
+    }
+    EXPECT_EQ(ran, 2);
+    EXPECT_FALSE(log.ids().contains(std::this_thread::get_id()));
+}
+
+TEST(WorkerPool, WithoutAnyThreadThePoolDoesNotStart) {
+    WorkerPool::Options options;
+    options.start_thread = [](std::function<void()>) -> std::expected<std::thread, std::string> {
+        return std::unexpected(std::string("Resource temporarily unavailable"));
+    };
+    auto pool = WorkerPool::start(std::move(options));
+    ASSERT_FALSE(pool);
+    EXPECT_EQ(pool.error(), "cannot start a worker thread: Resource temporarily unavailable");
+}
+
+TEST(WorkerPool, IdleThreadsEndDownToTheLastingOneAndLaterTasksStillRun) {
+    auto pool = started({.ceiling = 8, .linger = 20ms});
+    ASSERT_TRUE(pool);
     std::atomic<int> ran = 0;
     for (int round = 1; round <= 3; ++round) {
-        for (int i = 0; i < 8; ++i) pool.post([&] { ++ran; });
-        EXPECT_TRUE(eventually([&] { return ran == 8 * round; }));
-        EXPECT_TRUE(eventually([&] { return pool.threads() == 0; })) << pool.threads() << " threads left idle";
+        std::atomic<int> waiting = 0;
+        Gate round_gate;
+        // Tasks that wait for each other's company make the pool grow.
+        for (int i = 0; i < 4; ++i) {
+            pool->post([&] {
+                ++waiting;
+                round_gate.wait();
+                ++ran;
+            });
+        }
+        EXPECT_TRUE(eventually([&] { return waiting == 4; }));
+        EXPECT_EQ(pool->threads(), 4u);
+        round_gate.open();
+        EXPECT_TRUE(eventually([&] { return ran == 4 * round; }));
+        EXPECT_TRUE(eventually([&] { return pool->threads() == 1; })) << pool->threads() << " threads left idle";
     }
 }
 
 TEST(WorkerPool, IdleThreadsAreReusedRatherThanMultiplied) {
-    WorkerPool pool;
+    auto pool = started({.ceiling = 16});
+    ASSERT_TRUE(pool);
     std::atomic<int> ran = 0;
     for (int i = 1; i <= 50; ++i) {
-        pool.post([&] { ++ran; });
+        pool->post([&] { ++ran; });
         ASSERT_TRUE(eventually([&] { return ran == i; }));
     }
     // One task at a time needs a thread or two (one may still be on its way
     // back to waiting when the next task arrives); a thread per task would
-    // leave fifty.
-    EXPECT_LE(pool.threads(), 4u);
+    // reach the ceiling.
+    EXPECT_LE(pool->threads(), 4u);
 }
 
 TEST(WorkerPool, ATaskThatThrowsDoesNotStopThePool) {
     std::atomic<int> done = 0;
     {
-        WorkerPool pool;
-        pool.post([] { throw std::runtime_error("task fault"); });
-        pool.post([] { throw 42; });
-        pool.post([&done] { ++done; });
+        auto pool = started({.ceiling = 1});
+        ASSERT_TRUE(pool);
+        pool->post([] { throw std::runtime_error("task fault"); });
+        pool->post([] { throw 42; });
+        pool->post([&done] { ++done; });
     }
     EXPECT_EQ(done.load(), 1);
 }
@@ -109,8 +238,9 @@ TEST(WorkerPool, ATaskThatThrowsDoesNotStopThePool) {
 TEST(WorkerPool, RunsEveryPostedTaskBeforeDestruction) {
     std::atomic<int> done = 0;
     {
-        WorkerPool pool;
-        for (int i = 0; i < 100; ++i) pool.post([&done] { ++done; });
+        auto pool = started();
+        ASSERT_TRUE(pool);
+        for (int i = 0; i < 100; ++i) pool->post([&done] { ++done; });
     }
     EXPECT_EQ(done.load(), 100);
 }

@@ -130,8 +130,12 @@ int run_cli(int argc, char** argv) {
     auto invocation = parse_verb(words);
     if (!invocation) return usage_error(invocation.error());
 
-    nolt::WorkerPool pool;
-    const nolt::CommandHandler handler([&pool](std::function<void()> task) { pool.post(std::move(task)); });
+    auto pool = nolt::WorkerPool::start();
+    if (!pool) {
+        std::cerr << "nolt-cli: " << pool.error() << "\n";
+        return kExitCommandFailed;
+    }
+    const nolt::CommandHandler handler([&pool](std::function<void()> task) { (*pool)->post(std::move(task)); });
     const nolt::CallResult result = handler.call_and_wait(invocation->command, invocation->args);
 
     if (!result) {

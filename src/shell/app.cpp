@@ -176,7 +176,12 @@ int run(int argc, char** argv) {
     // deep links are the .desktop file's vorn scheme and the launch addresses.
     bool single_instance = !shell.automation || env_flag("NOLT_SINGLE_INSTANCE");
     // 2. Start-up hook and command handler.
-    shell.pool = std::make_unique<WorkerPool>();
+    auto pool = WorkerPool::start();
+    if (!pool) {
+        std::cerr << "error while running NOLT browser: " << pool.error() << '\n';
+        return 1;
+    }
+    shell.pool = std::move(*pool);
     // Synchronous commands run on the main thread, so a change of the name
     // map waits only briefly for a lock another process holds.
     shell.commands = std::make_unique<CommandHandler>(
@@ -245,7 +250,9 @@ int run(int argc, char** argv) {
     // A closed window ends the loop. Commands still waiting on the network
     // have nowhere to reply to: their transfers are cut off (and any they
     // would start refused), so they end at once and the pool drains in
-    // moments instead of after the last time-out.
+    // moments instead of after the last time-out. close() returns once the
+    // cut-off transfers have handed their continuations to the pool, which
+    // is still there to take them.
     http_engine().close();
     shell.window = nullptr;
     shell.view = nullptr;
