@@ -70,7 +70,7 @@ struct PlatformServices {
     // How long a change of the name map waits for another process holding
     // its lock; nothing: the names module's own patience, for callers that
     // can afford to wait (nolt-cli).
-    std::optional<std::chrono::milliseconds> names_lock_wait;
+    std::optional<std::chrono::milliseconds> names_lock_wait{};
 };
 
 // What a handler whose synchronous commands run on the window's main thread
