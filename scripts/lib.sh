@@ -52,7 +52,7 @@ build_native() {
   log "configuring and building the native code ($BUILD)"
   # Here a compiler warning fails the build (NOLT_WERROR), also in a build
   # folder configured before that was so.
-  if [ ! -f "$BUILD/build.ninja" ] || ! grep -qx 'NOLT_WERROR:BOOL=ON' "$BUILD/CMakeCache.txt"; then
+  if [ ! -f "$BUILD/build.ninja" ] || ! grep -qsx 'NOLT_WERROR:BOOL=ON' "$BUILD/CMakeCache.txt"; then
     local launcher=()
     # ccache, where a developer has it, shares objects between checkouts:
     # paths below the checkout are hashed relative to it.

@@ -8,17 +8,10 @@
 namespace nolt {
 namespace {
 
-// A compute with every required key; cases splice keys in or out of it.
-std::string compute_with(const std::string& extra, const std::string& drop = "") {
-    std::vector<std::pair<std::string, std::string>> keys{
-        {"id", "\"c1\""},
-        {"name", "\"garage\""},
-        {"nodeId", "\"n1\""},
-        {"image", "\"img\""},
-        {"visibility", "\"public\""},
-        {"class", "\"cpu\""},
-        {"status", "\"available\""},
-    };
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+// An object of `keys` without `drop`, with the `extra` members text after them.
+std::string object_with(const Keys& keys, const std::string& extra, const std::string& drop) {
     std::string out = "{";
     bool first = true;
     for (const auto& [k, v] : keys) {
@@ -28,36 +21,69 @@ std::string compute_with(const std::string& extra, const std::string& drop = "")
     }
     if (!extra.empty()) out += (first ? "" : ",") + extra;
     return out + "}";
+}
+
+// A compute with every required key; cases splice keys in or out of it.
+std::string compute_with(const std::string& extra, const std::string& drop = "") {
+    return object_with(
+        {
+            {"id", "\"c1\""},
+            {"name", "\"garage\""},
+            {"nodeId", "\"n1\""},
+            {"image", "\"img\""},
+            {"visibility", "\"public\""},
+            {"class", "\"cpu\""},
+            {"status", "\"available\""},
+        },
+        extra, drop);
 }
 
 std::string node_with(const std::string& extra, const std::string& drop = "") {
-    std::vector<std::pair<std::string, std::string>> keys{
-        {"id", "\"n1\""},          {"label", "\"Node one\""}, {"class", "\"edge\""},
-        {"region", "\"eu-west\""}, {"status", "\"online\""},
-    };
-    std::string out = "{";
-    bool first = true;
-    for (const auto& [k, v] : keys) {
-        if (k == drop) continue;
-        out += (first ? "" : ",") + ("\"" + k + "\":" + v);
-        first = false;
-    }
-    if (!extra.empty()) out += (first ? "" : ",") + extra;
-    return out + "}";
+    return object_with(
+        {
+            {"id", "\"n1\""},
+            {"label", "\"Node one\""},
+            {"class", "\"edge\""},
+            {"region", "\"eu-west\""},
+            {"status", "\"online\""},
+        },
+        extra, drop);
 }
 
-struct SnapshotCase {
+struct DecodeCase {
     const char* name;
     std::string body;
     bool ok;
-    // Expected encoding of the decoded snapshot (compact), when it decodes.
+    // Expected encoding of the decoded document (compact), when it decodes.
     std::string encoded = "";
 };
+
+// Both forms of a document accept and refuse the same bodies, and what they
+// accept encodes to the same text.
+template <class Decode, class DecodeCompact>
+void expect_both_forms(const DecodeCase& c, Decode decode, DecodeCompact decode_compact) {
+    auto decoded = decode(c.body);
+    ASSERT_EQ(decoded.has_value(), c.ok) << c.name << (decoded ? "" : ": " + decoded.error());
+    auto compact = decode_compact(c.body);
+    ASSERT_EQ(compact.has_value(), c.ok) << c.name << (compact ? "" : ": " + compact.error());
+    if (c.ok) {
+        EXPECT_EQ(encode(*decoded), c.encoded);
+        EXPECT_EQ(encode(std::move(*compact)), c.encoded);
+    }
+}
+
+std::string case_name(const ::testing::TestParamInfo<DecodeCase>& info) {
+    std::string name;
+    for (char ch : std::string(info.param.name)) {
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+    return name;
+}
 
 const char* kEmptySnapshot = R"({"registry":null,"phase":null,"updatedAt":null,"peers":[],"nodes":[],"stats":null,)"
                              R"("computes":[],"computeStats":null,"computeAvailableMs":null})";
 
-std::vector<SnapshotCase> snapshot_cases() {
+std::vector<DecodeCase> snapshot_cases() {
     const std::string full_compute_defaults =
         R"({"id":"c1","name":"garage","nodeId":"n1","label":"","image":"img","visibility":"public",)"
         R"("class":"cpu","backend":"","replicas":0,"freeSlots":0,"status":"available","lastSeen":null})";
@@ -168,37 +194,15 @@ std::vector<SnapshotCase> snapshot_cases() {
     };
 }
 
-class SnapshotDecode : public ::testing::TestWithParam<SnapshotCase> {};
+class SnapshotDecode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(SnapshotDecode, DecodesOrFailsWhole) {
-    const auto& c = GetParam();
-    auto decoded = decode_registry_snapshot(c.body);
-    ASSERT_EQ(decoded.has_value(), c.ok) << c.name << (decoded ? "" : ": " + decoded.error());
-    // The compact form accepts and refuses the same bodies and writes the same text.
-    auto compact = decode_compact_snapshot(c.body);
-    ASSERT_EQ(compact.has_value(), c.ok) << c.name << (compact ? "" : ": " + compact.error());
-    if (c.ok) {
-        EXPECT_EQ(encode(*decoded), c.encoded);
-        EXPECT_EQ(encode(std::move(*compact)), c.encoded);
-    }
+    expect_both_forms(GetParam(), decode_registry_snapshot, decode_compact_snapshot);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SnapshotDecode, ::testing::ValuesIn(snapshot_cases()), [](const auto& info) {
-    std::string name;
-    for (char ch : std::string(info.param.name)) {
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, SnapshotDecode, ::testing::ValuesIn(snapshot_cases()), case_name);
 
-struct ComputesCase {
-    const char* name;
-    std::string body;
-    bool ok;
-    std::string encoded = "";
-};
-
-std::vector<ComputesCase> computes_cases() {
+std::vector<DecodeCase> computes_cases() {
     return {
         {"empty object", "{}", true, R"({"registry":null,"computes":[],"stats":null,"availableMs":null})"},
         {"full",
@@ -218,27 +222,13 @@ std::vector<ComputesCase> computes_cases() {
     };
 }
 
-class ComputesDecode : public ::testing::TestWithParam<ComputesCase> {};
+class ComputesDecode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(ComputesDecode, DecodesOrFailsWhole) {
-    const auto& c = GetParam();
-    auto decoded = decode_computes_response(c.body);
-    ASSERT_EQ(decoded.has_value(), c.ok) << c.name << (decoded ? "" : ": " + decoded.error());
-    auto compact = decode_compact_computes(c.body);
-    ASSERT_EQ(compact.has_value(), c.ok) << c.name << (compact ? "" : ": " + compact.error());
-    if (c.ok) {
-        EXPECT_EQ(encode(*decoded), c.encoded);
-        EXPECT_EQ(encode(std::move(*compact)), c.encoded);
-    }
+    expect_both_forms(GetParam(), decode_computes_response, decode_compact_computes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ComputesDecode, ::testing::ValuesIn(computes_cases()), [](const auto& info) {
-    std::string name;
-    for (char ch : std::string(info.param.name)) {
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, ComputesDecode, ::testing::ValuesIn(computes_cases()), case_name);
 
 std::vector<std::string> keys_of(const Json& object) {
     std::vector<std::string> keys;
