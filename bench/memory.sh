@@ -93,6 +93,7 @@ JS
 }
 
 measure_shape() {  # measure_shape SHAPE BYTES -> "body_bytes navigate_kb"
+  trap stop_registry EXIT  # a subshell: the script's own trap does not see its registry
   shaped_data "$1" "$2" "$WORK/shaped.json"
   start_registry --data "$WORK/shaped.json"
   get "$URL/api/registry" >"$WORK/body.json"
@@ -105,6 +106,7 @@ measure_shape() {  # measure_shape SHAPE BYTES -> "body_bytes navigate_kb"
 }
 
 measure() {  # measure COMPUTES -> "body_bytes snapshot_kb navigate_kb badges_kb"
+  trap stop_registry EXIT  # a subshell: the script's own trap does not see its registry
   start_registry --computes "$1"
   get "$URL/api/registry" >"$WORK/body.json"
   local body snapshot navigate
