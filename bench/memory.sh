@@ -7,7 +7,8 @@
 # generated data under "registry", beside its badges). Two more documents of
 # the same size are navigated: one whose computes carry only their required
 # keys, the most records a body can hold ("small computes"), and one that is
-# nearly all free-form "stats" ("stats bomb"). "Above idle" is the peak of
+# nearly all free-form "stats" ("stats bomb", one long series: the sample
+# registry reads a flat object of a million keys in quadratic time). "Above idle" is the peak of
 # the same call with a body of a few hundred bytes subtracted, so the figure
 # is what the body costs. Target: at most 4x the body.
 #   bench/memory.sh [MIB...]    (default 1 8 32; NOLT_BUILD_DIR picks the build)
@@ -80,18 +81,19 @@ let size = 0;
 for (let i = 0; size < target; i++) {
   const part = shape === "small"
     ? JSON.stringify({ id: `${i}`, name: i === 0 ? "compute00001" : `c${i}`, nodeId: "n", image: "i", visibility: "v", class: "c", status: "s" })
-    : `"k${i}":[${i},"v${i}",{"n":null}]`;
+    : `[${i},"v${i}",{"n":null}]`;
   parts.push(part);
   size += part.length + 1;
 }
 const body = shape === "small"
   ? `{"phase":"2","computes":[${parts.join(",")}]}`
-  : JSON.stringify(snapshot).replace('{"phase"', `{"stats":{${parts.join(",")}},"phase"`);
+  : JSON.stringify(snapshot).replace('{"phase"', `{"stats":{"series":[${parts.join(",")}]},"phase"`);
 fs.writeFileSync(out, `{"snapshot":${body}}`);
 JS
 }
 
 measure_shape() {  # measure_shape SHAPE BYTES -> "body_bytes navigate_kb"
+  trap stop_registry EXIT  # a subshell: the script's own trap does not see its registry
   shaped_data "$1" "$2" "$WORK/shaped.json"
   start_registry --data "$WORK/shaped.json"
   get "$URL/api/registry" >"$WORK/body.json"
@@ -104,6 +106,7 @@ measure_shape() {  # measure_shape SHAPE BYTES -> "body_bytes navigate_kb"
 }
 
 measure() {  # measure COMPUTES -> "body_bytes snapshot_kb navigate_kb badges_kb"
+  trap stop_registry EXIT  # a subshell: the script's own trap does not see its registry
   start_registry --computes "$1"
   get "$URL/api/registry" >"$WORK/body.json"
   local body snapshot navigate
