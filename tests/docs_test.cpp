@@ -316,7 +316,7 @@ Names folders_in(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (!entry.is_directory() || name.starts_with(".") || name.starts_with("build") || name == "node_modules" ||
-            name == "dist") {
+            name.starts_with("dist") || name == "e2e-out") {
             continue;
         }
         names.insert(name);
