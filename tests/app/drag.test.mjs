@@ -151,7 +151,7 @@ for (const { name, setup, target, clicked, teardown } of clicks) {
 }
 
 test("a drag on the empty tab strip moves the window, and the release ends the move", async () => {
-  const at = await centreOf(`document.querySelector('[role="tablist"]')`);
+  const at = await centreOf(`document.querySelector('[data-tab-row]')`);
   // Right of the last tab: the empty strip.
   const tabsEnd = await session.execute(`const tabs = [...document.querySelectorAll('[role="tab"]')];
     return Math.max(...tabs.map((t) => t.getBoundingClientRect().right));`);
