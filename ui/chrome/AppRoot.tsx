@@ -4,15 +4,15 @@ import { browserStatus, navigate, registrySnapshot } from '../bridge/commands';
 import { listenDeepLinks } from '../bridge/deepLinks';
 import { takeEarlyKeys } from '../bridge/shell/early-keys';
 import type { BrowserStatus } from '../bridge/types';
-import { applyNavigationFailure, applyNavigationResult, historyStep } from '../omnibox/navigation';
+import { applyNavigationFailure, applyNavigationResult, historyStep } from '../state/tabHistory';
 import { historyChangeOf, visitHistory } from '../omnibox/history';
-import type { HistoryMove, NavigateOptions } from '../omnibox/navigation';
+import type { HistoryMove, NavigateOptions } from '../state/tabHistory';
 import { useLatest } from '../hooks/useLatest';
 import { noteNavigationStart } from '../pages/focusClaim';
 import { ResultView } from '../pages/ResultView';
 import { replayKeys } from './earlyKeys';
-import { footerFigures, UNKNOWN_FIGURES } from './footer';
-import type { FooterFigures } from './footer';
+import { footerFigures, UNKNOWN_FIGURES } from '../state/footerFigures';
+import type { FooterFigures } from '../state/footerFigures';
 import { NavBar } from './NavBar';
 import { StatusFooter } from './StatusFooter';
 import { TabStrip } from './TabStrip';
@@ -28,8 +28,8 @@ import {
   selectTab as selectTabIn,
   shortcutFor,
   updateTab,
-} from './tabs';
-import type { TabsState } from './tabs';
+} from '../state/tabs';
+import type { TabsState } from '../state/tabs';
 
 export function AppRoot() {
   // Every change is computed from the latest state, held at once: it runs

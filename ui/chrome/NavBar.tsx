@@ -4,7 +4,7 @@ import { ThemeToggle } from '../theme/ThemeToggle';
 import { LazyWalletButton } from '../wallet/LazyWalletButton';
 import { ChromeButton } from './ChromeButton';
 import { BackIcon, ForwardIcon, HomeIcon, ReloadIcon } from './icons';
-import type { TabState } from './tabState';
+import type { TabState } from '../state/tabState';
 import { DRAG_HANDLE } from './windowDrag';
 
 export interface NavBarProps {

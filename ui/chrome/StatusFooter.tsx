@@ -1,6 +1,6 @@
 import type { BrowserStatus, ResolveHit } from '../bridge/types';
 import { statusLine } from '../omnibox/display';
-import type { FooterFigures } from './footer';
+import type { FooterFigures } from '../state/footerFigures';
 import { DRAG_HANDLE } from './windowDrag';
 
 export function StatusFooter({ hit, figures, status }: { hit: ResolveHit | null; figures: FooterFigures; status: BrowserStatus | null }) {

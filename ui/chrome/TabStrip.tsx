@@ -1,8 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useLatest } from '../hooks/useLatest';
 import { CrossIcon, PlusIcon } from './icons';
-import { classifyDrag, dropDestination, dropIndex, hiddenTabCounts, pageScroll } from './tabs';
-import type { TabState } from './tabState';
+import { classifyDrag, dropDestination, dropIndex, hiddenTabCounts, pageScroll } from './tabStripGeometry';
+import type { TabState } from '../state/tabState';
 import { DRAG_HANDLE, moveWindowWithPress } from './windowDrag';
 
 export interface TabStripProps {

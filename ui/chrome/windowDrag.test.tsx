@@ -9,8 +9,8 @@ import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { DRAG_REGION_ATTR } from '../bridge/shell';
 import { StatusFooter } from './StatusFooter';
 import { TabStrip } from './TabStrip';
-import { freshHomeTab } from './tabs';
-import { UNKNOWN_FIGURES } from './footer';
+import { freshHomeTab } from '../state/tabs';
+import { UNKNOWN_FIGURES } from '../state/footerFigures';
 
 const posted: string[] = [];
 

@@ -4,7 +4,7 @@ import type { NameEntry } from '../bridge/types';
 import { trapTab } from '../hooks/focusTrap';
 import { useDismiss } from '../hooks/useDismiss';
 import { useKeyedState } from '../hooks/useKeyedState';
-import type { TabState } from '../chrome/tabState';
+import type { TabState } from '../state/tabState';
 import { labelRefusal, opensNow, overwriteNotice, overwriteOf, realmToName, storedLabel, winnerAfterSave } from './naming';
 import type { RealmName } from './naming';
 

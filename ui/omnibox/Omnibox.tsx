@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import type { TargetedInputEvent, TargetedKeyboardEvent, TargetedSubmitEvent } from 'preact';
 import { useCurrentState } from '../hooks/useCurrentState';
 import { useLatest } from '../hooks/useLatest';
-import { useSuggestions } from '../hooks/useSuggestions';
+import { useSuggestions } from './useSuggestions';
 import { termCache } from '../bridge/termCache';
 import { addressDisplayForm, schemeChip } from './display';
 import { DETECT_DELAY_MS, detectRealm, submissionFor } from './realm';

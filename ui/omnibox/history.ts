@@ -9,7 +9,7 @@
 // (the oldest entries go first).
 
 import type { NavigateResult } from '../bridge/types';
-import type { NavigateOptions } from './navigation';
+import type { NavigateOptions } from '../state/tabHistory';
 
 export const HISTORY_KEY = 'nolt.history';
 export const HISTORY_OPTIONS_KEY = 'nolt.history.options';

@@ -6,7 +6,7 @@
 import { asciiLower, trim } from '../bridge/termText';
 import { from_label, nameReach } from '../bridge/resolver';
 import type { NameEntry, ResolveHit } from '../bridge/types';
-import type { TabState } from '../chrome/tabState';
+import type { TabState } from '../state/tabState';
 
 export interface RealmName {
   /** The label the dialog starts with. */

@@ -3,7 +3,7 @@ import { render } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { RealmMarks, RegistrySnapshot, ResolveHit } from '../bridge/types';
-import type { TabState } from '../chrome/tabState';
+import type { TabState } from '../state/tabState';
 import { ThemeProvider } from '../theme/ThemeProvider';
 
 const bridge = vi.hoisted(() => ({

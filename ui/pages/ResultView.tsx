@@ -1,8 +1,8 @@
 import type { VNode } from 'preact';
 import './pages.css';
 import type { ResolveHit } from '../bridge/types';
-import type { FooterFigures } from '../chrome/footer';
-import type { TabState } from '../chrome/tabState';
+import type { FooterFigures } from '../state/footerFigures';
+import type { TabState } from '../state/tabState';
 import { ComputePage } from './ComputePage';
 import { HomePage } from './HomePage';
 import { HelpPage, RegistryPage, SettingsPage, SitePage, StatusPage } from './lazyPages';

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { browserStatus } from '../bridge/commands';
 import type { BrowserStatus } from '../bridge/types';
-import type { FooterFigures } from '../chrome/footer';
+import type { FooterFigures } from '../state/footerFigures';
 import { DocPage } from './elements';
 import { REGISTRY_HOST } from './site';
 import { statusRows } from './statusRows';

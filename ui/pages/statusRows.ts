@@ -1,5 +1,5 @@
 import type { BrowserStatus } from '../bridge/types';
-import type { FooterFigures } from '../chrome/footer';
+import type { FooterFigures } from '../state/footerFigures';
 
 export type StatusRow = readonly [name: string, value: string];
 

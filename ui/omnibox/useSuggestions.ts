@@ -2,11 +2,11 @@ import { useRef } from 'preact/hooks';
 import { listNameEntries } from '../bridge/commands';
 import { termCache } from '../bridge/termCache';
 import type { NameEntry } from '../bridge/types';
-import { visitHistory } from '../omnibox/history';
-import type { VisitHistory } from '../omnibox/history';
-import { suggest, termIndex } from '../omnibox/suggest';
-import type { Suggestion } from '../omnibox/suggest';
-import { useCurrentState } from './useCurrentState';
+import { visitHistory } from './history';
+import type { VisitHistory } from './history';
+import { suggest, termIndex } from './suggest';
+import type { Suggestion } from './suggest';
+import { useCurrentState } from '../hooks/useCurrentState';
 
 export interface SuggestionsState {
   list: readonly Suggestion[];

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { RegistrySnapshot } from '../bridge/types';
-import { footerFigures } from './footer';
+import { footerFigures } from './footerFigures';
 
 const node = (id: string) => ({ id, label: id, class: 'c', region: 'r', status: 's' });
 

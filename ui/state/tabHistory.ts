@@ -1,6 +1,9 @@
+// Each tab's own history: what an answered navigation makes of the tab, and
+// which input Back, Forward and Reload resolve again.
+
 import type { NavigateResult } from '../bridge/types';
-import type { TabState } from '../chrome/tabState';
-import { tabTitle } from '../chrome/tabs';
+import type { TabState } from './tabState';
+import { tabTitle } from './tabs';
 
 export interface NavigateOptions {
   tabId?: string;

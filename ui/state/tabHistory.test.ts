@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { NavigateResult } from '../bridge/types';
-import { freshHomeTab } from '../chrome/tabs';
-import type { TabState } from '../chrome/tabState';
-import { applyNavigationFailure, applyNavigationResult, historyStep } from './navigation';
-import type { NavigateOptions } from './navigation';
+import { freshHomeTab } from './tabs';
+import type { TabState } from './tabState';
+import { applyNavigationFailure, applyNavigationResult, historyStep } from './tabHistory';
+import type { NavigateOptions } from './tabHistory';
 
 const visited: TabState = { ...freshHomeTab('t'), history: ['home', 'registry', 'help'], historyIndex: 1, loading: true };
 const result: NavigateResult = {
