@@ -127,10 +127,14 @@ export function readAddress(input: string): { url: VornUrl } | { error: string }
   const rest = lower.startsWith('vorn://') ? t.slice(7) : lower.startsWith('vorn:') ? t.slice(5) : t;
   const cut = rest.search(/[/?#]/);
   let name = trim(cut < 0 ? rest : rest.slice(0, cut));
+  // One trailing dot only, where the backend drops them all: one ends a full
+  // name ("garage.vorn."); more are refused here rather than guessed at.
   if (name.endsWith('.')) name = name.slice(0, -1);
   name = asciiLower(name);
   const beforeSuffix = name;
   if (name.endsWith('.vorn')) name = name.slice(0, -5);
+  // One refusal where the backend has several: what is no single label cannot
+  // be looked up at all, and any other bad label simply shows "not found".
   if (name.length === 0 || name.includes('.')) return { error: `invalid VORN name: ${beforeSuffix}` };
   const tail = cut < 0 ? '' : rest.slice(cut);
   const pathEnd = tail.search(/[?#]/);

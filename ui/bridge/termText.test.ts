@@ -1,6 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { ARROWS, FILLER_WORDS, LEAD_WORDS, clean_query, display_url, is_valid_term, normalize_term, parse_term_input, strip_leading_fillers, trim, urlencoding_decode } from './termText';
+import { ARROWS, FILLER_WORDS, LEAD_WORDS, clean_query, display_url, is_valid_term, normalize_term, parse_term_input, strip_leading_fillers, trim } from './termText';
 
 // The readings shared with the backend's tests. A case with an `interface`
 // entry is one the interface reads differently on purpose.
@@ -22,7 +22,6 @@ interface TermCases {
   cleanQuery: [string, string][];
   normalizeTerm: [string, string][];
   isValidTerm: [string, boolean][];
-  urlencodingDecode: [string, string][];
 }
 
 const cases = JSON.parse(readFileSync(new URL('../../tests/cases/terms.json', import.meta.url), 'utf8')) as TermCases;
@@ -63,10 +62,6 @@ describe('text helpers', () => {
 
   it.each(cases.isValidTerm)('is_valid_term(%j) = %j', (input, expected) => {
     expect(is_valid_term(input)).toBe(expected);
-  });
-
-  it.each(cases.urlencodingDecode)('urlencoding_decode(%j) = %j', (input, expected) => {
-    expect(urlencoding_decode(input)).toBe(expected);
   });
 
   it.each([

@@ -143,37 +143,6 @@ export function is_valid_term(t: string): boolean {
   return /^[a-z][a-z0-9_-]{0,62}$/.test(t);
 }
 
-function hexValue(b: number): number {
-  if (b >= 0x30 && b <= 0x39) return b - 0x30;
-  if (b >= 0x41 && b <= 0x46) return b - 0x37;
-  if (b >= 0x61 && b <= 0x66) return b - 0x57;
-  return -1;
-}
-
-/** Form-style decoding ("+" is a space); bad escapes stay as typed. */
-export function urlencoding_decode(s: string): string {
-  const input = new TextEncoder().encode(s);
-  const out: number[] = [];
-  for (let i = 0; i < input.length; i++) {
-    const b = input[i]!;
-    if (b === 0x25 && i + 2 < input.length) {
-      const hi = hexValue(input[i + 1]!);
-      const lo = hexValue(input[i + 2]!);
-      if (hi >= 0 && lo >= 0) {
-        out.push(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-      out.push(b);
-    } else if (b === 0x2b) {
-      out.push(0x20);
-    } else {
-      out.push(b);
-    }
-  }
-  return new TextDecoder('utf-8').decode(new Uint8Array(out));
-}
-
 /** The canonical address of a term request. */
 export function display_url(term: string, query: string): string {
   if (query.length === 0) return `vorn://${term}.vorn/`;

@@ -13,6 +13,7 @@ export interface VornUrl {
   display: string;
 }
 
+/** How a term request was typed: with an arrow, after "term:", as words ("term query"), or the term alone. */
 export type TermForm = 'arrow' | 'colon' | 'speech' | 'bare';
 
 export interface ParsedTerm {
@@ -34,12 +35,6 @@ export interface TermRecord {
   description: string | null;
   source: TermSource;
   origin?: string | null;
-}
-
-export interface TermLookup {
-  parsed: ParsedTerm;
-  record: TermRecord | null;
-  registered: boolean;
 }
 
 export type BuiltinPage = 'home' | 'site' | 'registry' | 'status' | 'help' | 'settings' | 'error';
@@ -111,8 +106,6 @@ export interface ErrorHit {
 }
 
 export type ResolveHit = BuiltinHit | LocalHit | NoltHit | TermHit | TermUnregisteredHit | GatewayHit | LegacyHit | NotFoundHit | ErrorHit;
-
-export type HitKind = ResolveHit['kind'];
 
 export interface NavigateResult {
   input: string;
@@ -200,9 +193,6 @@ export interface LightWalletInfo {
 export interface DeepLinkEvent {
   urls: string[];
 }
-
-/** One entry of `list_names`: the name first, then its target. */
-export type NamePair = [string, ...unknown[]];
 
 /** One entry of the local name map, as the interface reads it. */
 export interface NameEntry {

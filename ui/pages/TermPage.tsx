@@ -3,7 +3,7 @@ import { registrySnapshot } from '../bridge/commands';
 import type { RegistrySnapshot, TermHit } from '../bridge/types';
 import { Caption, CenteredPage, Pill, Title } from './elements';
 import type { Navigate } from './NoticePage';
-import { termForm } from './pageChoice';
+import { termPageKind } from './pageChoice';
 import { PromptForm } from './PromptForm';
 import { RealmBadges } from './RealmBadges';
 import { SearchPage } from './SearchPage';
@@ -88,7 +88,7 @@ export function TermPage({ hit, onNavigate }: { hit: TermHit; onNavigate: Naviga
     };
   }, [key]);
 
-  switch (termForm(hit)) {
+  switch (termPageKind(hit)) {
     case 'prompt':
       return <PromptForm hit={hit} onNavigate={onNavigate} />;
     case 'search':

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { TermHit } from '../bridge/types';
-import { promptPlaceholder, termForm } from './pageChoice';
-import type { TermForm } from './pageChoice';
+import { promptPlaceholder, termPageKind } from './pageChoice';
+import type { TermPageKind } from './pageChoice';
 
-describe('termForm', () => {
+describe('termPageKind', () => {
   const hit = (extra: Partial<TermHit>): TermHit => ({
     kind: 'term',
     label: 'x',
@@ -14,15 +14,15 @@ describe('termForm', () => {
     needsPrompt: false,
     ...extra,
   });
-  it.each<[string, Partial<TermHit>, TermForm]>([
+  it.each<[string, Partial<TermHit>, TermPageKind]>([
     ['needs a prompt despite a query', { needsPrompt: true, handler: 'nolt' }, 'prompt'],
     ['empty query without needsPrompt', { query: '', handler: 'shop' }, 'prompt'],
     ['nolt with a query', { handler: 'nolt' }, 'search'],
     ['shop with a query', { handler: 'shop' }, 'shop'],
     ['prompt handler', { handler: 'prompt' }, 'delivered'],
     ['navigate handler', { handler: 'navigate' }, 'delivered'],
-  ])('%s', (_why, extra, form) => {
-    expect(termForm(hit(extra))).toBe(form);
+  ])('%s', (_why, extra, kind) => {
+    expect(termPageKind(hit(extra))).toBe(kind);
   });
 });
 

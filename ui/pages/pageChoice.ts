@@ -1,8 +1,9 @@
 import type { TermHit } from '../bridge/types';
 
-export type TermForm = 'prompt' | 'search' | 'shop' | 'delivered';
+/** Which page a term hit shows: its prompt, a registry search, a shop, or what its handler delivered. */
+export type TermPageKind = 'prompt' | 'search' | 'shop' | 'delivered';
 
-export function termForm(hit: Pick<TermHit, 'needsPrompt' | 'query' | 'handler'>): TermForm {
+export function termPageKind(hit: Pick<TermHit, 'needsPrompt' | 'query' | 'handler'>): TermPageKind {
   if (hit.needsPrompt === true || !hit.query) return 'prompt';
   if (hit.handler === 'nolt') return 'search';
   if (hit.handler === 'shop') return 'shop';
