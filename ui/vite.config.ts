@@ -1,4 +1,6 @@
+import { readFileSync } from 'node:fs';
 import { defineConfig } from 'vitest/config';
+import type { Plugin } from 'vite';
 import preact from '@preact/preset-vite';
 import tailwindcss from '@tailwindcss/vite';
 
@@ -7,8 +9,23 @@ import tailwindcss from '@tailwindcss/vite';
 const DEFAULT_REGISTRY_BASE = 'https://registry.vorn.network';
 const registryBase = (process.env.VITE_NOLT_REGISTRY_BASE ?? DEFAULT_REGISTRY_BASE).trim().replace(/\/+$/, '');
 
+// The theme script runs inline before anything loads; its one source is
+// theme/early-theme.js, which the shell's fallback page takes in too.
+const EARLY_THEME_MARK = '<!-- theme/early-theme.js, put inline by the build -->';
+
+function earlyThemeScript(): Plugin {
+  return {
+    name: 'nolt-early-theme',
+    transformIndexHtml(html) {
+      if (!html.includes(EARLY_THEME_MARK)) throw new Error(`index.html has no ${EARLY_THEME_MARK}`);
+      const script = readFileSync(new URL('./theme/early-theme.js', import.meta.url), 'utf8');
+      return html.replace(EARLY_THEME_MARK, () => `<script>\n${script}</script>`);
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [preact(), tailwindcss()],
+  plugins: [earlyThemeScript(), preact(), tailwindcss()],
   define: {
     __NOLT_REGISTRY_BASE__: JSON.stringify(registryBase || DEFAULT_REGISTRY_BASE),
   },

@@ -2,6 +2,7 @@
 // a build of the interface pointed at it, a static server for that build, and
 // headless Chromium through playwright-core.
 
+import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
@@ -103,6 +104,78 @@ export async function launchBrowser({ viewport = { width: 1180, height: 780 }, c
     close: async () => {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * A stand-in shell for the names part of the backend, put into the page
+ * before its scripts run: `list_names`, `set_name` and `remove_name` over an
+ * in-memory map, and `navigate` answering a "local" hit for a name in it.
+ * Built-in page labels are left to the page's own resolver, as the backend
+ * lets them win. `failing` makes the name changes fail with that text;
+ * `terms` answers `list_terms`. Every other command is refused, so the page
+ * takes its fallbacks. Each call is noted for `shellCalls`.
+ */
+export function namesShell({ names = [], failing = null, terms = null } = {}) {
+  const map = new Map(names);
+  const pages = new Set(['home', 'start', 'newtab', 'vorn', 'www', 'site', 'registry', 'peers', 'computes', 'status', 'about', 'help', 'docs', 'settings', 'config', 'prefs', 'error']);
+  const pairs = () => [...map].sort(([a], [b]) => (a < b ? -1 : 1));
+  window.__shellCalls = [];
+  window.__failNames = failing;
+  window.__NOLT__ = {
+    invoke(command, args) {
+      window.__shellCalls.push({ command, args });
+      if (command === 'list_names') return Promise.resolve(pairs());
+      if (command === 'list_terms' && terms) return Promise.resolve(terms);
+      if (command === 'set_name' || command === 'remove_name') {
+        if (window.__failNames) return Promise.reject(window.__failNames);
+        const label = String(args.label).trim().toLowerCase();
+        if (label === '') return Promise.reject('empty label');
+        if (command === 'set_name') map.set(label, String(args.origin).trim());
+        else map.delete(label);
+        return Promise.resolve(pairs());
+      }
+      if (command === 'navigate') {
+        const label = String(args.input).trim().toLowerCase();
+        if (!pages.has(label) && map.has(label)) {
+          const url = { scheme: 'vorn', label, host: `${label}.vorn`, path: '/', query: null, fragment: null, display: `vorn://${label}.vorn/` };
+          return Promise.resolve({ input: args.input, url, hit: { kind: 'local', label, origin: map.get(label) }, error: null });
+        }
+      }
+      if (command === 'shell:deep_link.get_current') return Promise.resolve(null);
+      if (command.startsWith('shell:event.')) return Promise.resolve(null);
+      return Promise.reject(`not answered here: ${command}`);
+    },
+    on: () => () => undefined,
+  };
+}
+
+/** Waits until the footer's status line reads `text`. */
+export const waitForStatus = (page, text) => page.waitForFunction((t) => document.querySelector('[data-status-line]')?.textContent === t, text);
+
+/** The arguments of every call of `command` that the names shell answered, oldest first. */
+export const shellCalls = (page, command) => page.evaluate((c) => window.__shellCalls.filter((call) => call.command === c).map((call) => call.args), command);
+
+/**
+ * A fresh browser on the interface at `url` with the names shell (`shell` its
+ * options), the theme and, when given, a visit history already stored; ready
+ * once the home page shows. Its `done()` closes it and fails on any page error.
+ */
+export async function openWithNamesShell(url, { shell = {}, history = null, viewport, theme = 'dark' } = {}) {
+  const b = await launchBrowser({ viewport, colorScheme: theme });
+  const errors = [];
+  b.page.on('pageerror', (e) => errors.push(String(e)));
+  await b.page.addInitScript(namesShell, shell);
+  await b.page.addInitScript((t) => localStorage.setItem('nolt.theme', t), theme);
+  if (history) await b.page.addInitScript((h) => localStorage.setItem('nolt.history', JSON.stringify(h)), history);
+  await b.page.goto(url);
+  await waitForStatus(b.page, 'builtin · home');
+  return {
+    ...b,
+    done: async () => {
+      await b.close();
+      assert.deepEqual(errors, [], 'page errors');
     },
   };
 }

@@ -8,7 +8,7 @@
 
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { buildUi, launchBrowser, runSuite, serveStatic, startRegistry, UI } from './harness.mjs';
+import { buildUi, openWithNamesShell, runSuite, serveStatic, shellCalls, startRegistry, UI, waitForStatus } from './harness.mjs';
 
 const OUT = join(UI, 'e2e-out', 'dist-names');
 
@@ -16,64 +16,11 @@ const registry = await startRegistry();
 buildUi(OUT, registry.base);
 const site = await serveStatic(OUT);
 
-/**
- * `list_names`, `set_name` and `remove_name` over an in-memory map, and
- * `navigate` answering a "local" hit for a name in it (built-in page labels
- * are left to the page's own resolver, as the backend lets them win).
- */
-function namesShell({ names }) {
-  const map = new Map(names);
-  const pages = new Set(['home', 'start', 'newtab', 'vorn', 'www', 'site', 'registry', 'peers', 'computes', 'status', 'about', 'help', 'docs', 'settings', 'config', 'prefs', 'error']);
-  const pairs = () => [...map].sort(([a], [b]) => (a < b ? -1 : 1));
-  window.__shellCalls = [];
-  window.__NOLT__ = {
-    invoke(command, args) {
-      window.__shellCalls.push({ command, args });
-      if (command === 'list_names') return Promise.resolve(pairs());
-      if (command === 'set_name' || command === 'remove_name') {
-        const label = String(args.label).trim().toLowerCase();
-        if (label === '') return Promise.reject('empty label');
-        if (command === 'set_name') map.set(label, String(args.origin).trim());
-        else map.delete(label);
-        return Promise.resolve(pairs());
-      }
-      if (command === 'navigate') {
-        const label = String(args.input).trim().toLowerCase();
-        if (!pages.has(label) && map.has(label)) {
-          const url = { scheme: 'vorn', label, host: `${label}.vorn`, path: '/', query: null, fragment: null, display: `vorn://${label}.vorn/` };
-          return Promise.resolve({ input: args.input, url, hit: { kind: 'local', label, origin: map.get(label) }, error: null });
-        }
-      }
-      if (command === 'shell:deep_link.get_current') return Promise.resolve(null);
-      if (command.startsWith('shell:event.')) return Promise.resolve(null);
-      return Promise.reject(`not answered here: ${command}`);
-    },
-    on: () => () => undefined,
-  };
-}
-
-async function open({ names = [], theme = 'dark', viewport } = {}) {
-  const b = await launchBrowser({ colorScheme: theme, viewport });
-  const errors = [];
-  b.page.on('pageerror', (e) => errors.push(String(e)));
-  await b.page.addInitScript((t) => localStorage.setItem('nolt.theme', t), theme);
-  await b.page.addInitScript(namesShell, { names });
-  await b.page.goto(site.url);
-  await waitForStatus(b.page, 'builtin · home');
-  return {
-    ...b,
-    done: async () => {
-      await b.close();
-      assert.deepEqual(errors, [], 'page errors');
-    },
-  };
-}
+const open = ({ names = [], ...options } = {}) => openWithNamesShell(site.url, { shell: { names }, ...options });
 
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
-const waitForStatus = (page, text) => page.waitForFunction((t) => document.querySelector('[data-status-line]')?.textContent === t, text);
-const shellCalls = (page, command) => page.evaluate((c) => window.__shellCalls.filter((call) => call.command === c).map((call) => call.args), command);
 const field = (page) => page.getByRole('combobox', { name: 'Address' });
 
 async function go(page, text, status) {

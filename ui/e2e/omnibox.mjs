@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { buildUi, launchBrowser, runSuite, serveStatic, startRegistry, UI } from './harness.mjs';
+import { buildUi, openWithNamesShell, runSuite, serveStatic, shellCalls, startRegistry, UI, waitForStatus } from './harness.mjs';
 
 const OUT = join(UI, 'e2e-out', 'dist-omnibox');
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
@@ -16,68 +16,10 @@ const registry = await startRegistry();
 buildUi(OUT, registry.base);
 const site = await serveStatic(OUT);
 
-/**
- * The names part of the backend: `list_names`, `set_name` and `remove_name`
- * over an in-memory map, and `navigate` answering a "local" hit for a name in
- * it. Built-in page labels are left to the page's own resolver, as the
- * backend lets them win. `failing` makes the name changes fail with that text.
- */
-function namesShell({ names = [], failing = null, terms = null }) {
-  const map = new Map(names);
-  const pages = new Set(['home', 'start', 'newtab', 'vorn', 'www', 'site', 'registry', 'peers', 'computes', 'status', 'about', 'help', 'docs', 'settings', 'config', 'prefs', 'error']);
-  const pairs = () => [...map].sort(([a], [b]) => (a < b ? -1 : 1));
-  window.__shellCalls = [];
-  window.__failNames = failing;
-  window.__NOLT__ = {
-    invoke(command, args) {
-      window.__shellCalls.push({ command, args });
-      if (command === 'list_names') return Promise.resolve(pairs());
-      if (command === 'list_terms' && terms) return Promise.resolve(terms);
-      if (command === 'set_name' || command === 'remove_name') {
-        if (window.__failNames) return Promise.reject(window.__failNames);
-        const label = String(args.label).trim().toLowerCase();
-        if (label === '') return Promise.reject('empty label');
-        if (command === 'set_name') map.set(label, String(args.origin).trim());
-        else map.delete(label);
-        return Promise.resolve(pairs());
-      }
-      if (command === 'navigate') {
-        const label = String(args.input).trim().toLowerCase();
-        if (!pages.has(label) && map.has(label)) {
-          const url = { scheme: 'vorn', label, host: `${label}.vorn`, path: '/', query: null, fragment: null, display: `vorn://${label}.vorn/` };
-          return Promise.resolve({ input: args.input, url, hit: { kind: 'local', label, origin: map.get(label) }, error: null });
-        }
-      }
-      if (command === 'shell:deep_link.get_current') return Promise.resolve(null);
-      if (command.startsWith('shell:event.')) return Promise.resolve(null);
-      return Promise.reject(`not answered here: ${command}`);
-    },
-    on: () => () => undefined,
-  };
-}
-
-async function open({ shell = {}, history = null, viewport, theme = 'dark' } = {}) {
-  const b = await launchBrowser({ viewport, colorScheme: theme });
-  const errors = [];
-  b.page.on('pageerror', (e) => errors.push(String(e)));
-  await b.page.addInitScript(namesShell, shell);
-  await b.page.addInitScript((t) => localStorage.setItem('nolt.theme', t), theme);
-  if (history) await b.page.addInitScript((h) => localStorage.setItem('nolt.history', JSON.stringify(h)), history);
-  await b.page.goto(site.url);
-  await waitForStatus(b.page, 'builtin · home');
-  return {
-    ...b,
-    done: async () => {
-      await b.close();
-      assert.deepEqual(errors, [], 'page errors');
-    },
-  };
-}
+const open = (options) => openWithNamesShell(site.url, options);
 
 const field = (page) => page.getByRole('combobox', { name: 'Address' });
 const listbox = (page) => page.getByRole('listbox', { name: 'Suggestions' });
-const waitForStatus = (page, text) => page.waitForFunction((t) => document.querySelector('[data-status-line]')?.textContent === t, text);
-const shellCalls = (page, command) => page.evaluate((c) => window.__shellCalls.filter((call) => call.command === c).map((call) => call.args), command);
 
 /** The options as "why text goes". */
 const options = (page) =>

@@ -1,4 +1,6 @@
 // @vitest-environment jsdom
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { render } from 'preact';
 import { act } from 'preact/test-utils';
@@ -23,21 +25,45 @@ function memoryStorage(initial: Record<string, string> = {}, opts: { readFails?:
   };
 }
 
+// [case, stored, system prefers light, reading storage fails, theme]
+const READINGS: [string, Record<string, string>, boolean, boolean, string][] = [
+  ['stored light on a dark system', { [THEME_KEY]: 'light' }, false, false, 'light'],
+  ['stored dark on a light system', { [THEME_KEY]: 'dark' }, true, false, 'dark'],
+  ['invalid value, light system', { [THEME_KEY]: 'blue' }, true, false, 'light'],
+  ['nothing stored, dark system', {}, false, false, 'dark'],
+  ['storage unreadable, light system', { [THEME_KEY]: 'dark' }, true, true, 'light'],
+  ['storage unreadable, dark system', {}, false, true, 'dark'],
+];
+
 describe('readTheme', () => {
-  it.each([
-    ['stored light on a dark system', { [THEME_KEY]: 'light' }, false, false, 'light'],
-    ['stored dark on a light system', { [THEME_KEY]: 'dark' }, true, false, 'dark'],
-    ['invalid value, light system', { [THEME_KEY]: 'blue' }, true, false, 'light'],
-    ['nothing stored, dark system', {}, false, false, 'dark'],
-    ['storage unreadable, light system', { [THEME_KEY]: 'dark' }, true, true, 'light'],
-    ['storage unreadable, dark system', {}, false, true, 'dark'],
-  ] as [string, Record<string, string>, boolean, boolean, string][])('%s', (_n, stored, light, readFails, expected) => {
+  it.each(READINGS)('%s', (_n, stored, light, readFails, expected) => {
     const { storage } = memoryStorage(stored, { readFails });
     expect(readTheme({ storage, prefersLight: () => light })).toBe(expected);
   });
 
   it('reads dark without any storage', () => {
     expect(readTheme({ storage: null, prefersLight: () => false })).toBe('dark');
+  });
+});
+
+// The script that sets the theme before the interface loads must read as
+// readTheme does, or a start would flash one theme and then the other.
+describe('early theme script', () => {
+  const script = readFileSync(resolve(__dirname, 'early-theme.js'), 'utf8');
+  function runEarly(storage: Pick<Storage, 'getItem'>, matchMedia: ((query: string) => { matches: boolean }) | undefined): string | null {
+    const root = document.createElement('html');
+    new Function('localStorage', 'window', 'document', script)(storage, { matchMedia }, { documentElement: root });
+    return root.getAttribute('data-theme');
+  }
+
+  it.each(READINGS)('%s', (_n, stored, light, readFails, expected) => {
+    const { storage } = memoryStorage(stored, { readFails });
+    const matchMedia = (query: string) => ({ matches: query === '(prefers-color-scheme: light)' && light });
+    expect(runEarly(storage, matchMedia)).toBe(expected);
+  });
+
+  it('reads dark when the system cannot be asked', () => {
+    expect(runEarly(memoryStorage().storage, undefined)).toBe('dark');
   });
 });
 
