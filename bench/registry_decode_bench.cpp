@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "registry_records.h"
+#include "registry.h"
 
 namespace {
 
@@ -77,6 +77,20 @@ void BM_RegistryDecodeToText(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_RegistryDecodeToText)->Unit(benchmark::kMillisecond);
+
+// What navigate reads of a snapshot: every record checked, one compute kept.
+void BM_RegistrySelectOne(benchmark::State& state) {
+    const std::string& body = snapshot_body();
+    const nolt::ComputeFilter keep = [](std::string_view name) { return name == "compute7"; };
+    for (auto _ : state) {
+        auto selection = nolt::select_computes(body, nolt::RegistryDocument::Snapshot, keep);
+        if (!selection || selection->kept.size() != 1 || selection->total != 10000)
+            state.SkipWithError("select failed");
+        benchmark::DoNotOptimize(selection);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_RegistrySelectOne)->Unit(benchmark::kMillisecond);
 
 void BM_JsonDomParse(benchmark::State& state) {
     const std::string& body = snapshot_body();

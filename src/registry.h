@@ -46,27 +46,6 @@ void fetch_registry_text(const HttpFetch& fetch, Then<DocumentText> done);
 DocumentText fetch_computes_text(bool available_only);
 DocumentText fetch_registry_text();
 
-// For callers that read only a few computes of a document: which ones, by name.
-using ComputeFilter = std::function<bool(std::string_view name)>;
-
-// The computes of one document that a filter keeps, in document order, and
-// how many the document held in all.
-struct ComputeSelection {
-    std::vector<PublicCompute> kept;
-    std::size_t total = 0;
-};
-
-enum class RegistryDocument { Snapshot, Computes };
-
-// Reads a body as the registry decoders do and fails on exactly the bodies
-// they refuse (the error text says where, for debugging only), but keeps
-// nothing of it beyond the computes `keep` picks: the other computes, the
-// nodes and the free-form counters are checked as they stream past and
-// dropped. What `navigate` and the term commands need of a document of tens
-// of megabytes is then a few records.
-std::expected<ComputeSelection, std::string> select_computes(std::string_view body, RegistryDocument document,
-                                                             const ComputeFilter& keep);
-
 // fetch_registry, with its requests, failures and completion (decided on the
 // whole compute count), answering only the computes `keep` picks.
 void fetch_registry_computes(const HttpFetch& fetch, ComputeFilter keep,

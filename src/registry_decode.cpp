@@ -1,8 +1,9 @@
 // The decoders declared in registry_records.h. The registry bodies can be
 // large (thousands of computes), so they are decoded straight from the
-// parser's events: into records, or (the compact form) element by element
-// into JSON text. No generic JSON tree is built; the free-form counter
-// objects are carried as their text.
+// parser's events: into records, (the compact form) element by element into
+// JSON text, or (a selection) element by element past a compute filter. No
+// generic JSON tree is built; the free-form counter objects are carried as
+// their text.
 #include <bit>
 #include <exception>
 #include <limits>
@@ -97,9 +98,11 @@ struct ObjectFrame {
     std::uint64_t seen = 0;
     int pending = kNoKey;
 };
+// The elements of a list go to `records`, to `text`, or (both null) to the
+// decoder's selection.
 template <class T>
 struct ListFrame {
-    std::vector<T>* records;  // null when the elements go to `text`
+    std::vector<T>* records;
     std::string* text;
     bool empty = true;
 };
@@ -112,12 +115,25 @@ struct Overload : F... {
     using F::operator()...;
 };
 
+// The computes a filter keeps as a document streams past, and how many went by.
+struct Selecting {
+    const ComputeFilter& keep;
+    ComputeSelection selection;
+
+    void take(PublicCompute& compute) {
+        ++selection.total;
+        if (keep(compute.name)) selection.kept.push_back(std::move(compute));
+    }
+    void take(RegistryNode&) {}  // checked, then dropped
+};
+
 template <class Root>
 class Decoder : JsonEventTypes {
 public:
-    // With `compact`, the root's lists go to its texts instead of `root`.
-    Decoder(Root& root, Compact<Root>* compact, std::size_t body_size)
-        : root_(root), compact_(compact), body_size_(body_size) {}
+    // The elements of the root's lists go into `root`; with `compact`, to its
+    // texts instead; with `selecting`, past its filter (one of the two at most).
+    Decoder(Root& root, Compact<Root>* compact, Selecting* selecting, std::size_t body_size)
+        : root_(root), compact_(compact), selecting_(selecting), body_size_(body_size) {}
 
     const std::string& error() const { return error_; }
 
@@ -321,6 +337,10 @@ private:
         if (!is_array) return false;
         std::string* text = nullptr;
         if constexpr (std::is_same_v<R, Root>) {
+            if (selecting_ != nullptr) {
+                stack_.push_back(ListFrame<T>{nullptr, nullptr});
+                return true;
+            }
             if (compact_ != nullptr) {
                 text = &compact_->list(key);
                 // Reserved, not touched: the text grows without copies and
@@ -358,10 +378,13 @@ private:
         if (!stack_.empty()) {
             std::visit(Overload{
                            [&]<class T>(ListFrame<T>& list) {
-                               if (list.text == nullptr) return;
-                               if (!list.empty) *list.text += ',';
-                               list.empty = false;
-                               append_encoded(*list.text, scratch<T>());
+                               if (list.text != nullptr) {
+                                   if (!list.empty) *list.text += ',';
+                                   list.empty = false;
+                                   append_encoded(*list.text, scratch<T>());
+                               } else if (list.records == nullptr) {
+                                   selecting_->take(scratch<T>());
+                               }
                            },
                            [](auto&) {},
                        },
@@ -382,6 +405,7 @@ private:
 
     Root& root_;
     Compact<Root>* compact_;
+    Selecting* selecting_;
     std::size_t body_size_;
     bool started_ = false;
     std::vector<Frame> stack_;
@@ -392,8 +416,9 @@ private:
 };
 
 template <class Root>
-std::optional<std::string> run_decoder(std::string_view body, Root& root, Compact<Root>* compact) {
-    Decoder<Root> decoder(root, compact, body.size());
+std::optional<std::string> run_decoder(std::string_view body, Root& root, Compact<Root>* compact,
+                                       Selecting* selecting = nullptr) {
+    Decoder<Root> decoder(root, compact, selecting, body.size());
     bool ok = false;
     try {
         ok = Json::sax_parse(body.begin(), body.end(), &decoder, nlohmann::detail::input_format_t::json, true);
@@ -418,6 +443,14 @@ std::expected<Compact<Root>, std::string> decode_compact(std::string_view body) 
     return compact;
 }
 
+template <class Root>
+std::expected<ComputeSelection, std::string> select_from(std::string_view body, const ComputeFilter& keep) {
+    Root root;  // keeps the document's scalars and counters, never its lists
+    Selecting selecting{keep, {}};
+    if (auto error = run_decoder<Root>(body, root, nullptr, &selecting)) return std::unexpected(std::move(*error));
+    return std::move(selecting.selection);
+}
+
 }  // namespace
 
 std::expected<RegistrySnapshot, std::string> decode_registry_snapshot(std::string_view body) {
@@ -434,6 +467,12 @@ std::expected<Compact<RegistrySnapshot>, std::string> decode_compact_snapshot(st
 
 std::expected<Compact<ComputesResponse>, std::string> decode_compact_computes(std::string_view body) {
     return decode_compact<ComputesResponse>(body);
+}
+
+std::expected<ComputeSelection, std::string> select_computes(std::string_view body, RegistryDocument document,
+                                                             const ComputeFilter& keep) {
+    return document == RegistryDocument::Snapshot ? select_from<RegistrySnapshot>(body, keep)
+                                                  : select_from<ComputesResponse>(body, keep);
 }
 
 }  // namespace nolt

@@ -4,8 +4,10 @@
 // (registry_decode.cpp) and encoded back with the same camelCase keys in
 // table order (registry_records.cpp). Each record is declared once, by a
 // descriptor in registry_fields.h that both the decoder and the encoder read.
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +88,27 @@ std::expected<RegistrySnapshot, std::string> decode_registry_snapshot(std::strin
 std::expected<ComputesResponse, std::string> decode_computes_response(std::string_view body);
 std::expected<Compact<RegistrySnapshot>, std::string> decode_compact_snapshot(std::string_view body);
 std::expected<Compact<ComputesResponse>, std::string> decode_compact_computes(std::string_view body);
+
+// For callers that read only a few computes of a document: which ones, by name.
+using ComputeFilter = std::function<bool(std::string_view name)>;
+
+// The computes of one document that a filter keeps, in document order, and
+// how many the document held in all.
+struct ComputeSelection {
+    std::vector<PublicCompute> kept;
+    std::size_t total = 0;
+};
+
+enum class RegistryDocument { Snapshot, Computes };
+
+// Reads a body with the decoder above, so it fails on exactly the bodies the
+// decoders refuse (the error text says where, for debugging only), but keeps
+// nothing of it beyond the computes `keep` picks: the other computes and the
+// nodes are checked as they stream past and dropped.
+// What `navigate` and the term commands need of a document of tens of
+// megabytes is then a few records.
+std::expected<ComputeSelection, std::string> select_computes(std::string_view body, RegistryDocument document,
+                                                             const ComputeFilter& keep);
 
 // Compact JSON text: every key in table order, absent values as null.
 std::string encode(const RegistryNode& node);

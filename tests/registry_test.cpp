@@ -413,7 +413,7 @@ TEST(SampleRegistry, SyntheticComputes) {
 
 // ---- select_computes: the decoders' verdict, a few records kept -----------
 
-std::string sieve_compute(const std::string& name, const std::string& extra = "") {
+std::string compute_json(const std::string& name, const std::string& extra = "") {
     return R"({"id":"c-)" + name + R"(","name":")" + name +
            R"(","nodeId":"n1","image":"img","visibility":"public","class":"cpu","status":"available")" + extra + "}";
 }
@@ -421,15 +421,14 @@ std::string sieve_compute(const std::string& name, const std::string& extra = ""
 const char* kNode = R"({"id":"n1","label":"Node","class":"edge","region":"eu","status":"online","lat":1.5,"lng":-2})";
 
 // Bodies the decoders take, each of which the mutations below turn into many they refuse.
-std::vector<std::string> sieve_seeds() {
+std::vector<std::string> selection_seeds() {
     return {
         "{}",
         R"({"registry":"r","phase":null,"updatedAt":"t","peers":[)" + std::string(kNode) + R"(],"nodes":[)" + kNode +
-            "," + kNode + R"(],"stats":{"a":[1,{"b":null}]},"computes":[)" + sieve_compute("garage") + "," +
-            sieve_compute("chess",
-                          R"(,"label":"L","backend":"b","replicas":4,"freeSlots":4294967295,"lastSeen":null)") +
+            "," + kNode + R"(],"stats":{"a":[1,{"b":null}]},"computes":[)" + compute_json("garage") + "," +
+            compute_json("chess", R"(,"label":"L","backend":"b","replicas":4,"freeSlots":4294967295,"lastSeen":null)") +
             R"(],"computeStats":[1,2.5,"x"],"computeAvailableMs":12,"unknown":{"deep":[[[]]]}})",
-        R"({"computes":[)" + sieve_compute("Garage", R"(,"lastSeen":"2026-01-01T00:00:00Z","replicas":0)") + "]}",
+        R"({"computes":[)" + compute_json("Garage", R"(,"lastSeen":"2026-01-01T00:00:00Z","replicas":0)") + "]}",
         R"({"stats":"text","computeStats":true,"computeAvailableMs":null,"nodes":[],"peers":[]})",
         R"({"registry":null,"computes":[],"stats":{"deep":)" + std::string(255, '[') + std::string(255, ']') + "}}",
     };
@@ -490,13 +489,14 @@ TEST(SelectComputes, TakesAndRefusesExactlyTheBodiesTheDecodersDo) {
     const ComputeFilter all = [](std::string_view) { return true; };
     std::size_t taken = 0;
     std::size_t refused = 0;
-    for (const std::string& seed : sieve_seeds()) {
+    for (const std::string& seed : selection_seeds()) {
         for (const std::string& body : mutations(seed)) {
             SCOPED_TRACE(body.size() < 300 ? body : body.substr(0, 300));
             const auto snapshot = decode_registry_snapshot(body);
             const auto selected = select_computes(body, RegistryDocument::Snapshot, all);
             ASSERT_EQ(selected.has_value(), snapshot.has_value())
-                << (snapshot ? "" : "decoder: " + snapshot.error()) << (selected ? "" : " sieve: " + selected.error());
+                << (snapshot ? "" : "decoder: " + snapshot.error())
+                << (selected ? "" : " selection: " + selected.error());
             if (snapshot) {
                 EXPECT_EQ(encoded(selected->kept), encoded(snapshot->computes));
                 EXPECT_EQ(selected->total, snapshot->computes.size());
@@ -504,7 +504,7 @@ TEST(SelectComputes, TakesAndRefusesExactlyTheBodiesTheDecodersDo) {
             const auto list = decode_computes_response(body);
             const auto listed = select_computes(body, RegistryDocument::Computes, all);
             ASSERT_EQ(listed.has_value(), list.has_value())
-                << (list ? "" : "decoder: " + list.error()) << (listed ? "" : " sieve: " + listed.error());
+                << (list ? "" : "decoder: " + list.error()) << (listed ? "" : " selection: " + listed.error());
             if (list) {
                 EXPECT_EQ(encoded(listed->kept), encoded(list->computes));
             }
@@ -518,8 +518,8 @@ TEST(SelectComputes, TakesAndRefusesExactlyTheBodiesTheDecodersDo) {
 
 TEST(SelectComputes, KeepsOnlyWhatTheFilterPicksAndCountsEveryCompute) {
     std::string body = R"({"nodes":[)" + std::string(kNode) + R"(],"stats":{"big":"x"},"computes":[)";
-    for (int i = 0; i < 50; ++i) body += sieve_compute("compute" + std::to_string(i)) + ",";
-    body += sieve_compute("garage") + "," + sieve_compute("GARAGE", R"(,"replicas":2)") + "]}";
+    for (int i = 0; i < 50; ++i) body += compute_json("compute" + std::to_string(i)) + ",";
+    body += compute_json("garage") + "," + compute_json("GARAGE", R"(,"replicas":2)") + "]}";
     const auto selected =
         select_computes(body, RegistryDocument::Snapshot, [](std::string_view name) { return name.size() == 6; });
     ASSERT_TRUE(selected) << selected.error();
@@ -537,10 +537,10 @@ TEST(RegistryRequests, ComputesOfASnapshotAreCompletedOnlyWhenItHasNone) {
         std::vector<std::string> targets;
         std::vector<std::string> kept;
     };
-    const std::string list = R"({"computes":[)" + sieve_compute("garage") + "," + sieve_compute("chess") + "]}";
+    const std::string list = R"({"computes":[)" + compute_json("garage") + "," + compute_json("chess") + "]}";
     const std::vector<Case> cases = {
-        {"none kept of some", R"({"computes":[)" + sieve_compute("chess") + "]}", {"/api/registry"}, {}},
-        {"one kept", R"({"computes":[)" + sieve_compute("garage") + "]}", {"/api/registry"}, {"garage"}},
+        {"none kept of some", R"({"computes":[)" + compute_json("chess") + "]}", {"/api/registry"}, {}},
+        {"one kept", R"({"computes":[)" + compute_json("garage") + "]}", {"/api/registry"}, {"garage"}},
         {"none at all", R"({"computes":[]})", {"/api/registry", "/api/registry/computes"}, {"garage"}},
     };
     for (const Case& c : cases) {
