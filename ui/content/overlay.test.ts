@@ -5,6 +5,16 @@ describe('overlayRegistry', () => {
   it.each<[string, (r: ReturnType<typeof overlayRegistry>) => void, boolean[], boolean]>([
     ['one overlay opens and closes', (r) => r.open()(), [true, false], false],
     [
+      'an overlay closed twice is heard closing once',
+      (r) => {
+        const a = r.open();
+        a();
+        a();
+      },
+      [true, false],
+      false,
+    ],
+    [
       'two overlays: closed only when both are',
       (r) => {
         const a = r.open();
