@@ -18,6 +18,8 @@ const LAYERS = [
   ['bridge', 'lazy.ts', 'trace.ts'],
   // Shared Preact hooks; the theme.
   ['hooks', 'theme'],
+  // Realm content in its native view: which hits show it, its history, the shell's reports.
+  ['content'],
   // The window's state as plain functions: tabs, each tab's history, the footer's figures.
   ['state'],
   // The address field with its visit history and suggestions; the wallet.

@@ -1,6 +1,15 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { useCurrentState } from '../hooks/useCurrentState';
 import { browserStatus, navigate, registrySnapshot } from '../bridge/commands';
+import { hasShell } from '../bridge/invoke';
+import { contentOps } from '../bridge/shell/content';
+import type { ContentOpenArgs } from '../bridge/shell/content';
+import { newTabTarget, openRealmPlan, shortcutPlan } from '../content/actions';
+import type { ContentEvent } from '../content/events';
+import { applyReport, contentStep, currentContent, reloadContent, shownContentTab, startContent, waitForContent } from '../content/history';
+import { contentTarget } from '../content/target';
+import type { ContentTarget } from '../content/target';
+import { sendOp, useContentShell } from '../content/useContentShell';
 import { listenDeepLinks } from '../bridge/deepLinks';
 import { takeEarlyKeys } from '../bridge/shell/early-keys';
 import type { BrowserStatus } from '../bridge/types';
@@ -10,6 +19,7 @@ import type { HistoryMove, NavigateOptions } from '../state/tabHistory';
 import { useLatest } from '../hooks/useLatest';
 import { noteNavigationStart } from '../pages/focusClaim';
 import { ResultView } from '../pages/ResultView';
+import { ContentFaultPage, isContentFault } from '../pages/ContentFaultPage';
 import { replayKeys } from './earlyKeys';
 import { footerFigures, UNKNOWN_FIGURES } from '../state/footerFigures';
 import type { FooterFigures } from '../state/footerFigures';
@@ -30,6 +40,8 @@ import {
   updateTab,
 } from '../state/tabs';
 import type { TabsState } from '../state/tabs';
+import type { TabState } from '../state/tabState';
+import { ContentNotice } from './ContentNotice';
 
 export function AppRoot() {
   // Every change is computed from the latest state, held at once: it runs
@@ -41,6 +53,11 @@ export function AppRoot() {
   });
   const [status, setStatus] = useState<BrowserStatus | null>(null);
   const [figures, setFigures] = useState<FooterFigures>(UNKNOWN_FIGURES);
+  // Realm content shows only inside the NOLT window: in a plain browser
+  // every hit keeps its own page and no content op is ever sent.
+  const [contentOn] = useState(hasShell);
+  const [notice, setNotice] = useState<string | null>(null);
+  const pageArea = useRef<HTMLElement>(null);
 
   // The newest navigation of each tab: an older one that answers later
   // (say the start-up "home" after a launch link) must not overwrite it.
@@ -57,11 +74,32 @@ export function AppRoot() {
     try {
       const result = await navigate(input);
       visitHistory.note(historyChangeOf(input, result, options));
-      if (isLatest()) commit((s) => updateTab(s, tabId, (t) => applyNavigationResult(t, input, result, options)));
+      if (!isLatest()) return;
+      commit((s) => updateTab(s, tabId, (t) => applyNavigationResult(t, input, result, options)));
+      const target = contentOn ? contentTarget(result.hit ?? null) : null;
+      if (target !== null) openContent(tabId, target, 'replace');
     } catch {
       if (isLatest()) commit((s) => updateTab(s, tabId, applyNavigationFailure));
     }
   };
+
+  // A content load supersedes any navigation of the tab still waiting for its answer.
+  const loadContent = (tabId: string, change: (tab: TabState) => { tab: TabState; open: ContentOpenArgs } | null): void => {
+    let open: ContentOpenArgs | null = null;
+    commit((s) =>
+      updateTab(s, tabId, (t) => {
+        const step = change(t);
+        open = step?.open ?? null;
+        return step?.tab ?? t;
+      }),
+    );
+    if (open === null) return;
+    latestNavigation.current.set(tabId, ++navigationCount.current);
+    sendOp(contentOps.open(open));
+  };
+
+  const openContent = (tabId: string, target: ContentTarget, how: 'replace' | 'push') =>
+    loadContent(tabId, (t) => startContent(t, target, how));
 
   const newTab = () => {
     const id = nextTabId();
@@ -75,6 +113,8 @@ export function AppRoot() {
   };
 
   const closeTab = (id: string) => {
+    const closing = current.current.tabs.find((t) => t.id === id);
+    if (closing?.content) sendOp(contentOps.close(id));
     const { state: next, reset } = closeTabIn(current.current, id);
     commit(() => next);
     if (reset !== null) void navigateTab('home', { tabId: reset, pushHistory: false });
@@ -91,9 +131,69 @@ export function AppRoot() {
   };
 
   const stepHistory = (move: HistoryMove) => {
-    const step = historyStep(activeTab(current.current), move);
+    const tab = activeTab(current.current);
+    // Content pages load again as they were, never resolved again.
+    if (contentOn && contentStep(tab, move) !== null) {
+      loadContent(tab.id, (t) => contentStep(t, move));
+      return;
+    }
+    const step = historyStep(tab, move);
     if (step) void navigateTab(step.input, step.options);
   };
+
+  const onContentEvent = (event: ContentEvent) => {
+    switch (event.kind) {
+      case 'committed': {
+        const before = current.current.tabs.find((t) => t.id === event.tab);
+        commit((s) => updateTab(s, event.tab, (t) => applyReport(t, event)));
+        // A load the user started from the address field: the keys go to the page it brought.
+        if (before?.content?.awaiting && current.current.activeId === event.tab) sendOp(contentOps.focus(event.tab));
+        return;
+      }
+      case 'title':
+      case 'progress':
+      case 'unresponsive':
+      case 'failed':
+        commit((s) => updateTab(s, event.tab, (t) => applyReport(t, event)));
+        return;
+      case 'open_realm': {
+        const tab = current.current.tabs.find((t) => t.id === event.tab);
+        const plan = tab === undefined ? null : openRealmPlan(tab, event);
+        if (plan?.kind === 'navigate') void navigateTab(plan.input, { tabId: event.tab });
+        else if (plan?.kind === 'content') openContent(event.tab, plan.target, 'push');
+        return;
+      }
+      case 'new_tab': {
+        const source = current.current.tabs.find((t) => t.id === event.tab);
+        const target = source === undefined ? null : newTabTarget(source, event);
+        if (target === null) return;
+        const id = nextTabId();
+        const next = addHomeTab(current.current, id);
+        if (next === null) {
+          setNotice(
+            `The page asked for a new tab, but ${MAX_TABS} tabs are open, the most NOLT keeps. Close a tab and follow the link again.`,
+          );
+          return;
+        }
+        commit(() => next);
+        openContent(id, target, 'replace');
+        return;
+      }
+      case 'shortcut': {
+        const plan = shortcutPlan(event);
+        if (plan.kind === 'history') handlers.current.stepHistory(plan.move);
+        else window.dispatchEvent(new KeyboardEvent('keydown', plan.init));
+        return;
+      }
+    }
+  };
+
+  const reloadFault = (id: string) => loadContent(id, reloadContent);
+  const stopContent = (id: string) => {
+    sendOp(contentOps.stop(id));
+    commit((s) => updateTab(s, id, (t) => applyReport(t, { kind: 'failed', failure: 'stopped', message: '' })));
+  };
+  const waitContent = (id: string) => commit((s) => updateTab(s, id, waitForContent));
 
   // The listeners added at mount call the handlers of the latest render.
   const handlers = useLatest({ newTab, closeTab, selectTab, stepHistory, openLink });
@@ -132,6 +232,11 @@ export function AppRoot() {
   }, []);
 
   const tab = activeTab(state);
+  const shownTab = contentOn ? shownContentTab(state.tabs, state.activeId) : null;
+  useContentShell({ enabled: contentOn, shownTab, pageArea, onEvent: onContentEvent });
+  const content = currentContent(tab);
+  const phase = tab.content?.phase;
+  const fault = content !== null && isContentFault(phase) ? phase : null;
   return (
     <div class="flex h-full flex-col overflow-hidden">
       <TabStrip tabs={state.tabs} activeId={tab.id} onSelect={selectTab} onClose={closeTab} onMove={moveTab} onNew={newTab} />
@@ -143,15 +248,33 @@ export function AppRoot() {
         onHome={() => void navigateTab('home')}
         onNavigate={(input) => void navigateTab(input)}
       />
-      <main class="relative min-h-0 flex-1 overflow-auto" data-page-area>
-        <ResultView
-          key={tab.id}
-          hit={tab.hit}
-          tab={tab}
-          onNavigate={(input) => void navigateTab(input, { tabId: tab.id })}
-          figures={figures}
-        />
+      <main
+        ref={pageArea}
+        class={`relative min-h-0 flex-1 overflow-auto ${shownTab !== null ? 'bg-transparent' : ''}`}
+        data-page-area
+        data-content-shown={shownTab !== null ? '' : undefined}
+      >
+        {shownTab !== null ? null : content !== null && fault !== null ? (
+          <ContentFaultPage
+            key={tab.id}
+            fault={fault}
+            label={content.label}
+            message={tab.content?.message ?? ''}
+            onReload={() => reloadFault(tab.id)}
+            onStop={() => stopContent(tab.id)}
+            onWait={() => waitContent(tab.id)}
+          />
+        ) : (
+          <ResultView
+            key={tab.id}
+            hit={tab.hit}
+            tab={tab}
+            onNavigate={(input) => void navigateTab(input, { tabId: tab.id })}
+            figures={figures}
+          />
+        )}
       </main>
+      {notice !== null && <ContentNotice text={notice} onDismiss={() => setNotice(null)} />}
       <StatusFooter hit={tab.hit} figures={figures} status={status} />
     </div>
   );

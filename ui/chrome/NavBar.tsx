@@ -1,8 +1,11 @@
+import { currentContent } from '../content/history';
+import { splitDisplay } from '../content/target';
 import { NameRealm } from '../omnibox/NameRealm';
 import { Omnibox } from '../omnibox/Omnibox';
 import { ThemeToggle } from '../theme/ThemeToggle';
 import { LazyWalletButton } from '../wallet/LazyWalletButton';
 import { ChromeButton } from './ChromeButton';
+import { SiteInfo } from './SiteInfo';
 import { BackIcon, ForwardIcon, HomeIcon, ReloadIcon } from './icons';
 import type { TabState } from '../state/tabState';
 import { DRAG_HANDLE } from './windowDrag';
@@ -17,6 +20,9 @@ export interface NavBarProps {
 }
 
 export function NavBar({ tab, onBack, onForward, onReload, onHome, onNavigate }: NavBarProps) {
+  // A content page: the field holds the realm's address, the rest of its path follows as a breadcrumb.
+  const content = currentContent(tab);
+  const { address, breadcrumb } = content !== null ? splitDisplay(tab.displayUrl) : { address: tab.displayUrl, breadcrumb: '' };
   return (
     <header
       {...DRAG_HANDLE}
@@ -36,7 +42,8 @@ export function NavBar({ tab, onBack, onForward, onReload, onHome, onNavigate }:
           <HomeIcon />
         </ChromeButton>
       </nav>
-      <Omnibox displayUrl={tab.displayUrl} loading={tab.loading} onNavigate={onNavigate} />
+      <Omnibox displayUrl={address} breadcrumb={breadcrumb} loading={tab.loading} onNavigate={onNavigate} />
+      {content !== null && <SiteInfo entry={content} />}
       <NameRealm tab={tab} />
       <div data-no-drag class="titlebar-no-drag flex shrink-0 items-center gap-[6px]">
         <LazyWalletButton />

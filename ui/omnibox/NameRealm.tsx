@@ -4,6 +4,7 @@ import type { NameEntry } from '../bridge/types';
 import { trapTab } from '../hooks/focusTrap';
 import { useDismiss } from '../hooks/useDismiss';
 import { useKeyedState } from '../hooks/useKeyedState';
+import { useOverlay } from '../content/overlay';
 import type { TabState } from '../state/tabState';
 import { labelRefusal, opensNow, overwriteNotice, overwriteOf, realmToName, storedLabel, winnerAfterSave } from './naming';
 import type { RealmName } from './naming';
@@ -178,6 +179,7 @@ export function NameRealm({ tab }: { tab: Pick<TabState, 'hit' | 'displayUrl'> }
   const anchor = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);
 
+  useOverlay(open);
   useDismiss(open, anchor, {
     onOutside: () => setOpen(false),
     onEscape: () => {

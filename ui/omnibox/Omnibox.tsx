@@ -3,6 +3,7 @@ import type { TargetedInputEvent, TargetedKeyboardEvent, TargetedSubmitEvent } f
 import { useCurrentState } from '../hooks/useCurrentState';
 import { useLatest } from '../hooks/useLatest';
 import { useSuggestions } from './useSuggestions';
+import { useOverlay } from '../content/overlay';
 import { termCache } from '../bridge/termCache';
 import { addressDisplayForm, schemeChip } from './display';
 import { DETECT_DELAY_MS, detectRealm, submissionFor } from './realm';
@@ -20,6 +21,8 @@ const suggestionId = (i: number) => `omnibox-suggestion-${i}`;
 
 export interface OmniboxProps {
   displayUrl: string;
+  /** The rest of a content page's address after `displayUrl`, shown after the field while it is not focused; never edited or submitted. */
+  breadcrumb?: string;
   loading: boolean;
   onNavigate: (input: string) => void;
 }
@@ -31,7 +34,7 @@ function acceptsCompletion(e: KeyboardEvent, field: HTMLInputElement): boolean {
   return field.selectionEnd === field.value.length && field.selectionStart !== field.selectionEnd;
 }
 
-export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
+export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: OmniboxProps) {
   const [text, setText, textNow] = useCurrentState(() => addressDisplayForm(displayUrl));
   const [focused, setFocused, focusedNow] = useCurrentState(false);
   const [match, setMatch] = useState<RealmMatch | null>(null);
@@ -240,6 +243,8 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
 
   const chip = schemeChip(match, displayUrl, text);
   const { list, open, active, typed } = suggestions.state;
+  useOverlay(open);
+  const crumb = focused ? '' : breadcrumb;
 
   return (
     <form
@@ -282,7 +287,9 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
         spellcheck={false}
         autocapitalize="off"
         autocomplete="off"
-        class="mono min-w-0 flex-1 bg-transparent text-[0.85rem] text-foreground outline-none placeholder:text-dim"
+        class={`mono min-w-0 bg-transparent text-[0.85rem] text-foreground outline-none placeholder:text-dim ${crumb ? 'shrink-0' : 'flex-1'}`}
+        // Sized to its text, the field leaves the breadcrumb right after the address.
+        style={crumb ? { width: `${text.length + 1}ch` } : undefined}
         onInput={onFieldInput}
         onKeyDown={onFieldKeyDown}
         onMouseDown={() => {
@@ -296,6 +303,20 @@ export function Omnibox({ displayUrl, loading, onNavigate }: OmniboxProps) {
         onFocus={onFieldFocus}
         onBlur={onFieldBlur}
       />
+      {crumb && (
+        <span
+          data-breadcrumb
+          class="mono min-w-0 flex-1 cursor-text select-none truncate text-[0.85rem] text-dim"
+          title={crumb}
+          onMouseDown={(e) => {
+            // A press on the path edits the address, which is all the field takes.
+            e.preventDefault();
+            input.current?.focus();
+          }}
+        >
+          {crumb}
+        </span>
+      )}
       {loading && <span class="mono shrink-0 text-[0.6rem] uppercase text-dim">…</span>}
       {((match && tooltip) || open) && (
         <div class="pointer-events-none absolute left-0 right-0 top-full z-30 mt-[6px] flex flex-col items-start gap-[6px]">

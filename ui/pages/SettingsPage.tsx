@@ -5,7 +5,9 @@ import type { TermRecord } from '../bridge/types';
 import { useTheme } from '../theme/ThemeProvider';
 import type { Theme } from '../theme/theme';
 import { cx, DocPage, Strong } from './elements';
+import { hasShell } from '../bridge/invoke';
 import { HistoryList } from './HistoryList';
+import { RealmDataSettings } from './RealmDataSettings';
 import { YourNames } from './NamesAndHistory';
 import { REGISTRY_HOST } from './site';
 import { fillerWordListing, sortTerms, termKey } from './settingsText';
@@ -98,6 +100,12 @@ export function SettingsPage() {
       <Box title="History">
         <HistoryList />
       </Box>
+      {hasShell() && (
+        <Box title="Realm data">
+          <p>What realms keep on this machine: sign-ins, storage and the cache of their pages.</p>
+          <RealmDataSettings />
+        </Box>
+      )}
       <Box title="Filler words">
         <p>
           Stripped from speech before the term (and leading query connectors after). Example:{' '}

@@ -42,17 +42,20 @@ export function applyNavigationFailure(tab: TabState): TabState {
 export type HistoryMove = 'back' | 'forward' | 'reload';
 
 /** The input and options for Back, Forward or Reload, or null when the move is not possible. */
+/** A content entry is never resolved again: it is null here, and the content step moves onto it. */
 export function historyStep(tab: TabState, move: HistoryMove): { input: string; options: NavigateOptions } | null {
   const i = tab.historyIndex;
   if (move === 'back') {
-    if (i <= 0) return null;
-    return { input: tab.history[i - 1]!, options: { tabId: tab.id, pushHistory: false, historyIndex: i - 1 } };
+    const input = tab.history[i - 1];
+    if (typeof input !== 'string') return null;
+    return { input, options: { tabId: tab.id, pushHistory: false, historyIndex: i - 1 } };
   }
   if (move === 'forward') {
-    if (i >= tab.history.length - 1) return null;
-    return { input: tab.history[i + 1]!, options: { tabId: tab.id, pushHistory: false, historyIndex: i + 1 } };
+    const input = tab.history[i + 1];
+    if (typeof input !== 'string') return null;
+    return { input, options: { tabId: tab.id, pushHistory: false, historyIndex: i + 1 } };
   }
   const current = tab.history[i];
-  if (current === undefined) return null;
+  if (typeof current !== 'string') return null;
   return { input: current, options: { tabId: tab.id, pushHistory: false } };
 }

@@ -1,4 +1,5 @@
 import type { ResolveHit } from '../bridge/types';
+import type { ContentState, HistoryEntry } from '../content/history';
 
 /** One tab. It holds no page content: the page is drawn from `hit` every time. */
 export interface TabState {
@@ -10,9 +11,14 @@ export interface TabState {
   input: string;
   hit: ResolveHit | null;
   loading: boolean;
-  /** Inputs as submitted, oldest first; moving through history resolves them again. */
-  history: string[];
+  /**
+   * Inputs as submitted, oldest first, and realm content pages; moving onto
+   * an input resolves it again, onto a content page loads its URL again.
+   */
+  history: HistoryEntry[];
   historyIndex: number;
+  /** The tab's realm content view, once it has one (inside the NOLT window only). */
+  content?: ContentState | null;
 }
 
 export const MAX_TABS = 32;

@@ -1,5 +1,6 @@
 import { useRef } from 'preact/hooks';
 import { useDismiss } from '../hooks/useDismiss';
+import { useOverlay } from '../content/overlay';
 import { WalletPanel } from './WalletPanel';
 import { WalletPill } from './WalletPill';
 import { pillFigure, pillProblem } from './panelState';
@@ -10,6 +11,7 @@ export function WalletButton() {
   const panel = usePanel();
   const anchor = useRef<HTMLDivElement>(null);
   const { open } = panel.state;
+  useOverlay(open);
   useDismiss(open, anchor, { onOutside: panel.dismissOutside, onEscape: panel.close });
 
   return (

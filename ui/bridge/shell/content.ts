@@ -1,0 +1,49 @@
+// Requests to the shell about the realm content views: one native web view
+// per content tab, drawn under the interface where it leaves the page area
+// transparent. Every op answers null or rejects with the shell's error text.
+// Outside the NOLT window every op rejects at once (see ../invoke).
+import { invoke } from '../invoke';
+
+/** How `content.open` loads its URL: a new entry, a move through the tab's entries, or a reload. */
+export type ContentOpenMode = 'push' | 'traverse' | 'reload' | 'reload_bypass';
+
+export interface ContentOpenArgs {
+  tab: string;
+  label: string;
+  /** The realm's base URL; `url` lies under it. */
+  base: string;
+  gateway: string | null;
+  url: string;
+  mode: ContentOpenMode;
+}
+
+/** The page area in CSS px of the interface view. */
+export interface PageArea {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+const call = (op: string, args: object): Promise<unknown> => invoke<unknown>(`shell:content.${op}`, args as Record<string, unknown>);
+
+export const contentOps = {
+  /** Makes sure the tab has a view in the label's session and loads `url` there. */
+  open: (args: ContentOpenArgs) => call('open', args),
+  /** Which tab's view is visible; null: none. */
+  show: (tab: string | null) => call('show', { tab }),
+  place: (area: PageArea) => call('place', area),
+  /** Whether an interface overlay is open over the page area (it then takes all input). */
+  overlay: (open: boolean) => call('overlay', { open }),
+  stop: (tab: string) => call('stop', { tab }),
+  /** Destroys the tab's view, which ends its web process. */
+  close: (tab: string) => call('close', { tab }),
+  focus: (tab: string) => call('focus', { tab }),
+  /** Clears one realm's stored data, or every realm's when `label` is null. */
+  clearData: (label: string | null) => call('clear_data', { label }),
+  /** The labels of the realms that have stored data. */
+  realmsWithData: async (): Promise<string[]> => {
+    const list = await call('realms_with_data', {});
+    return Array.isArray(list) ? list.filter((l): l is string => typeof l === 'string') : [];
+  },
+};

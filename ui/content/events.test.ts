@@ -1,0 +1,46 @@
+import { describe, expect, it } from 'vitest';
+import { CONTENT_EVENTS, readContentEvent } from './events';
+import type { ContentEvent } from './events';
+
+describe('readContentEvent', () => {
+  it.each<[string, string, unknown, ContentEvent | null]>([
+    [
+      'a commit',
+      'content.committed',
+      { tab: 't', url: 'http://g/gw/a/x', display: 'vorn://a.vorn/x', traversal: false, same_document: true },
+      { kind: 'committed', tab: 't', url: 'http://g/gw/a/x', display: 'vorn://a.vorn/x', traversal: false, same_document: true },
+    ],
+    ['a commit without its flags', 'content.committed', { tab: 't', url: 'u', display: 'd' }, null],
+    ['a title', 'content.title', { tab: 't', title: 'Atlas' }, { kind: 'title', tab: 't', title: 'Atlas' }],
+    ['a missing title is none', 'content.title', { tab: 't', title: null }, { kind: 'title', tab: 't', title: '' }],
+    ['progress is held within 0..1', 'content.progress', { tab: 't', progress: 3, loading: true }, { kind: 'progress', tab: 't', progress: 1, loading: true }],
+    ['progress without loading', 'content.progress', { tab: 't', progress: 0.5 }, null],
+    ['a vorn link', 'content.open_realm', { tab: 't', input: 'vorn://bazaar.vorn/' }, { kind: 'open_realm', tab: 't', input: 'vorn://bazaar.vorn/', label: undefined, url: undefined }],
+    [
+      'another realm on the gateway',
+      'content.open_realm',
+      { tab: 't', label: 'bazaar', url: 'http://g/gw/bazaar/' },
+      { kind: 'open_realm', tab: 't', input: undefined, label: 'bazaar', url: 'http://g/gw/bazaar/' },
+    ],
+    ['a realm link with nothing to open', 'content.open_realm', { tab: 't' }, null],
+    ['a realm link with a number for its label', 'content.open_realm', { tab: 't', label: 7 }, null],
+    ['a new tab', 'content.new_tab', { tab: 't', url: 'http://g/gw/a/n', label: 'a' }, { kind: 'new_tab', tab: 't', url: 'http://g/gw/a/n', label: 'a' }],
+    ['a crash', 'content.failed', { tab: 't', kind: 'stopped', message: '', url: 'u' }, { kind: 'failed', tab: 't', failure: 'stopped', message: '', url: 'u' }],
+    ['a failure of an unknown kind', 'content.failed', { tab: 't', kind: 'melted', message: '', url: 'u' }, null],
+    ['unresponsive', 'content.unresponsive', { tab: 't', responsive: false }, { kind: 'unresponsive', tab: 't', responsive: false }],
+    ['a shortcut', 'content.shortcut', { key: 'l', ctrl: true, shift: false, alt: false }, { kind: 'shortcut', key: 'l', ctrl: true, shift: false, alt: false }],
+    ['a shortcut without its key', 'content.shortcut', { ctrl: true }, null],
+    ['an unknown event', 'content.exploded', { tab: 't' }, null],
+    ['a payload that is not an object', 'content.title', 'Atlas', null],
+    ['a payload that is a list', 'content.title', ['t', 'Atlas'], null],
+    ['a commit without its tab', 'content.committed', { url: 'u', display: 'd', traversal: false, same_document: false }, null],
+  ])('%s', (_name, name, payload, expected) => {
+    expect(readContentEvent(name, payload)).toEqual(expected);
+  });
+
+  it('listens to every event of the protocol', () => {
+    expect([...CONTENT_EVENTS].sort()).toEqual(
+      ['content.committed', 'content.failed', 'content.new_tab', 'content.open_realm', 'content.progress', 'content.shortcut', 'content.title', 'content.unresponsive'].sort(),
+    );
+  });
+});
