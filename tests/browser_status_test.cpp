@@ -4,6 +4,7 @@
 
 #include "defaults.h"
 #include "names.h"
+#include "settings.h"
 #include "test_support.h"
 
 namespace nolt {
@@ -11,7 +12,7 @@ namespace {
 
 using testing::ScopedEnv;
 
-TEST(BrowserStatus, NineKeysInOrderWithoutANamesFile) {
+TEST(BrowserStatus, KeysInOrderWithoutANamesFile) {
     testing::TempHome home;
     ScopedEnv registry("VORN_REGISTRY_URL", " http://127.0.0.1:1/base/// ");
     ScopedEnv gateway("VORN_GATEWAY_URL", std::nullopt);
@@ -19,7 +20,7 @@ TEST(BrowserStatus, NineKeysInOrderWithoutANamesFile) {
     std::vector<std::string> keys;
     for (const auto& item : status.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"version", "product", "defaultScheme", "registryUrl", "namesPath",
-                                              "nameCount", "gateway", "termsPath", "termCount"}));
+                                              "nameCount", "gateway", "termsPath", "termCount", "gatewaySource"}));
     EXPECT_EQ(status["version"], kVersion);
     EXPECT_EQ(status["product"], "NOLT");
     EXPECT_EQ(status["defaultScheme"], "vorn");
@@ -29,6 +30,7 @@ TEST(BrowserStatus, NineKeysInOrderWithoutANamesFile) {
     EXPECT_TRUE(status["gateway"].is_null());
     EXPECT_EQ(status["termsPath"], "network-only");
     EXPECT_EQ(status["termCount"], 1);
+    EXPECT_TRUE(status["gatewaySource"].is_null());
     EXPECT_FALSE(std::filesystem::exists(home.path() / ".vorn")) << "reading must not create the folder";
 }
 
@@ -40,6 +42,40 @@ TEST(BrowserStatus, CountsNamesAndShowsGateway) {
     const Json status = browser_status();
     EXPECT_EQ(status["nameCount"], 2);
     EXPECT_EQ(status["gateway"], "https://gw.test/");
+    EXPECT_EQ(status["gatewaySource"], "environment");
+}
+
+// The gateway shown is the one navigation uses, and says where it came from.
+TEST(BrowserStatus, ShowsTheGatewayInForceAndItsSource) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> variable;
+        std::string saved;          // the Gateway setting, "" for none
+        std::string settings_file;  // written as it is instead, when not empty
+        Json gateway;
+        Json source;
+    };
+    const std::vector<Case> cases = {
+        {"neither", std::nullopt, "", "", nullptr, nullptr},
+        {"the setting", std::nullopt, "http://127.0.0.1:8000/gw", "", "http://127.0.0.1:8000/gw/", "settings"},
+        {"a blank variable leaves the setting", " ", "https://saved.test", "", "https://saved.test/", "settings"},
+        {"the variable over the setting", " https://env.test ", "https://saved.test", "", "https://env.test",
+         "environment"},
+        {"a damaged settings file", std::nullopt, "", "gateway = [\n", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempHome home;
+        ASSERT_TRUE(set_gateway(c.saved));
+        if (!c.settings_file.empty()) {
+            std::filesystem::create_directories(settings_file().parent_path());
+            testing::write_file(settings_file(), c.settings_file);
+        }
+        ScopedEnv variable("VORN_GATEWAY_URL", c.variable);
+        const Json status = browser_status();
+        EXPECT_EQ(status["gateway"], c.gateway);
+        EXPECT_EQ(status["gatewaySource"], c.source);
+    }
 }
 
 }  // namespace
