@@ -185,7 +185,26 @@ export interface BrowserStatus {
   gateway: string | null;
   termsPath: string;
   termCount: number;
+  /** Where `gateway` comes from; null when there is none. */
+  gatewaySource?: GatewaySource | null;
 }
+
+/** VORN_GATEWAY_URL, or the Gateway setting saved on the Settings page. */
+export type GatewaySource = 'environment' | 'settings';
+
+/** The answer of `get_settings` and `set_gateway`. */
+export interface SettingsReport {
+  /** The saved Gateway setting; "" when none is saved. */
+  gateway: string;
+  /** VORN_GATEWAY_URL when it is set: it then wins over the setting. */
+  environmentGateway: string | null;
+  settingsPath: string;
+  /** Why the settings file is being ignored, if it is. */
+  problem: string | null;
+}
+
+/** The answer of a settings change: the settings after it, or the error text. */
+export type SettingsAnswer = { ok: true; settings: SettingsReport } | { ok: false; error: string };
 
 export interface LightWalletInfo {
   platform: string;

@@ -5,6 +5,7 @@ import type { TermRecord } from '../bridge/types';
 import { useTheme } from '../theme/ThemeProvider';
 import type { Theme } from '../theme/theme';
 import { cx, DocPage, Strong } from './elements';
+import { GatewaySetting } from './GatewaySetting';
 import { HistoryList } from './HistoryList';
 import { YourNames } from './NamesAndHistory';
 import { REGISTRY_HOST } from './site';
@@ -80,6 +81,9 @@ export function SettingsPage() {
           <ThemeButton value="light" label="Light" />
           <ThemeButton value="dark" label="Dark" />
         </div>
+      </Box>
+      <Box title="Gateway">
+        <GatewaySetting />
       </Box>
       <Box title="Term registry">
         <p>
