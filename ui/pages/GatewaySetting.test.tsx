@@ -71,6 +71,9 @@ afterEach(() => {
 describe('GatewaySetting', () => {
   it('starts empty by default, editable, with nothing to clear', async () => {
     await mount();
+    // Named apart from the other Save buttons of the Settings page.
+    expect(button('Save').getAttribute('aria-label')).toBe('Save gateway');
+    expect(button('Clear').getAttribute('aria-label')).toBe('Clear gateway');
     expect(field().value).toBe('');
     expect(field().readOnly).toBe(false);
     expect(field().disabled).toBe(false);

@@ -149,10 +149,16 @@ export function GatewaySetting() {
           onInput={(e) => edit((e.currentTarget as HTMLInputElement).value)}
           onBlur={() => editable && leave()}
         />
-        <button type="submit" class={smallButton} disabled={!editable || busy}>
+        <button type="submit" class={smallButton} aria-label="Save gateway" disabled={!editable || busy}>
           Save
         </button>
-        <button type="button" class={smallButton} disabled={!editable || busy || report?.gateway === ''} onClick={() => void apply('')}>
+        <button
+          type="button"
+          class={smallButton}
+          aria-label="Clear gateway"
+          disabled={!editable || busy || report?.gateway === ''}
+          onClick={() => void apply('')}
+        >
           Clear
         </button>
       </form>
