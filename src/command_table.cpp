@@ -9,6 +9,7 @@
 #include "names.h"
 #include "navigate.h"
 #include "registry.h"
+#include "settings.h"
 #include "url.h"
 
 namespace nolt {
@@ -106,6 +107,14 @@ CommandOutput unregister_term_command(Args, Platform) {
 
 CommandOutput browser_status_command(Args, Platform) { return browser_status(); }
 
+CommandOutput get_settings_command(Args, Platform) { return settings_to_json(read_settings(), browser_config()); }
+
+CommandOutput set_gateway_command(Args args, Platform platform) {
+    auto settings = set_gateway(args.string("url"), platform.settings_lock_wait.value_or(kSettingsLockPatience));
+    if (!settings) return std::unexpected(std::move(settings.error()));
+    return settings_to_json({std::move(*settings), std::nullopt}, browser_config());
+}
+
 CommandOutput light_wallet_info_command(Args, Platform) { return light_wallet_info(); }
 CommandOutput light_wallet_load_command(Args, Platform) { return light_wallet_load(); }
 CommandOutput light_wallet_save_command(Args args, Platform) { return light_wallet_save(args.string("json")); }
@@ -143,6 +152,8 @@ std::vector<CommandSpec> build_table() {
         {"light_wallet_save", Sync, {{"json", String, true}}, light_wallet_save_command},
         {"light_wallet_wipe", Sync, {}, light_wallet_wipe_command},
         {"light_wallet_reveal", Sync, {}, light_wallet_reveal_command},
+        {"get_settings", Sync, {}, get_settings_command},
+        {"set_gateway", Sync, {{"url", String, true}}, set_gateway_command},
     };
 }
 

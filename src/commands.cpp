@@ -172,6 +172,7 @@ bool CommandArgs::boolean(std::string_view key) const { return object_.at(key).g
 PlatformServices main_thread_services() {
     PlatformServices services;
     services.names_lock_wait = kMainThreadLockWait;
+    services.settings_lock_wait = kMainThreadLockWait;
     return services;
 }
 

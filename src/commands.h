@@ -55,8 +55,8 @@ using CommandOutput = std::expected<CommandValue, std::string>;
 std::string dump(CommandValue value);
 Json as_json(const CommandValue& value);
 
-// How long a change of the name map waits for another process's lock when
-// it runs on the window's main thread: a holder that does not let go costs
+// How long a change of the name map or the settings waits for another
+// process's lock when it runs on the window's main thread: a holder that does not let go costs
 // the window a moment, then the change fails with the locked error.
 inline constexpr std::chrono::milliseconds kMainThreadLockWait{250};
 
@@ -71,6 +71,8 @@ struct PlatformServices {
     // its lock; nothing: the names module's own patience, for callers that
     // can afford to wait (nolt-cli).
     std::optional<std::chrono::milliseconds> names_lock_wait{};
+    // The same for a change of the settings file.
+    std::optional<std::chrono::milliseconds> settings_lock_wait{};
 };
 
 // What a handler whose synchronous commands run on the window's main thread

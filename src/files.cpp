@@ -182,6 +182,21 @@ fs::path temp_path_beside(const fs::path& target) {
            (target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(salt));
 }
 
+ReplaceTarget replacement_target(const fs::path& file) {
+    ReplaceTarget target{file, 0666, ModeRule::LimitedByUmask};
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(file, error))) {
+        const fs::path resolved = fs::canonical(file, error);
+        if (!error) target.path = resolved;
+    }
+    struct stat info {};
+    if (::stat(target.path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        target.mode = info.st_mode & 07777;
+        target.rule = ModeRule::Exact;
+    }
+    return target;
+}
+
 FileLock::~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
 }

@@ -71,6 +71,19 @@ std::expected<void, ReplaceError> replace_file(const std::filesystem::path& targ
                                                mode_t mode, const std::filesystem::path& temp,
                                                ModeRule rule = ModeRule::LimitedByUmask);
 
+// Where and how a user's file is replaced so that what the user set up
+// survives: a rename would swap a symbolic link (a file kept with the
+// user's dotfiles, say) for a plain file and reset permissions the user
+// chose, so the new content goes where the link points, with the old
+// file's mode exactly; a file that does not exist yet gets 0666 less the
+// umask.
+struct ReplaceTarget {
+    std::filesystem::path path;
+    mode_t mode;
+    ModeRule rule;
+};
+ReplaceTarget replacement_target(const std::filesystem::path& file);
+
 // A temporary path beside `target` that nothing else uses right now:
 // "<name>.tmp-<pid>-<random>", so two processes (or threads) replacing the
 // same file never write into each other's temporary file.

@@ -1,6 +1,5 @@
 #include "names.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -69,30 +68,6 @@ std::expected<NameMap, std::string> load_for_update(const fs::path& file) {
     return names;
 }
 
-struct WriteTarget {
-    fs::path path;
-    mode_t mode;
-    ModeRule rule;
-};
-
-// A rename would swap a symbolic link (a names file kept with the user's
-// dotfiles, say) for a plain file and reset permissions the user chose, so
-// the new content goes where the link points, with the old file's mode.
-WriteTarget write_target(const fs::path& file) {
-    WriteTarget target{file, 0666, ModeRule::LimitedByUmask};
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(file, error))) {
-        const fs::path resolved = fs::canonical(file, error);
-        if (!error) target.path = resolved;
-    }
-    struct stat info {};
-    if (::stat(target.path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        target.mode = info.st_mode & 07777;
-        target.rule = ModeRule::Exact;
-    }
-    return target;
-}
-
 std::expected<std::string, std::string> label_key(std::string_view label) {
     const std::string_view trimmed = trim(label);
     if (trimmed.empty()) return std::unexpected(std::string("empty label"));
@@ -135,7 +110,7 @@ std::expected<NameMap, std::string> update_names(const std::function<bool(NameMa
                                std::to_string(kMaxNamesFileBytes) + " bytes, the most a names file holds");
     }
 
-    const WriteTarget target = write_target(file);
+    const ReplaceTarget target = replacement_target(file);
     // Under the lock no other writer is between its write and its rename,
     // so a temporary file of a process that is gone was left by a crash.
     remove_stale_temps(target.path);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <variant>
 
-#include "environment.h"
+#include "settings.h"
 #include "registry.h"
 #include "term.h"
 #include "text.h"
@@ -186,15 +186,16 @@ ComputeFilter computes_read_by(std::string_view input) {
 }
 
 void navigate(std::string input, const HttpFetch& fetch, Then<NavigateResult> done) {
-    NameMap names = load_names();
+    // The local files are read here, on the calling worker: the fetch's
+    // continuation may run on the network thread.
+    NavigateContext context;
+    context.names = load_names();
+    if (auto gateway = gateway_in_force()) context.gateway = std::move(gateway->url);
     ComputeFilter keep = computes_read_by(input);
     fetch_registry_computes(fetch, std::move(keep),
-                            [input = std::move(input), names = std::move(names), done = std::move(done)](
+                            [input = std::move(input), context = std::move(context), done = std::move(done)](
                                 std::expected<std::vector<PublicCompute>, std::string> computes) mutable {
-                                NavigateContext context;
-                                context.names = std::move(names);
                                 if (computes) context.computes = std::move(*computes);
-                                context.gateway = browser_config();
                                 done(navigate_with(input, context));
                             });
 }

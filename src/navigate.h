@@ -52,7 +52,8 @@ NavigateResult navigate_with(std::string_view input, const NavigateContext& cont
 ComputeFilter computes_read_by(std::string_view input);
 
 // Loads the name map, fetches the registry snapshot (keeping the computes
-// the input can reach) and reads the gateway, then runs the pipeline.
+// the input can reach) and reads the gateway in force (gateway_in_force),
+// then runs the pipeline.
 void navigate(std::string input, const HttpFetch& fetch, Then<NavigateResult> done);
 NavigateResult navigate(std::string_view input);
 

@@ -4,6 +4,7 @@
 
 #include "defaults.h"
 #include "names.h"
+#include "settings.h"
 #include "test_support.h"
 
 namespace nolt {
@@ -11,7 +12,7 @@ namespace {
 
 using testing::ScopedEnv;
 
-TEST(BrowserStatus, NineKeysInOrderWithoutANamesFile) {
+TEST(BrowserStatus, KeysInOrderWithoutANamesFile) {
     testing::TempHome home;
     ScopedEnv registry("VORN_REGISTRY_URL", " http://127.0.0.1:1/base/// ");
     ScopedEnv gateway("VORN_GATEWAY_URL", std::nullopt);
@@ -40,6 +41,36 @@ TEST(BrowserStatus, CountsNamesAndShowsGateway) {
     const Json status = browser_status();
     EXPECT_EQ(status["nameCount"], 2);
     EXPECT_EQ(status["gateway"], "https://gw.test/");
+}
+
+// The gateway shown is the one navigation uses.
+TEST(BrowserStatus, ShowsTheGatewayInForce) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> variable;
+        std::string saved;          // the Gateway setting, "" for none
+        std::string settings_file;  // written as it is instead, when not empty
+        Json gateway;
+    };
+    const std::vector<Case> cases = {
+        {"neither", std::nullopt, "", "", nullptr},
+        {"the setting", std::nullopt, "http://127.0.0.1:8000/gw", "", "http://127.0.0.1:8000/gw/"},
+        {"a blank variable leaves the setting", " ", "https://saved.test", "", "https://saved.test/"},
+        {"the variable over the setting", " https://env.test ", "https://saved.test", "", "https://env.test"},
+        {"a damaged settings file", std::nullopt, "", "gateway = [\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempHome home;
+        ASSERT_TRUE(set_gateway(c.saved));
+        if (!c.settings_file.empty()) {
+            std::filesystem::create_directories(settings_file().parent_path());
+            testing::write_file(settings_file(), c.settings_file);
+        }
+        ScopedEnv variable("VORN_GATEWAY_URL", c.variable);
+        const Json status = browser_status();
+        EXPECT_EQ(status["gateway"], c.gateway);
+    }
 }
 
 }  // namespace

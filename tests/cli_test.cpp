@@ -134,6 +134,24 @@ TEST_F(CliTest, RemoveNameAnswersTheMapAfterTheChange) {
     EXPECT_EQ(Json::parse(absent.out), Json::parse(R"([["shop","node-9"]])"));
 }
 
+TEST_F(CliTest, SetGatewayThenSettingsAndStatusShowIt) {
+    const CliRun set = run_cli({"set-gateway", "http://localhost:8080/gw"});
+    ASSERT_EQ(set.exit_code, 0) << set.err;
+    EXPECT_EQ(Json::parse(set.out)["gateway"], "http://localhost:8080/gw/");
+    EXPECT_EQ(Json::parse(run_cli({"settings"}).out)["gateway"], "http://localhost:8080/gw/");
+    const Json status = Json::parse(run_cli({"status"}).out);
+    EXPECT_EQ(status["gateway"], "http://localhost:8080/gw/");
+
+    const CliRun refused = run_cli({"set-gateway", "ftp://gw.test/"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err,
+              "Enter the gateway as a web address that starts with https://, for example https://gateway.example/.\n");
+    const CliRun cleared = run_cli({"set-gateway", ""});
+    ASSERT_EQ(cleared.exit_code, 0) << cleared.err;
+    EXPECT_EQ(Json::parse(cleared.out)["gateway"], "");
+    EXPECT_TRUE(Json::parse(run_cli({"status"}).out)["gateway"].is_null());
+}
+
 TEST_F(CliTest, ProcessesSettingNamesAtOnceLoseNothing) {
     const std::string command = "for w in a b c; do (for i in $(seq 1 15); do " + shell_quote(NOLT_CLI_PATH) +
                                 " set-name \"$w$i\" o >/dev/null || echo failed; done) & done; wait";

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "names.h"
+#include "settings.h"
 #include "test_support.h"
 
 namespace nolt {
@@ -151,7 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"input", "x"}},
                  CallErrorKind::UnknownCommand,
                  "not found"},
-        CallCase{"RemoveNameNeedsLabel", "remove_name", {{"label", 3}}, CallErrorKind::InvalidArguments, "label"}),
+        CallCase{"RemoveNameNeedsLabel", "remove_name", {{"label", 3}}, CallErrorKind::InvalidArguments, "label"},
+        CallCase{"SetGatewayNeedsUrl", "set_gateway", Json::object(), CallErrorKind::InvalidArguments, "url"},
+        CallCase{"SetGatewayRefusesPlainHttpElsewhere",
+                 "set_gateway",
+                 {{"url", "http://gw.test/"}},
+                 CallErrorKind::CommandFailed,
+                 "A gateway over plain http:// is allowed only on this computer (localhost, 127.0.0.1 or [::1]); use "
+                 "https:// for any other host."}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandHandler, UnregisterRefusalIsSeventyTwoCharacters) {
@@ -197,9 +205,9 @@ TEST(CommandHandler, ModesFollowTheCommandTable) {
                                    "list_computes", "registry_snapshot", "list_names"}) {
         EXPECT_EQ(handler.mode_of(name), CommandMode::Async) << name;
     }
-    for (const std::string name :
-         {"set_name", "remove_name", "normalize_url", "register_term", "browser_status", "unregister_term",
-          "light_wallet_info", "light_wallet_load", "light_wallet_save", "light_wallet_wipe", "light_wallet_reveal"}) {
+    for (const std::string name : {"set_name", "remove_name", "normalize_url", "register_term", "browser_status",
+                                   "unregister_term", "light_wallet_info", "light_wallet_load", "light_wallet_save",
+                                   "light_wallet_wipe", "light_wallet_reveal", "get_settings", "set_gateway"}) {
         EXPECT_EQ(handler.mode_of(name), CommandMode::Sync) << name;
     }
     EXPECT_EQ(handler.mode_of("browser_config"), std::nullopt);
@@ -286,6 +294,44 @@ TEST(CommandHandler, TheWindowGivesUpOnAHeldNamesLockWithinASecond) {
         EXPECT_LT(waited, std::chrono::seconds(2)) << "the window's main thread waited too long";
     }
     EXPECT_EQ(load_names(), (NameMap{{"garage", "node-7"}}));
+}
+
+TEST(CommandHandler, SetGatewayAnswersTheSettingsGetSettingsReads) {
+    testing::TempHome home;
+    ScopedEnv gateway("VORN_GATEWAY_URL", std::nullopt);
+    const CallResult saved = inline_handler().call_and_wait("set_gateway", {{"url", " HTTPS://GW.test/realms "}});
+    ASSERT_TRUE(saved.has_value()) << saved.error().message;
+    const Json expected = {{"gateway", "https://gw.test/realms/"},
+                           {"environmentGateway", nullptr},
+                           {"settingsPath", settings_file().string()},
+                           {"problem", nullptr}};
+    EXPECT_EQ(as_json(*saved), expected);
+    const CallResult read = inline_handler().call_and_wait("get_settings", Json::object());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(as_json(*read), expected);
+
+    ScopedEnv variable("VORN_GATEWAY_URL", " https://env.test ");
+    const CallResult overridden = inline_handler().call_and_wait("get_settings", Json::object());
+    ASSERT_TRUE(overridden.has_value());
+    EXPECT_EQ(as_json(*overridden)["environmentGateway"], "https://env.test");
+    EXPECT_EQ(as_json(*overridden)["gateway"], "https://gw.test/realms/");
+}
+
+TEST(CommandHandler, TheWindowGivesUpOnAHeldSettingsLockWithinASecond) {
+    testing::TempHome home;
+    ASSERT_TRUE(inline_handler().call_and_wait("set_gateway", {{"url", "https://gw.test/"}}));
+    const std::filesystem::path lock = std::filesystem::path(settings_file()) += ".lock";
+    const CommandHandler window([](std::function<void()> task) { task(); }, main_thread_services());
+    const LockHolder holder(lock, std::nullopt);
+    const auto started = std::chrono::steady_clock::now();
+    const CallResult result = window.call_and_wait("set_gateway", {{"url", "https://other.test/"}});
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(result.has_value()) << dump(*result);
+    EXPECT_EQ(result.error().kind, CallErrorKind::CommandFailed);
+    EXPECT_EQ(result.error().message,
+              "settings file " + settings_file().string() + ": " + lock.string() + " is locked by another process");
+    EXPECT_LT(waited, std::chrono::seconds(2)) << "the window's main thread waited too long";
+    EXPECT_EQ(read_settings().settings.gateway, "https://gw.test/");
 }
 
 TEST(CommandHandler, TheCommandLineWaitsOutABriefHolderOfTheNamesLock) {

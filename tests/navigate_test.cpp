@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "loopback_http.h"
+#include "settings.h"
 #include "test_support.h"
 #include "text.h"
 
@@ -218,6 +219,43 @@ TEST_P(StoredLabel, OpensTheEntryOnlyWhenResolutionCanReachIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedCases, StoredLabel, ::testing::ValuesIn(label_cases()));
+
+// navigate reads the same gateway: with no registry reachable, an unknown
+// realm is a gateway hit on the gateway in force, and with none, not found.
+TEST(NavigateGateway, UsesTheGatewayInForce) {
+    testing::TempHome home;
+    testing::ScopedEnv registry("VORN_REGISTRY_URL", "http://127.0.0.1:9");
+    struct Case {
+        std::string name;
+        std::optional<std::string> variable;
+        std::string saved;
+        Json hit;
+    };
+    const std::vector<Case> cases = {
+        {"neither: as without any gateway",
+         std::nullopt,
+         "",
+         {{"kind", "not_found"},
+          {"label", "atlas"},
+          {"message", "Compute «atlas» not found on the nolt — try registry.vorn or vorn launch atlas"}}},
+        {"the setting",
+         std::nullopt,
+         "http://127.0.0.1:8000/gw",
+         {{"kind", "gateway"}, {"label", "atlas"}, {"url", "http://127.0.0.1:8000/gw/atlas/"}}},
+        {"the variable over the setting",
+         "https://env.test/",
+         "http://127.0.0.1:8000/gw",
+         {{"kind", "gateway"}, {"label", "atlas"}, {"url", "https://env.test/atlas/"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(set_gateway(c.saved));
+        testing::ScopedEnv variable("VORN_GATEWAY_URL", c.variable);
+        const NavigateResult result = navigate("vorn://atlas.vorn/");
+        EXPECT_EQ(to_json(result.hit), c.hit);
+        EXPECT_EQ(result.error, std::nullopt);
+    }
+}
 
 TEST(NavigateComputes, TheComputesAnInputReadsAnswerAsAllOfThemDo) {
     std::vector<PublicCompute> all = {

@@ -34,6 +34,8 @@ Verbs:
   registry                   registry_snapshot
   badges REALM               realm_badges
   wallet-info                light_wallet_info
+  settings                   get_settings
+  set-gateway URL            set_gateway ("" clears the Gateway setting)
 
 Options:
   --pretty    indent the JSON result
@@ -83,6 +85,8 @@ std::expected<Invocation, std::string> parse_verb(const std::vector<std::string>
         {"registry", "registry_snapshot", {}},
         {"badges", "realm_badges", {"realm"}},
         {"wallet-info", "light_wallet_info", {}},
+        {"settings", "get_settings", {}},
+        {"set-gateway", "set_gateway", {"url"}},
     };
     for (const Simple& s : simple) {
         if (verb != s.verb) continue;

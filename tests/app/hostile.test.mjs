@@ -34,6 +34,8 @@ const COMMANDS = {
   light_wallet_save: ["json"],
   light_wallet_wipe: [],
   light_wallet_reveal: [],
+  get_settings: [],
+  set_gateway: ["url"],
 };
 
 const HUGE = "\u{1F600}x".repeat(300_000); // about 1.5 MB of text
@@ -72,6 +74,7 @@ function hostileCalls() {
   calls.push(["light_wallet_save of deep nesting", "light_wallet_save", JSON.stringify({ json: deep })]);
   calls.push(["set_name with a huge label", "set_name", JSON.stringify({ label: HUGE, origin: "o" })]);
   calls.push(["remove_name of a huge label", "remove_name", JSON.stringify({ label: HUGE })]);
+  calls.push(["set_gateway of a huge address", "set_gateway", JSON.stringify({ url: `https://gw.test/${HUGE}` })]);
   calls.push(["a name cut by NUL", "normalize_url\u0000junk", '{"input":"garage"}']);
   calls.push(["an empty name", "", "{}"]);
   calls.push(["a name in another case", "Browser_Status", "{}"]);

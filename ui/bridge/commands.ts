@@ -14,6 +14,8 @@ import type {
   NavigateResult,
   RealmMarks,
   RegistrySnapshot,
+  SettingsAnswer,
+  SettingsReport,
   TermRecord,
 } from './types';
 
@@ -76,6 +78,25 @@ export function setName(label: string, origin: string): Promise<NamesAnswer> {
 /** Removes the local name `label`; a label that is not there leaves the map unchanged. */
 export function removeName(label: string): Promise<NamesAnswer> {
   return changeNames('remove_name', { label });
+}
+
+/** What a settings change answers when there is no settings file to change. */
+export const SETTINGS_NEED_THE_APP = 'Settings are kept by the NOLT app; this page runs without it.';
+
+/** The saved settings; null outside the shell, where there are none. */
+export async function getSettings(): Promise<SettingsReport | null> {
+  const r = await attempt<SettingsReport>('get_settings');
+  return r.ok ? r.value : null;
+}
+
+/** Saves the Gateway setting; "" clears it. Answers the settings after the change, or the refusal. */
+export async function setGateway(url: string): Promise<SettingsAnswer> {
+  if (!hasShell()) return { ok: false, error: SETTINGS_NEED_THE_APP };
+  try {
+    return { ok: true, settings: await invoke<SettingsReport>('set_gateway', { url }) };
+  } catch (error) {
+    return { ok: false, error: typeof error === 'string' ? error : String((error as Error | null)?.message ?? error) };
+  }
 }
 
 function computeNames(response: ComputesResponse | null): string[] {

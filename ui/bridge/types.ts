@@ -180,6 +180,20 @@ export interface BrowserStatus {
   termCount: number;
 }
 
+/** The answer of `get_settings` and `set_gateway`. */
+export interface SettingsReport {
+  /** The saved Gateway setting; "" when none is saved. */
+  gateway: string;
+  /** VORN_GATEWAY_URL when it is set: it then wins over the setting. */
+  environmentGateway: string | null;
+  settingsPath: string;
+  /** Why the settings file is being ignored, if it is. */
+  problem: string | null;
+}
+
+/** The answer of a settings change: the settings after it, or the error text. */
+export type SettingsAnswer = { ok: true; settings: SettingsReport } | { ok: false; error: string };
+
 export interface LightWalletInfo {
   platform: string;
   storageKind: 'icloud' | 'local' | (string & {});

@@ -394,7 +394,7 @@ test('Settings lists your names to edit and remove', async () => {
 
     await p.getByRole('button', { name: 'Edit lab' }).click();
     await p.getByRole('textbox', { name: 'lab' }).fill('vorn://maps.vorn/');
-    await p.getByRole('button', { name: 'Save' }).click();
+    await p.locator('ul[aria-label="Your names"]').getByRole('button', { name: 'Save' }).click();
     await p.waitForFunction(() => document.querySelector('[data-name="lab"]')?.textContent.includes('vorn://maps.vorn/'));
 
     // A failing removal keeps the list and says why.

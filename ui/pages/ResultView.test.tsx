@@ -11,6 +11,8 @@ const bridge = vi.hoisted(() => ({
   registrySnapshot: vi.fn<() => Promise<RegistrySnapshot | null>>(),
   listTerms: vi.fn(async () => []),
   browserStatus: vi.fn(async () => null),
+  getSettings: vi.fn(async () => null),
+  SETTINGS_NEED_THE_APP: 'Settings are kept by the NOLT app; this page runs without it.',
 }));
 vi.mock('../bridge/commands', () => bridge);
 
@@ -102,7 +104,7 @@ describe('ResultView', () => {
     ['registry page', { kind: 'builtin', page: 'registry', label: 'registry' }, 'registry', []],
     ['status page', { kind: 'builtin', page: 'status', label: 'status' }, 'status', ['Browser identity and nolt linkage.']],
     ['help page', { kind: 'builtin', page: 'help', label: 'help' }, 'help', ['How NOLT addresses work']],
-    ['settings page', { kind: 'builtin', page: 'settings', label: 'settings' }, 'settings', ['Appearance and network terms for this machine.']],
+    ['settings page', { kind: 'builtin', page: 'settings', label: 'settings' }, 'settings', ['Appearance and network terms for this machine.', 'Settings are kept by the NOLT app']],
     ['compute', nolt(), 'compute', ['garage']],
     ['built-in error', { kind: 'builtin', page: 'error', label: 'error' }, 'notice', ['vorn://', 'Not found', 'Something went wrong.']],
     ['not found', { kind: 'not_found', label: 'zz', message: 'gone' }, 'notice', ['vorn://zz.vorn', 'Compute not found', 'gone']],

@@ -6,6 +6,7 @@ import { useTheme } from '../theme/ThemeProvider';
 import type { Theme } from '../theme/theme';
 import { cx, DocPage, Strong } from './elements';
 import { hasShell } from '../bridge/invoke';
+import { GatewaySetting } from './GatewaySetting';
 import { HistoryList } from './HistoryList';
 import { RealmDataSettings } from './RealmDataSettings';
 import { YourNames } from './NamesAndHistory';
@@ -82,6 +83,9 @@ export function SettingsPage() {
           <ThemeButton value="light" label="Light" />
           <ThemeButton value="dark" label="Dark" />
         </div>
+      </Box>
+      <Box title="Gateway">
+        <GatewaySetting />
       </Box>
       <Box title="Term registry">
         <p>
