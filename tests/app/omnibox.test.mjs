@@ -112,7 +112,8 @@ const historyRows = () =>
 /** The element that has the focus, by role and name, as assistive technology would announce it. */
 const focused = () =>
   session.execute(`const el = document.activeElement;
-    return el ? (el.getAttribute("role") ?? el.tagName.toLowerCase()) + ": " + (el.getAttribute("aria-label") ?? el.textContent.trim()) : null;`);
+    const role = el.getAttribute("role") ?? ({ BUTTON: "button", INPUT: el.type === "search" ? "searchbox" : el.type }[el.tagName] ?? el.tagName.toLowerCase());
+    return role + ": " + (el.getAttribute("aria-label") ?? el.labels?.[0]?.textContent.trim() ?? el.textContent.trim());`);
 
 test("places visited often rank first; each row says why, the typed part in bold", async () => {
   // Consecutive visits reach different pages, so each one's arrival shows in the status line.
@@ -219,8 +220,87 @@ test("Shift+Delete forgets the highlighted place, also after the list opens agai
   await leaveField();
 });
 
+/** Gives the focus to the control of `role` named `name` (its label or its text), as Tab would. */
+async function focusControl(role, name) {
+  const found = await session.execute(
+    `const matches = (el) => el.matches(arguments[0] === "button" ? "button" : arguments[0] === "checkbox" ? 'input[type="checkbox"]' : 'input[type="search"]');
+     const named = (el) => [el.getAttribute("aria-label"), el.labels?.[0]?.textContent, el.textContent].some((t) => t?.trim().startsWith(arguments[1]));
+     const el = [...document.querySelectorAll("button, input")].find((e) => matches(e) && named(e));
+     el?.focus();
+     return !!el && document.activeElement === el;`,
+    role,
+    name,
+  );
+  assert.ok(found, `no ${role} named ${name}`);
+}
+
 test("Settings lists the history to search and remove from; clearing it asks first", async () => {
   await go("settings", "builtin · settings");
   await until(session, `return !!document.querySelector('ul[aria-label="History"]')`, "the history in Settings");
+  // Most recent first; what Shift+Delete forgot is not there.
   assert.deepEqual(await historyRows(), ["settings", "garage.vorn/?q=cheap tires", "maps", "weather", "help"]);
+
+  // Searching keeps the rows that hold the words; Tab then reaches the row's Remove.
+  await focusControl("searchbox", "Search history");
+  type("weat");
+  await until(session, `return document.querySelectorAll('ul[aria-label="History"] li').length === 1`, "the search");
+  assert.deepEqual(await historyRows(), ["weather"]);
+  press("Tab");
+  assert.equal(await focused(), "button: Remove weather");
+  press("Return");
+  await until(session, `return document.querySelector("[data-history-none]")?.textContent === "Nothing in the history matches “weat”."`, "weather removed");
+  // The row went with its button: the focus is back in the search field.
+  assert.equal(await focused(), "searchbox: Search history");
+  press("ctrl+a", "BackSpace");
+  await until(session, `return document.querySelectorAll('ul[aria-label="History"] li').length === 4`, "the whole history again");
+  assert.deepEqual(await historyRows(), ["settings", "garage.vorn/?q=cheap tires", "maps", "help"]);
+
+  // A place removed in Settings is no longer offered as visited.
+  await typeAddress("wea");
+  assert.deepEqual(
+    (await rowsFor("wea")).map((row) => `${row.why} ${row.text}`),
+    ["compute weather"],
+  );
+  await leaveField();
+
+  // Clear history asks first; Cancel keeps everything.
+  await focusControl("button", "Clear history");
+  press("Return");
+  await until(session, `return !!document.querySelector('[role="group"][aria-label="Clear history"]')`, "the question");
+  assert.equal(await session.execute(`return document.querySelector('[role="group"][aria-label="Clear history"]').textContent`), "Remove all 4 addresses from this machine?Clear allCancel");
+  assert.equal(await focused(), "button: Cancel");
+  press("Return");
+  await until(session, `return document.activeElement?.textContent === "Clear history"`, "the focus back on Clear history");
+  assert.equal(await historyRows().then((r) => r.length), 4);
+  assert.equal(await session.execute(`return document.querySelector("[data-history-count]").textContent`), "4 addresses");
+
+  // Confirmed, it empties the history, and nothing is suggested as visited any more.
+  press("Return");
+  await until(session, `return document.activeElement?.textContent === "Cancel"`, "the question again");
+  press("shift+Tab");
+  assert.equal(await focused(), "button: Clear all");
+  press("Return");
+  await until(session, `return document.querySelector("[data-history-count]")?.textContent === "empty"`, "the history cleared");
+  assert.deepEqual(await historyRows(), []);
+  assert.equal(await focused(), "searchbox: Search history");
+  await typeAddress("chea");
+  assert.ok(await noListFor("chea"), JSON.stringify(await rows()));
+  await leaveField();
+});
+
+test("with prompts kept out of history, a prompt is not suggested afterwards; an address still is", async () => {
+  await focusControl("checkbox", "Keep prompts out of history");
+  press("space");
+  await until(session, `return document.activeElement.checked === true`, "the setting on");
+  await go("garage -> cheap gpus", "term · garage · prompt");
+  await go("maps", "term · maps · prompt?");
+  await typeAddress("chea");
+  assert.ok(await noListFor("chea"), JSON.stringify(await rows()));
+  await leaveField();
+  await typeAddress("ma");
+  assert.deepEqual(
+    (await rowsFor("ma")).map((row) => `${row.why} ${row.text}`),
+    ["visited 1× maps"],
+  );
+  await leaveField();
 });
