@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Visit } from './history';
-import { historyRows, lastVisitText } from './historyRows';
+import { historyRows, lastVisitText, rowAfterRemoval } from './historyRows';
 
 const at = (y: number, m: number, d: number, h = 12) => new Date(y, m - 1, d, h).getTime();
 const NOW = at(2026, 3, 10, 9);
@@ -41,5 +41,17 @@ describe('historyRows', () => {
       { address: 'vorn://maps.vorn/', text: 'vorn:maps', goes: 'maps.vorn', when: 'visited 5× · yesterday' },
       { address: 'vorn://garage.vorn/', text: 'garage', goes: 'garage.vorn', when: 'visited 1×' },
     ]);
+  });
+});
+
+describe('rowAfterRemoval', () => {
+  it.each([
+    ['the next row, from the first', ['a', 'b', 'c'], 'a', 'b'],
+    ['the next row, from the middle', ['a', 'b', 'c'], 'b', 'c'],
+    ['the row before, from the last', ['a', 'b', 'c'], 'c', 'b'],
+    ['none, from the only row', ['a'], 'a', null],
+    ['none, for a row not listed', ['a', 'b'], 'x', null],
+  ])('%s', (_name, shown, removed, expected) => {
+    expect(rowAfterRemoval(shown, removed)).toBe(expected);
   });
 });

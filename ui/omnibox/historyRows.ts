@@ -59,3 +59,14 @@ export function historyRows(list: readonly Visit[], query: string, now: number):
   }
   return rows;
 }
+
+/**
+ * The row that takes the focus when the row for `removed` goes from `shown`
+ * (the addresses listed, in order): the next one, else the one before; null
+ * when it was the only row, or not listed.
+ */
+export function rowAfterRemoval(shown: readonly string[], removed: string): string | null {
+  const at = shown.indexOf(removed);
+  if (at < 0) return null;
+  return shown[at + 1] ?? shown[at - 1] ?? null;
+}

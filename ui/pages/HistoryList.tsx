@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState } from 'preact/hooks';
 import { HISTORY_LIMIT, visitHistory } from '../omnibox/history';
 import type { VisitHistory } from '../omnibox/history';
-import { historyRows } from '../omnibox/historyRows';
+import { historyRows, rowAfterRemoval } from '../omnibox/historyRows';
 
 /** Rows drawn at a time; "Show more" adds as many again. */
 export const HISTORY_PAGE = 50;
@@ -34,11 +34,24 @@ export function HistoryList({ history = visitHistory, now = Date.now }: HistoryL
   const clearButton = useRef<HTMLButtonElement>(null);
   const cancelButton = useRef<HTMLButtonElement>(null);
   const asked = useRef(false);
+  const searchField = useRef<HTMLInputElement>(null);
   useEffect(() => {
     if (confirming) cancelButton.current?.focus();
-    else if (asked.current) clearButton.current?.focus();
+    // After Clear all the button is disabled and cannot hold the focus.
+    else if (asked.current) (clearButton.current?.disabled ? searchField.current : clearButton.current)?.focus();
     asked.current = confirming;
   }, [confirming]);
+  // The row whose Remove had the focus is gone: the focus goes to the Remove
+  // of the row that took its place (or the one before), else to the search.
+  const list = useRef<HTMLUListElement>(null);
+  const [focusAfterRemoval, setFocusAfterRemoval] = useState<{ address: string | null } | null>(null);
+  useEffect(() => {
+    if (focusAfterRemoval === null) return;
+    const { address } = focusAfterRemoval;
+    const row = [...(list.current?.children ?? [])].find((li) => (li as HTMLElement).dataset.historyEntry === address);
+    (row?.querySelector('button') ?? searchField.current)?.focus();
+    setFocusAfterRemoval(null);
+  }, [focusAfterRemoval]);
 
   const rows = historyRows(entries, query, now());
   const shown = rows.slice(0, limit);
@@ -71,6 +84,7 @@ export function HistoryList({ history = visitHistory, now = Date.now }: HistoryL
           Search history
         </label>
         <input
+          ref={searchField}
           id={searchId}
           type="search"
           value={query}
@@ -89,7 +103,7 @@ export function HistoryList({ history = visitHistory, now = Date.now }: HistoryL
         </span>
       </div>
       {shown.length > 0 ? (
-        <ul class="mt-4 space-y-2" aria-label="History">
+        <ul ref={list} class="mt-4 space-y-2" aria-label="History">
           {shown.map((row) => (
             <li
               key={row.address}
@@ -109,9 +123,15 @@ export function HistoryList({ history = visitHistory, now = Date.now }: HistoryL
                 type="button"
                 class={smallButton}
                 aria-label={`Remove ${row.text}`}
-                onClick={() => {
+                onClick={(e) => {
+                  const hadFocus = document.activeElement === e.currentTarget;
+                  const next = rowAfterRemoval(
+                    shown.map((r) => r.address),
+                    row.address,
+                  );
                   history.forget(row.address);
                   setEntries(history.read());
+                  if (hadFocus) setFocusAfterRemoval({ address: next });
                 }}
               >
                 Remove
