@@ -113,10 +113,9 @@ WebKitSettings* hardened_settings() {
 
 // ---- what the view reports ------------------------------------------------
 
-// A main-frame load outside the realm (a script's or a server's doing: the
-// link policy cannot tell a frame's navigation from the page's) is stopped
-// before it shows anything.
-bool guard_main_frame(ContentTab& tab) {
+// The last guard of a view's realm: a page outside it that commits anyway
+// is stopped and never reported.
+bool within_realm(ContentTab& tab) {
     const char* uri = webkit_web_view_get_uri(tab.view);
     if (uri == nullptr || is_within_base(uri, tab.base)) return true;
     webkit_web_view_stop_loading(tab.view);
@@ -138,14 +137,11 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto& tab = *static_cast<ContentTab*>(data);
     switch (event) {
         case WEBKIT_LOAD_STARTED:
-        case WEBKIT_LOAD_REDIRECTED:
-            tab.provisional = true;
-            guard_main_frame(tab);
-            break;
+        case WEBKIT_LOAD_REDIRECTED: tab.provisional = true; break;
         case WEBKIT_LOAD_COMMITTED:
             tab.provisional = false;
             tab.stopped = false;
-            if (guard_main_frame(tab)) report_commit(tab, false);
+            if (within_realm(tab)) report_commit(tab, false);
             break;
         case WEBKIT_LOAD_FINISHED: tab.provisional = false; break;
     }
@@ -219,8 +215,8 @@ bool is_user_click(WebKitNavigationAction* action, bool new_window) {
 
 // WebKit does not say which frame a navigation is for. A link, a form, a
 // reload or a step in history is the page's own; what a script or a frame's
-// source starts is decided by the frame rules, and the load guard stops it
-// should it be the page's.
+// source starts is decided by the frame rules, and the response check stops
+// it should it be the page's.
 bool is_page_navigation(WebKitNavigationAction* action) {
     return webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_OTHER;
 }
@@ -264,8 +260,24 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                           gpointer data) {
     auto& tab = *static_cast<ContentTab*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        // What the view cannot show would be a download: none starts here.
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        // The page's own document must come from within the realm: WebKit
+        // does not say which frame a navigation is for, but it does say
+        // which response is the page's, after every redirect.
+        const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+        const bool page = webkit_response_policy_decision_is_main_frame_main_resource(response);
+        if (page && (uri == nullptr || !is_within_base(uri, tab.base))) {
+            webkit_policy_decision_ignore(decision);
+            // A first load sent elsewhere has no page to stay on.
+            if (tab.reported.empty()) {
+                emit(tab, "content.failed",
+                     Json{{"kind", "unreachable"},
+                          {"message", "The realm sent this page outside itself."},
+                          {"url", uri ? uri : ""}});
+            }
+            return TRUE;
+        }
+        // What the view cannot show would be a download: none starts here.
         if (webkit_response_policy_decision_is_mime_type_supported(response)) {
             webkit_policy_decision_use(decision);
         } else {
