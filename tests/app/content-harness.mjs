@@ -174,7 +174,7 @@ export async function clickInContent(tab, selector) {
   const rect = JSON.parse(
     await inContent(
       tab,
-      `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+      `const e = document.querySelector(${JSON.stringify(selector)}); e.scrollIntoView({ block: "center" }); const r = e.getBoundingClientRect();
       return JSON.stringify([r.left + r.width / 2, r.top + r.height / 2]);`,
     ),
   );

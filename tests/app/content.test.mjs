@@ -148,7 +148,7 @@ test("every permission is refused and the page never goes full screen, even for 
   const tab = await openRealm("lab", "permissions.html");
   await hideInterface(true);
   try {
-    for (const name of ["geolocation", "notifications", "camera", "microphone", "clipboard", "pointerlock", "fullscreen"]) {
+    for (const name of ["geolocation", "notifications", "camera", "microphone", "pointerlock", "fullscreen", "clipboard"]) {
       await clickInContent(tab, `button[data-probe="${name}"]`);
       // Reading the clipboard waits for the user in a menu of the engine's own: never allowed unasked.
       if (name === "clipboard") {
