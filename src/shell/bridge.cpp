@@ -210,7 +210,12 @@ void dispatch_call(Shell& shell, std::string_view name, std::string_view args_js
     const Json args = std::move(*parsed);
     if (name.starts_with(kShellOpPrefix)) {
         const std::string_view op = name.substr(kShellOpPrefix.size());
-        // The bridge benchmark's payload source exists only in bench runs.
+        // The benchmarks' and tests' own operations exist only in bench runs.
+        if (shell.bench && run_test_content_op(shell, op, args, [reply](std::expected<Json, std::string> result) {
+                reply(result ? envelope_ok(*result) : envelope_error(result.error()));
+            })) {
+            return;
+        }
         const bool bench_op = op == "bench.payload" && shell.bench;
         if (!bench_op && !access_allows(shell.config.access, op)) {
             reply(envelope_error("shell operation " + std::string(op) + " is not allowed for window " +

@@ -216,7 +216,12 @@ const std::map<std::string, Op, std::less<>>& operations() {
              return Json::array({Json{{"label", s.config.window.label}}});
          }},
     };
-    return kOps;
+    static const std::map<std::string, Op, std::less<>> kAllOps = [] {
+        auto all = kOps;
+        for (const auto& [name, op] : content_operations()) all.emplace(std::string(name), op);
+        return all;
+    }();
+    return kAllOps;
 }
 
 }  // namespace

@@ -35,8 +35,11 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view mime, 
 void serve_app(WebKitURISchemeRequest* request, gpointer data) {
     const Shell& shell = *static_cast<const Shell*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    const auto key =
-        is_same_origin(uri, kAppOrigin) ? asset_key_for(webkit_uri_scheme_request_get_path(request)) : std::nullopt;
+    // The interface's own view only: no other view may read the app.
+    const bool own_view = shell.view != nullptr && webkit_uri_scheme_request_get_web_view(request) == shell.view;
+    const auto key = own_view && is_same_origin(uri, kAppOrigin)
+                         ? asset_key_for(webkit_uri_scheme_request_get_path(request))
+                         : std::nullopt;
     const EmbeddedAsset* asset = key ? find_asset(shell.config.assets, *key) : nullptr;
     if (asset == nullptr) {
         finish(request, 404, "text/plain; charset=utf-8", "not found", {});

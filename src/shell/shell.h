@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "content.h"
 #include "core/early_keys.h"
 #include "core/embedded.h"
 #include "core/window_move.h"
@@ -35,6 +36,8 @@ struct PointerPress {
     guint32 time = 0;
 };
 
+struct Content;  // content.cpp: the content views and their sessions
+
 struct Shell {
     const AppConfig& config;
     GtkApplication* app = nullptr;
@@ -49,6 +52,8 @@ struct Shell {
     WindowMoveTracker window_move{8};
     // Keys typed before the interface takes them (see input.cpp).
     EarlyKeys early_keys{};
+    // The realm content views under the interface (see content.h).
+    std::shared_ptr<Content> content{};
     bool automation = false;
     bool bench = false;  // NOLT_BENCH=1: the benchmarks' hooks are on
 };

@@ -1,0 +1,764 @@
+// The content views: their web context and per-realm sessions, their
+// hardened settings, the link policy and the load guard that keep each view
+// within its realm, the events the interface follows them by, the
+// "content.*" operations, and the keys the chrome keeps while a page has
+// focus. See content.h for the design.
+#include "content.h"
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "core/content_policy.h"
+#include "fault.h"
+#include "names.h"
+#include "shell.h"
+#include "text.h"
+
+namespace nolt::shell {
+
+struct ContentTab {
+    Shell* shell = nullptr;
+    std::string id;
+    std::string label;
+    std::string base;
+    std::string gateway;            // "" for a local origin
+    WebKitWebView* view = nullptr;  // one reference ours, one the layer's
+    bool provisional = false;       // between a load's start and its commit
+    bool traversal = false;         // the next commit answers a traversal or reload
+    bool stopped = false;           // its web process ended
+    std::string reported;           // the address the interface last heard of
+};
+
+struct Content {
+    WebKitWebContext* context = nullptr;
+    std::map<std::string, WebKitNetworkSession*, std::less<>> sessions;  // one reference each
+    std::map<std::string, std::unique_ptr<ContentTab>, std::less<>> tabs;
+    GtkWidget* layer = nullptr;  // weak: the window's
+    std::string shown;           // the shown tab's id, or ""
+    PageArea area{};
+    bool overlay_open = false;
+
+    Content() = default;
+    Content(const Content&) = delete;
+    Content& operator=(const Content&) = delete;
+    ~Content() {
+        for (auto& [label, session] : sessions) g_object_unref(session);
+        if (context != nullptr) g_object_unref(context);
+    }
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+using OpResult = std::expected<Json, std::string>;
+
+fs::path realm_data_dir(std::string_view label) { return browser_dir() / "realms" / std::string(label); }
+fs::path realm_cache_dir(std::string_view label) {
+    return fs::path(g_get_user_cache_dir()) / "nolt" / "realms" / std::string(label);
+}
+
+std::optional<std::string> string_arg(const Json& args, const char* key) {
+    const auto it = args.find(key);
+    if (it == args.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+Content* content_of(Shell& shell) { return shell.content.get(); }
+
+ContentTab* find_tab(Shell& shell, std::string_view id) {
+    Content* content = content_of(shell);
+    if (content == nullptr) return nullptr;
+    const auto it = content->tabs.find(id);
+    return it == content->tabs.end() ? nullptr : it->second.get();
+}
+
+OpResult no_tab(std::string_view id) { return std::unexpected("no content view for tab " + std::string(id)); }
+
+void emit(ContentTab& tab, const char* event, Json payload) {
+    payload["tab"] = tab.id;
+    emit_event(*tab.shell, event, std::move(payload));
+}
+
+// ---- sessions -------------------------------------------------------------
+
+WebKitNetworkSession* session_for(Content& content, const std::string& label) {
+    if (const auto it = content.sessions.find(label); it != content.sessions.end()) return it->second;
+    const std::string data = realm_data_dir(label).string();
+    const std::string cache = realm_cache_dir(label).string();
+    WebKitNetworkSession* session = webkit_network_session_new(data.c_str(), cache.c_str());
+    WebKitCookieManager* cookies = webkit_network_session_get_cookie_manager(session);
+    const std::string cookie_file = (realm_data_dir(label) / "cookies.sqlite").string();
+    webkit_cookie_manager_set_persistent_storage(cookies, cookie_file.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
+    content.sessions.emplace(label, session);
+    return session;
+}
+
+WebKitSettings* hardened_settings() {
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, env_text("NOLT_DEVTOOLS").has_value());
+    // Hyperlink auditing (<a ping>) is off in this engine without a setting.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+    webkit_settings_set_enable_fullscreen(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    webkit_settings_set_enable_webrtc(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    return settings;
+}
+
+// ---- what the view reports ------------------------------------------------
+
+// The last guard of a view's realm: a page outside it that commits anyway
+// is stopped and never reported.
+bool within_realm(ContentTab& tab) {
+    const char* uri = webkit_web_view_get_uri(tab.view);
+    if (uri == nullptr || is_within_base(uri, tab.base)) return true;
+    webkit_web_view_stop_loading(tab.view);
+    return false;
+}
+
+void report_commit(ContentTab& tab, bool same_document) {
+    const char* uri = webkit_web_view_get_uri(tab.view);
+    if (uri == nullptr) return;
+    const auto display = display_address(uri, tab.base, tab.label);
+    if (!display) return;
+    tab.reported = uri;
+    emit(tab, "content.committed",
+         Json{{"url", uri}, {"display", *display}, {"traversal", tab.traversal}, {"same_document", same_document}});
+    tab.traversal = false;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto& tab = *static_cast<ContentTab*>(data);
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+        case WEBKIT_LOAD_REDIRECTED: tab.provisional = true; break;
+        case WEBKIT_LOAD_COMMITTED:
+            tab.provisional = false;
+            tab.stopped = false;
+            if (within_realm(tab)) report_commit(tab, false);
+            break;
+        case WEBKIT_LOAD_FINISHED: tab.provisional = false; break;
+    }
+}
+
+// After its commit, a change of the view's address is the page's own
+// (history.pushState, a fragment): it joins the entry the commit made.
+void on_uri_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto& tab = *static_cast<ContentTab*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (tab.provisional || uri == nullptr || tab.reported == uri || tab.reported.empty()) return;
+    report_commit(tab, true);
+}
+
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    const char* title = webkit_web_view_get_title(view);
+    emit(*static_cast<ContentTab*>(data), "content.title", Json{{"title", title != nullptr ? title : ""}});
+}
+
+void on_progress(WebKitWebView* view, GParamSpec*, gpointer data) {
+    emit(*static_cast<ContentTab*>(data), "content.progress",
+         Json{{"progress", webkit_web_view_get_estimated_load_progress(view)},
+              {"loading", webkit_web_view_is_loading(view) != FALSE}});
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error, gpointer data) {
+    auto& tab = *static_cast<ContentTab*>(data);
+    tab.provisional = false;
+    // A load we stopped, or the policy refused, is no fault of the realm.
+    const bool cancelled =
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    if (!cancelled) {
+        emit(
+            tab, "content.failed",
+            Json{
+                {"kind", "unreachable"}, {"message", error != nullptr ? error->message : ""}, {"url", uri ? uri : ""}});
+    }
+    return TRUE;  // the interface draws the page for it
+}
+
+void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto& tab = *static_cast<ContentTab*>(data);
+    tab.stopped = true;
+    tab.provisional = false;
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "the page used too much memory"
+                      : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API   ? "the page was stopped"
+                                                                         : "the page's process ended";
+    const char* uri = webkit_web_view_get_uri(view);
+    emit(tab, "content.failed", Json{{"kind", "stopped"}, {"message", why}, {"url", uri ? uri : tab.reported}});
+}
+
+void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    emit(*static_cast<ContentTab*>(data), "content.unresponsive",
+         Json{{"responsive", webkit_web_view_get_is_web_process_responsive(view) != FALSE}});
+}
+
+// ---- the link policy ------------------------------------------------------
+
+bool is_user_click(WebKitNavigationAction* action, bool new_window) {
+    const guint modifiers = webkit_navigation_action_get_modifiers(action);
+    const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+    const bool clicked = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                         webkit_navigation_action_get_mouse_button(action) <= 1 &&
+                         (modifiers & (GDK_META_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) == 0 &&
+                         webkit_navigation_action_is_user_gesture(action);
+    const bool opened_by_user =
+        new_window && type == WEBKIT_NAVIGATION_TYPE_OTHER && webkit_navigation_action_is_user_gesture(action);
+    return clicked || opened_by_user;
+}
+
+// WebKit does not say which frame a navigation is for. A link, a form, a
+// reload or a step in history is the page's own; what a script or a frame's
+// source starts is decided by the frame rules, and the response check stops
+// it should it be the page's.
+bool is_page_navigation(WebKitNavigationAction* action) {
+    return webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_OTHER;
+}
+
+void carry_out(ContentTab& tab, const ContentDecision& decision, const char* uri) {
+    switch (decision.verdict) {
+        case ContentVerdict::OpenRealm: {
+            Json payload = Json::object();
+            if (!decision.input.empty()) payload["input"] = decision.input;
+            if (!decision.label.empty()) payload["label"] = decision.label;
+            if (!decision.url.empty()) payload["url"] = decision.url;
+            emit(tab, "content.open_realm", std::move(payload));
+            break;
+        }
+        case ContentVerdict::NewTab:
+            emit(tab, "content.new_tab", Json{{"url", decision.url}, {"label", tab.label}});
+            break;
+        case ContentVerdict::External: launch_default(uri); break;
+        case ContentVerdict::Stay:
+        case ContentVerdict::Refuse: break;
+    }
+}
+
+ContentDecision decide(ContentTab& tab, WebKitNavigationAction* action, bool new_window) {
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    ContentDecision decision{};
+    contain_exceptions("content navigation policy", [&] {
+        const ContentNavigation request{uri ? uri : "",
+                                        tab.base,
+                                        tab.gateway,
+                                        new_window || is_page_navigation(action),
+                                        new_window,
+                                        webkit_navigation_action_is_redirect(action) != FALSE,
+                                        is_user_click(action, new_window)};
+        decision = decide_content_navigation(request);
+    });
+    return decision;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    auto& tab = *static_cast<ContentTab*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        // The page's own document must come from within the realm: WebKit
+        // does not say which frame a navigation is for, but it does say
+        // which response is the page's, after every redirect.
+        const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+        const bool page = webkit_response_policy_decision_is_main_frame_main_resource(response);
+        if (page && (uri == nullptr || !is_within_base(uri, tab.base))) {
+            webkit_policy_decision_ignore(decision);
+            // A first load sent elsewhere has no page to stay on.
+            if (tab.reported.empty()) {
+                emit(tab, "content.failed",
+                     Json{{"kind", "unreachable"},
+                          {"message", "The realm sent this page outside itself."},
+                          {"url", uri ? uri : ""}});
+            }
+            return TRUE;
+        }
+        // What the view cannot show would be a download: none starts here.
+        if (webkit_response_policy_decision_is_mime_type_supported(response)) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    const ContentDecision verdict = decide(tab, action, new_window);
+    if (verdict.verdict == ContentVerdict::Stay && !new_window) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    carry_out(tab, verdict, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    return TRUE;
+}
+
+// window.open: never a second window, whatever the policy says of its
+// address.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    auto& tab = *static_cast<ContentTab*>(data);
+    carry_out(tab, decide(tab, action, true), webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    return nullptr;
+}
+
+gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+gboolean deny_permission_query(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer) {
+    webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+    return TRUE;
+}
+
+gboolean refuse(WebKitWebView*, gpointer) { return TRUE; }
+
+template <typename Handler>
+void connect(WebKitWebView* view, const char* signal, Handler handler, ContentTab* tab) {
+    g_signal_connect(view, signal, G_CALLBACK(handler), tab);
+}
+
+// ---- views ----------------------------------------------------------------
+
+WebKitWebView* new_content_view(Content& content, ContentTab& tab) {
+    WebKitSettings* settings = hardened_settings();
+    WebKitUserContentManager* nothing = webkit_user_content_manager_new();
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", content.context, "network-session",
+                                              session_for(content, tab.label), "user-content-manager", nothing,
+                                              "settings", settings, nullptr));
+    g_object_unref(nothing);
+    g_object_unref(settings);
+    g_object_ref_sink(view);
+    tab.view = view;
+    connect(view, "decide-policy", on_decide_policy, &tab);
+    connect(view, "create", on_create, &tab);
+    connect(view, "permission-request", deny_permission, &tab);
+    connect(view, "query-permission-state", deny_permission_query, &tab);
+    connect(view, "enter-fullscreen", refuse, &tab);
+    connect(view, "load-changed", on_load_changed, &tab);
+    connect(view, "load-failed", on_load_failed, &tab);
+    connect(view, "notify::uri", on_uri_changed, &tab);
+    connect(view, "notify::title", on_title_changed, &tab);
+    connect(view, "notify::estimated-load-progress", on_progress, &tab);
+    connect(view, "notify::is-loading", on_progress, &tab);
+    connect(view, "web-process-terminated", on_process_terminated, &tab);
+    connect(view, "notify::is-web-process-responsive", on_responsive_changed, &tab);
+    gtk_widget_set_visible(GTK_WIDGET(view), FALSE);
+    gtk_widget_set_parent(GTK_WIDGET(view), content.layer);
+    return view;
+}
+
+// Destroys the tab's view: its web process ends with it.
+void drop_view(Content& content, ContentTab& tab) {
+    if (tab.view == nullptr) return;
+    g_signal_handlers_disconnect_by_data(tab.view, &tab);
+    if (gtk_widget_get_parent(GTK_WIDGET(tab.view)) != nullptr) gtk_widget_unparent(GTK_WIDGET(tab.view));
+    g_object_unref(tab.view);
+    tab.view = nullptr;
+    if (content.shown == tab.id && content.layer != nullptr) gtk_widget_queue_allocate(content.layer);
+}
+
+void show_only(Content& content) {
+    for (auto& [id, tab] : content.tabs) {
+        if (tab->view != nullptr) gtk_widget_set_visible(GTK_WIDGET(tab->view), id == content.shown);
+    }
+    if (content.layer != nullptr) gtk_widget_queue_allocate(content.layer);
+}
+
+// ---- operations -----------------------------------------------------------
+
+enum class OpenMode { Push, Traverse, Reload, ReloadBypass };
+
+const std::map<std::string, OpenMode, std::less<>> kOpenModes{{"push", OpenMode::Push},
+                                                              {"traverse", OpenMode::Traverse},
+                                                              {"reload", OpenMode::Reload},
+                                                              {"reload_bypass", OpenMode::ReloadBypass}};
+
+bool is_web_base(std::string_view base) {
+    return (base.starts_with("http://") || base.starts_with("https://")) && base.ends_with('/');
+}
+
+// The item of the view's own history, one step back or forward, that shows
+// `url`: going there keeps the page's state.
+WebKitBackForwardListItem* neighbour_showing(WebKitWebView* view, const std::string& url) {
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+    for (const int step : {-1, 1}) {
+        WebKitBackForwardListItem* item = webkit_back_forward_list_get_nth_item(list, step);
+        if (item != nullptr && url == webkit_back_forward_list_item_get_uri(item)) return item;
+    }
+    return nullptr;
+}
+
+void load(ContentTab& tab, const std::string& url, OpenMode mode) {
+    const char* current = webkit_web_view_get_uri(tab.view);
+    const bool here = current != nullptr && url == current && !tab.stopped;
+    tab.traversal = mode != OpenMode::Push;
+    if (mode == OpenMode::Traverse) {
+        if (WebKitBackForwardListItem* item = neighbour_showing(tab.view, url)) {
+            webkit_web_view_go_to_back_forward_list_item(tab.view, item);
+            return;
+        }
+    } else if (mode == OpenMode::Reload && here) {
+        webkit_web_view_reload(tab.view);
+        return;
+    } else if (mode == OpenMode::ReloadBypass && here) {
+        webkit_web_view_reload_bypass_cache(tab.view);
+        return;
+    }
+    webkit_web_view_load_uri(tab.view, url.c_str());
+}
+
+OpResult content_open(Shell& shell, const Json& args) {
+    Content* content = content_of(shell);
+    if (content == nullptr) return std::unexpected(std::string("window main does not exist"));
+    const auto id = string_arg(args, "tab");
+    const auto label = string_arg(args, "label");
+    const auto base = string_arg(args, "base");
+    const auto url = string_arg(args, "url");
+    const auto gateway = string_arg(args, "gateway").value_or("");
+    const auto mode = kOpenModes.find(string_arg(args, "mode").value_or("push"));
+    if (!id || id->empty()) return std::unexpected(std::string("content.open needs a tab"));
+    if (!label || !is_storage_label(*label)) return std::unexpected(std::string("content.open needs a realm label"));
+    if (!base || !is_web_base(*base))
+        return std::unexpected(std::string("content.open needs an http(s) base ending in /"));
+    if (!gateway.empty() && *base != gateway + *label + "/") {
+        return std::unexpected(std::string("the base is not the realm's address on the gateway"));
+    }
+    if (!url || !is_within_base(*url, *base))
+        return std::unexpected(std::string("the address is not within the realm"));
+    if (mode == kOpenModes.end()) return std::unexpected(std::string("unknown mode"));
+
+    auto& slot = content->tabs[*id];
+    if (slot && slot->label != *label) drop_view(*content, *slot);
+    if (!slot) slot = std::make_unique<ContentTab>();
+    ContentTab& tab = *slot;
+    tab.shell = &shell;
+    tab.id = *id;
+    tab.label = *label;
+    tab.base = *base;
+    tab.gateway = gateway;
+    if (tab.view == nullptr) {
+        new_content_view(*content, tab);
+        tab.reported.clear();
+        tab.stopped = false;
+        show_only(*content);
+    }
+    load(tab, *url, mode->second);
+    return Json(nullptr);
+}
+
+OpResult content_show(Shell& shell, const Json& args) {
+    Content* content = content_of(shell);
+    if (content == nullptr) return std::unexpected(std::string("window main does not exist"));
+    const auto id = string_arg(args, "tab");
+    if (id && find_tab(shell, *id) == nullptr) return no_tab(*id);
+    content->shown = id.value_or("");
+    show_only(*content);
+    return Json(nullptr);
+}
+
+OpResult content_place(Shell& shell, const Json& args) {
+    Content* content = content_of(shell);
+    if (content == nullptr) return std::unexpected(std::string("window main does not exist"));
+    PageArea area{};
+    for (auto [key, field] :
+         {std::pair{"x", &area.x}, {"y", &area.y}, {"width", &area.width}, {"height", &area.height}}) {
+        const auto it = args.find(key);
+        if (it == args.end() || !it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0) {
+            return std::unexpected(std::string("content.place needs x, y, width and height, each 0 or more"));
+        }
+        *field = it->get<double>();
+    }
+    if (area != content->area) {
+        content->area = area;
+        if (content->layer != nullptr) gtk_widget_queue_allocate(content->layer);
+    }
+    return Json(nullptr);
+}
+
+OpResult content_overlay(Shell& shell, const Json& args) {
+    Content* content = content_of(shell);
+    if (content == nullptr) return std::unexpected(std::string("window main does not exist"));
+    const auto open = args.find("open");
+    if (open == args.end() || !open->is_boolean()) return std::unexpected(std::string("content.overlay needs open"));
+    content->overlay_open = open->get<bool>();
+    return Json(nullptr);
+}
+
+// Stops the tab's load; a page that no longer answers is ended instead,
+// and reported stopped.
+OpResult content_stop(Shell& shell, const Json& args) {
+    const auto id = string_arg(args, "tab").value_or("");
+    ContentTab* tab = find_tab(shell, id);
+    if (tab == nullptr || tab->view == nullptr) return no_tab(id);
+    if (webkit_web_view_get_is_web_process_responsive(tab->view)) {
+        webkit_web_view_stop_loading(tab->view);
+    } else {
+        webkit_web_view_terminate_web_process(tab->view);
+    }
+    return Json(nullptr);
+}
+
+OpResult content_close(Shell& shell, const Json& args) {
+    Content* content = content_of(shell);
+    const auto id = string_arg(args, "tab").value_or("");
+    ContentTab* tab = find_tab(shell, id);
+    if (content == nullptr || tab == nullptr) return no_tab(id);
+    drop_view(*content, *tab);
+    content->tabs.erase(id);
+    if (content->shown == id) content->shown.clear();
+    show_only(*content);
+    return Json(nullptr);
+}
+
+OpResult content_focus(Shell& shell, const Json& args) {
+    const auto id = string_arg(args, "tab").value_or("");
+    ContentTab* tab = find_tab(shell, id);
+    if (tab == nullptr || tab->view == nullptr) return no_tab(id);
+    gtk_widget_grab_focus(GTK_WIDGET(tab->view));
+    return Json(nullptr);
+}
+
+// The labels with a data folder of their own.
+std::vector<std::string> labels_with_data() {
+    std::vector<std::string> labels;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(browser_dir() / "realms", error)) {
+        const std::string name = entry.path().filename().string();
+        if (is_storage_label(name) && entry.is_directory(error) && !fs::is_empty(entry.path(), error)) {
+            labels.push_back(name);
+        }
+    }
+    std::ranges::sort(labels);
+    return labels;
+}
+
+// A live session's data is cleared through its network process, which
+// keeps its files open; a realm without one loses its folders.
+OpResult content_clear_data(Shell& shell, const Json& args) {
+    Content* content = content_of(shell);
+    std::vector<std::string> labels;
+    if (const auto label = string_arg(args, "label")) {
+        if (!is_storage_label(*label)) return std::unexpected(std::string("not a realm label"));
+        labels.push_back(*label);
+    } else {
+        labels = labels_with_data();
+        if (content != nullptr) {
+            for (const auto& [label, session] : content->sessions) labels.push_back(label);
+        }
+    }
+    for (const std::string& label : labels) {
+        WebKitNetworkSession* live = nullptr;
+        if (content != nullptr) {
+            if (const auto it = content->sessions.find(label); it != content->sessions.end()) live = it->second;
+        }
+        if (live != nullptr) {
+            webkit_website_data_manager_clear(webkit_network_session_get_website_data_manager(live),
+                                              WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr, nullptr);
+            continue;
+        }
+        std::error_code error;
+        fs::remove_all(realm_data_dir(label), error);
+        if (error) return std::unexpected("remove " + realm_data_dir(label).string() + ": " + error.message());
+        fs::remove_all(realm_cache_dir(label), error);
+    }
+    return Json(nullptr);
+}
+
+OpResult content_realms_with_data(Shell&, const Json&) { return Json(labels_with_data()); }
+
+// ---- keys -----------------------------------------------------------------
+
+ContentTab* focused_tab(Shell& shell) {
+    Content* content = content_of(shell);
+    if (content == nullptr || shell.window == nullptr) return nullptr;
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(shell.window));
+    for (auto& [id, tab] : content->tabs) {
+        if (tab->view != nullptr && focus != nullptr &&
+            (focus == GTK_WIDGET(tab->view) || gtk_widget_is_ancestor(focus, GTK_WIDGET(tab->view)))) {
+            return tab.get();
+        }
+    }
+    return nullptr;
+}
+
+gboolean on_content_key(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) {
+    Shell& shell = *static_cast<Shell*>(data);
+    ContentTab* tab = focused_tab(shell);
+    if (tab == nullptr) return FALSE;
+    if (keyval == GDK_KEY_Escape) {
+        if (!webkit_web_view_is_loading(tab->view)) return FALSE;
+        webkit_web_view_stop_loading(tab->view);
+        return TRUE;
+    }
+    const char* name = gdk_keyval_name(keyval);
+    const auto key =
+        chrome_shortcut(name != nullptr ? name : "", gdk_keyval_to_unicode(keyval), (state & GDK_CONTROL_MASK) != 0,
+                        (state & GDK_SHIFT_MASK) != 0, (state & GDK_ALT_MASK) != 0);
+    if (!key) return FALSE;
+    const bool to_omnibox = key->ctrl && (key->key == "l" || key->key == "L" || key->key == "t" || key->key == "T");
+    if (to_omnibox && shell.view != nullptr) gtk_widget_grab_focus(GTK_WIDGET(shell.view));
+    emit_event(shell, "content.shortcut",
+               Json{{"key", key->key}, {"ctrl", key->ctrl}, {"shift", key->shift}, {"alt", key->alt}});
+    return TRUE;
+}
+
+// ---- test operations --------------------------------------------------------
+
+void evaluate_in_tab(ContentTab& tab, const std::string& script, ContentReply reply) {
+    auto* boxed = new ContentReply(std::move(reply));
+    webkit_web_view_call_async_javascript_function(
+        tab.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<ContentReply> done(static_cast<ContentReply*>(data));
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (value == nullptr) {
+                std::string message = error != nullptr ? error->message : "the script failed";
+                g_clear_error(&error);
+                contain_exceptions("content script reply", [&] { (*done)(std::unexpected(message)); });
+                return;
+            }
+            std::string text;
+            if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+                char* s = jsc_value_to_string(value);
+                text = s != nullptr ? s : "";
+                g_free(s);
+            }
+            g_object_unref(value);
+            contain_exceptions("content script reply", [&] { (*done)(Json(text)); });
+        },
+        boxed);
+}
+
+// The colour the window draws at each point (the interface view's
+// coordinates), from a rendering of the whole window content.
+OpResult window_pixels(Shell& shell, const Json& args) {
+    if (shell.window == nullptr) return std::unexpected(std::string("window main does not exist"));
+    GtkWidget* child = gtk_window_get_child(shell.window);
+    const int width = gtk_widget_get_width(child);
+    const int height = gtk_widget_get_height(child);
+    if (width <= 0 || height <= 0) return std::unexpected(std::string("the window is not laid out"));
+    GdkPaintable* paintable = gtk_widget_paintable_new(child);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    g_object_unref(paintable);
+    if (node == nullptr) return std::unexpected(std::string("nothing drawn"));
+    const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+    GdkTexture* texture =
+        gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(shell.window)), node, &viewport);
+    gsk_render_node_unref(node);
+    std::vector<guchar> pixels(static_cast<std::size_t>(width) * height * 4);
+    gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width) * 4);
+    g_object_unref(texture);
+    Json colours = Json::array();
+    for (const auto& point : args.value("points", Json::array())) {
+        const int x = point.is_array() && point.size() == 2 ? point[0].get<int>() : -1;
+        const int y = point.is_array() && point.size() == 2 ? point[1].get<int>() : -1;
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            colours.push_back(nullptr);
+            continue;
+        }
+        const guchar* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];  // B, G, R, A
+        char colour[8];
+        g_snprintf(colour, sizeof colour, "#%02x%02x%02x", p[2], p[1], p[0]);
+        colours.push_back(colour);
+    }
+    return colours;
+}
+
+}  // namespace
+
+GtkWidget* create_content_layer(Shell& shell) {
+    auto content = std::make_shared<Content>();
+    content->context = webkit_web_context_new();
+    content->layer = content_layer_new(shell);
+    g_object_add_weak_pointer(G_OBJECT(content->layer), reinterpret_cast<gpointer*>(&content->layer));
+    gtk_widget_set_hexpand(content->layer, TRUE);
+    gtk_widget_set_vexpand(content->layer, TRUE);
+    shell.content = std::move(content);
+    return shell.content->layer;
+}
+
+void watch_content_keys(Shell& shell) {
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(on_content_key), &shell);
+    gtk_widget_add_controller(GTK_WIDGET(shell.window), keys);
+}
+
+void close_all_content(Shell& shell) {
+    Content* content = content_of(shell);
+    if (content == nullptr) return;
+    for (auto& [id, tab] : content->tabs) drop_view(*content, *tab);
+    content->tabs.clear();
+    content->shown.clear();
+}
+
+bool content_shown(const Shell& shell) { return shown_content_view(shell) != nullptr; }
+
+bool interface_takes(const Shell& shell, double x, double y) {
+    const Content* content = shell.content.get();
+    if (content == nullptr) return true;
+    return interface_takes_point(x, y, content->area, content_shown(shell), content->overlay_open);
+}
+
+WebKitWebView* shown_content_view(const Shell& shell) {
+    const Content* content = shell.content.get();
+    if (content == nullptr || content->shown.empty()) return nullptr;
+    const auto it = content->tabs.find(content->shown);
+    return it == content->tabs.end() ? nullptr : it->second->view;
+}
+
+graphene_rect_t content_area(const Shell& shell) {
+    const Content* content = shell.content.get();
+    if (content == nullptr) return GRAPHENE_RECT_INIT(0, 0, 0, 0);
+    const PageArea& a = content->area;
+    return GRAPHENE_RECT_INIT(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(a.width),
+                              static_cast<float>(a.height));
+}
+
+const std::vector<std::pair<std::string_view, ContentOp>>& content_operations() {
+    static const std::vector<std::pair<std::string_view, ContentOp>> kOps{
+        {"content.open", content_open},
+        {"content.show", content_show},
+        {"content.place", content_place},
+        {"content.overlay", content_overlay},
+        {"content.stop", content_stop},
+        {"content.close", content_close},
+        {"content.focus", content_focus},
+        {"content.clear_data", content_clear_data},
+        {"content.realms_with_data", content_realms_with_data},
+    };
+    return kOps;
+}
+
+bool run_test_content_op(Shell& shell, std::string_view op, const Json& args, ContentReply reply) {
+    if (op == "bench.window_pixels") {
+        reply(window_pixels(shell, args));
+        return true;
+    }
+    if (op != "bench.content_eval" && op != "bench.content_crash") return false;
+    const auto id = string_arg(args, "tab").value_or("");
+    ContentTab* tab = find_tab(shell, id);
+    if (tab == nullptr || tab->view == nullptr) {
+        reply(no_tab(id));
+        return true;
+    }
+    if (op == "bench.content_crash") {
+        webkit_web_view_terminate_web_process(tab->view);
+        reply(Json(nullptr));
+        return true;
+    }
+    evaluate_in_tab(*tab, string_arg(args, "script").value_or(""), std::move(reply));
+    return true;
+}
+
+}  // namespace nolt::shell

@@ -1,0 +1,70 @@
+#pragma once
+
+// Realm content: one native web view per content tab, in a layer under the
+// interface, which lies over the whole window with a transparent
+// background. Content views share a web context of their own (no `nolt`
+// or `ipc` scheme, no message handler, no script of ours) and a persistent
+// network session per realm label, so that one realm never reads another's
+// storage nor the interface's. Everything here runs on the main thread.
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json.h"
+
+namespace nolt::shell {
+
+struct Shell;
+
+// layers.cpp
+// A web view for the interface whose input region leaves the page area to
+// the content view shown under it (see interface_takes_point). Same
+// properties as WebKitWebView; `shell` is read at every pick.
+GType interface_view_get_type();
+void interface_view_attach(WebKitWebView* view, Shell& shell);
+// The layer that holds the content views: it asks for no size of its own
+// and gives the shown view the page area, clamped to its own allocation.
+GtkWidget* content_layer_new(Shell& shell);
+
+// content.cpp
+// The window's content layer; call once, while the window is made.
+GtkWidget* create_content_layer(Shell& shell);
+// Watches the keys typed while a content view has focus: the chrome's
+// shortcuts go to the interface (event "content.shortcut"), Escape stops a
+// load. Call once, with the window made.
+void watch_content_keys(Shell& shell);
+// Destroys every content view (their web processes end); the window is
+// going.
+void close_all_content(Shell& shell);
+
+// What the layers need to know: whether a content view is shown, the page
+// area and whether an interface overlay is open.
+bool content_shown(const Shell& shell);
+bool interface_takes(const Shell& shell, double x, double y);
+// The shown content view, or null.
+WebKitWebView* shown_content_view(const Shell& shell);
+// Where the shown view goes in the layer.
+graphene_rect_t content_area(const Shell& shell);
+
+using ContentOp = std::expected<Json, std::string> (*)(Shell&, const Json&);
+// The "content.*" shell operations, for the operations table. Each answers
+// null or an error text; none throws.
+const std::vector<std::pair<std::string_view, ContentOp>>& content_operations();
+
+// The operations that exist only for tests and benchmarks (NOLT_BENCH=1):
+// "bench.content_eval" {tab, script} runs `script` (a function body) in a
+// tab's content view and answers its result as text; "bench.content_crash"
+// {tab} ends the tab's web process; "bench.window_pixels" {points: [[x, y]]}
+// answers the colour ("#rrggbb") the window draws at each point.
+// Returns false for any other name; else `reply` is called once, perhaps
+// later, on the main thread.
+using ContentReply = std::function<void(std::expected<Json, std::string>)>;
+bool run_test_content_op(Shell& shell, std::string_view op, const Json& args, ContentReply reply);
+
+}  // namespace nolt::shell

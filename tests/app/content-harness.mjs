@@ -1,0 +1,221 @@
+// What the content tests share: the app with the sample gateway, the content
+// operations called through the interface page's bridge, the content read
+// through the benchmarks' own operation (NOLT_BENCH=1, which no normal run
+// has), the events recorded in the interface page, real input through the
+// X server and the app's web processes. Each test file that imports this
+// starts an app of its own.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before } from "node:test";
+
+import { startApp, startRegistry, until } from "./webdriver.mjs";
+
+export const home = mkdtempSync(join(tmpdir(), "nolt-content-"));
+export const AREA = { x: 120, y: 160, width: 640, height: 420 };
+export const MAGENTA = "#ff00ff";
+
+let registry;
+export let app;
+export let session;
+export let gateway; // ends with "/"
+let nextTab = 0;
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+before(async () => {
+  registry = await startRegistry();
+  assert.ok(registry, "the app tier starts the sample registry");
+  gateway = `${registry.gateway}/`;
+  app = await startApp({
+    HOME: home,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    NOLT_BENCH: "1",
+    VORN_REGISTRY_URL: registry.base,
+  });
+  session = app.session;
+  await until(session, "return !!(window.__NOLT__ && document.querySelector('input[aria-label=\"Address\"]'))", "the interface");
+  // Every content event the shell sends, in order.
+  await session.execute(`
+    window.__content = [];
+    for (const name of ["content.committed", "content.title", "content.open_realm", "content.new_tab",
+                        "content.failed", "content.unresponsive", "content.shortcut"]) {
+      window.__NOLT__.on(name, (payload) => window.__content.push({ name, ...payload }));
+    }
+    window.__clicks = [];
+    document.addEventListener("mousedown", (e) => window.__clicks.push([e.clientX, e.clientY]), true);
+    window.__keys = [];
+    document.addEventListener("keydown", (e) => window.__keys.push(e.key), true);
+    window.__moves = [];
+    document.addEventListener("mousemove", (e) => window.__moves.push([e.clientX, e.clientY]), true);`);
+});
+
+after(async () => {
+  await session?.delete();
+  app?.driver.kill();
+  await registry?.stop();
+  rmSync(home, { recursive: true, force: true });
+});
+
+export async function op(name, args = {}) {
+  const reply = await session.invoke(`shell:${name}`, args);
+  if ("error" in reply) throw new Error(`${name}: ${reply.error}`);
+  return reply.ok;
+}
+
+export const events = (name) => session.execute("return window.__content.filter((e) => e.name === arguments[0])", name);
+
+export async function waitForEvent(name, predicate = () => true, what = name, tries = 400) {
+  for (let i = 0; i < tries; i++) {
+    const found = (await events(name)).find(predicate);
+    if (found) return found;
+    await sleep(25);
+  }
+  throw new Error(`gave up waiting for ${what}`);
+}
+
+/** Runs `script` (a function body) in the tab's content; its result as text. */
+export const inContent = (tab, script) => op("bench.content_eval", { tab, script });
+
+export async function waitInContent(tab, script, what, tries = 400) {
+  for (let i = 0; i < tries; i++) {
+    const value = await inContent(tab, script).catch(() => "");
+    if (value && value !== "false") return value;
+    await sleep(25);
+  }
+  throw new Error(`gave up waiting for ${what}`);
+}
+
+export const outcome = (tab, name) => inContent(tab, `return document.getElementById(${JSON.stringify(`${name}-result`)})?.dataset.outcome ?? ""`);
+
+export async function settledOutcome(tab, name) {
+  for (let i = 0; i < 400; i++) {
+    const value = await outcome(tab, name);
+    if (value && value !== "asking") return value;
+    await sleep(25);
+  }
+  throw new Error(`${name} never settled`);
+}
+
+/** Opens `page` of `label` in a new content tab, shown at AREA; resolves to the tab id once it committed. */
+export async function openRealm(label, page = "", { show = true } = {}) {
+  const tab = `t${++nextTab}`;
+  const base = `${gateway}${label}/`;
+  const url = `${base}${page}`;
+  await op("content.place", AREA);
+  await op("content.open", { tab, label, base, gateway, url, mode: "push" });
+  await waitForEvent("content.committed", (e) => e.tab === tab && e.url === url, `${url} to commit`);
+  if (show) await op("content.show", { tab });
+  return tab;
+}
+
+// The interface paints over the whole window; the interface's side makes
+// its page area transparent. Here the whole interface steps aside instead.
+export const hideInterface = (hidden) =>
+  session.execute(
+    `
+    document.documentElement.style.setProperty("background", arguments[0] ? "transparent" : "", "important");
+    document.body.style.setProperty("background", arguments[0] ? "transparent" : "", "important");
+    document.getElementById("root").style.display = arguments[0] ? "none" : "";`,
+    hidden,
+  );
+
+export const pixels = (points) => op("bench.window_pixels", { points });
+
+// ---- real input through the X server ----------------------------------------
+
+let windowId;
+let offset; // where the interface's (0, 0) lies in the X window
+
+export function xdotool(...args) {
+  return execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
+}
+
+export async function focusWindow() {
+  if (!windowId) windowId = xdotool("search", "--onlyvisible", "--name", "^NOLT$").split("\n")[0];
+  xdotool(process.env.NOLT_TEST_WM ? "windowactivate" : "windowfocus", "--sync", windowId);
+}
+
+/** Finds the interface's origin in the window by moving the pointer over a part that is always the interface's. */
+async function calibrate() {
+  await focusWindow();
+  if (offset) return;
+  for (const [x, y] of [
+    [40, 60],
+    [60, 80],
+  ]) {
+    await session.execute("window.__moves = []");
+    xdotool("mousemove", "--window", windowId, x, y);
+    for (let i = 0; i < 80; i++) {
+      const moves = await session.execute("return window.__moves");
+      if (moves.length > 0) {
+        const [cx, cy] = moves.at(-1);
+        offset = [x - cx, y - cy];
+        return;
+      }
+      await sleep(25);
+    }
+  }
+  throw new Error("the pointer never reached the interface");
+}
+
+export async function clickAt(x, y) {
+  await calibrate();
+  xdotool("mousemove", "--window", windowId, Math.round(x + offset[0]), Math.round(y + offset[1]));
+  await sleep(50);
+  xdotool("click", "1");
+}
+
+export async function clickInContent(tab, selector) {
+  const rect = JSON.parse(
+    await inContent(
+      tab,
+      `const e = document.querySelector(${JSON.stringify(selector)}); e.scrollIntoView({ block: "center" }); const r = e.getBoundingClientRect();
+      return JSON.stringify([r.left + r.width / 2, r.top + r.height / 2]);`,
+    ),
+  );
+  await clickAt(AREA.x + rect[0], AREA.y + rect[1]);
+}
+
+// ---- processes -----------------------------------------------------------------
+
+function children(pid) {
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (parent === pid) found.push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found;
+}
+
+const commandOf = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "";
+  }
+};
+
+function descendants(pid) {
+  const all = [];
+  for (const child of children(pid)) all.push(child, ...descendants(child));
+  return all;
+}
+
+export function appPid() {
+  const pid = descendants(app.driver.pid).find((p) => commandOf(p) === "nolt");
+  assert.ok(pid, "the app's process");
+  return pid;
+}
+
+export const webProcesses = () => descendants(appPid()).filter((p) => commandOf(p).startsWith("WebKitWebProces"));
