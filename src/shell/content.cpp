@@ -37,10 +37,12 @@ struct Content {
     WebKitWebContext* context = nullptr;
     std::map<std::string, WebKitNetworkSession*, std::less<>> sessions;  // one reference each
     std::map<std::string, std::unique_ptr<ContentTab>, std::less<>> tabs;
-    GtkWidget* layer = nullptr;  // weak: the window's
-    std::string shown;           // the shown tab's id, or ""
+    GtkWidget* layer = nullptr;   // weak: the window's
+    GtkWidget* mirror = nullptr;  // weak: the window's
+    std::string shown;            // the shown tab's id, or ""
     PageArea area{};
     bool overlay_open = false;
+    std::vector<PageArea> overlay_rects;  // where the open overlays are drawn
 
     Content() = default;
     Content(const Content&) = delete;
@@ -368,6 +370,7 @@ void show_only(Content& content) {
         if (tab->view != nullptr) gtk_widget_set_visible(GTK_WIDGET(tab->view), id == content.shown);
     }
     if (content.layer != nullptr) gtk_widget_queue_allocate(content.layer);
+    if (content.mirror != nullptr) gtk_widget_queue_draw(content.mirror);
 }
 
 // ---- operations -----------------------------------------------------------
@@ -462,18 +465,27 @@ OpResult content_show(Shell& shell, const Json& args) {
     return Json(nullptr);
 }
 
-OpResult content_place(Shell& shell, const Json& args) {
-    Content* content = content_of(shell);
-    if (content == nullptr) return std::unexpected(std::string("window main does not exist"));
+// {x, y, width, height}, each a finite number, 0 or more.
+std::expected<PageArea, std::string> page_area_of(const Json& args) {
     PageArea area{};
+    if (!args.is_object()) return std::unexpected(std::string("a rectangle is an object"));
     for (auto [key, field] :
          {std::pair{"x", &area.x}, {"y", &area.y}, {"width", &area.width}, {"height", &area.height}}) {
         const auto it = args.find(key);
         if (it == args.end() || !it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0) {
-            return std::unexpected(std::string("content.place needs x, y, width and height, each 0 or more"));
+            return std::unexpected(std::string("needs x, y, width and height, each 0 or more"));
         }
         *field = it->get<double>();
     }
+    return area;
+}
+
+OpResult content_place(Shell& shell, const Json& args) {
+    Content* content = content_of(shell);
+    if (content == nullptr) return std::unexpected(std::string("window main does not exist"));
+    const auto given = page_area_of(args);
+    if (!given) return std::unexpected("content.place " + given.error());
+    const PageArea area = *given;
     if (area != content->area) {
         content->area = area;
         if (content->layer != nullptr) gtk_widget_queue_allocate(content->layer);
@@ -486,7 +498,21 @@ OpResult content_overlay(Shell& shell, const Json& args) {
     if (content == nullptr) return std::unexpected(std::string("window main does not exist"));
     const auto open = args.find("open");
     if (open == args.end() || !open->is_boolean()) return std::unexpected(std::string("content.overlay needs open"));
+    std::vector<PageArea> rects;
+    const auto given = args.find("rects");
+    if (given != args.end() && given->is_array()) {
+        for (const Json& rect : *given) {
+            const auto area = page_area_of(rect);
+            if (!area) return std::unexpected("content.overlay: " + area.error());
+            rects.push_back(*area);
+        }
+    }
     content->overlay_open = open->get<bool>();
+    content->overlay_rects = content->overlay_open ? std::move(rects) : std::vector<PageArea>{};
+    if (content->mirror != nullptr) gtk_widget_queue_draw(content->mirror);
+    // GTK picks a widget's children before it asks the widget itself: the
+    // whole layer, views included, steps aside while an overlay is open.
+    if (content->layer != nullptr) gtk_widget_set_can_target(content->layer, !content->overlay_open);
     return Json(nullptr);
 }
 
@@ -687,6 +713,16 @@ GtkWidget* create_content_layer(Shell& shell) {
     return shell.content->layer;
 }
 
+GtkWidget* create_overlay_mirror(Shell& shell) {
+    Content* content = content_of(shell);
+    GtkWidget* mirror = overlay_mirror_new(shell, GTK_WIDGET(shell.view));
+    if (content != nullptr) {
+        content->mirror = mirror;
+        g_object_add_weak_pointer(G_OBJECT(mirror), reinterpret_cast<gpointer*>(&content->mirror));
+    }
+    return mirror;
+}
+
 void watch_content_keys(Shell& shell) {
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
@@ -715,6 +751,17 @@ WebKitWebView* shown_content_view(const Shell& shell) {
     if (content == nullptr || content->shown.empty()) return nullptr;
     const auto it = content->tabs.find(content->shown);
     return it == content->tabs.end() ? nullptr : it->second->view;
+}
+
+std::vector<graphene_rect_t> overlay_rects(const Shell& shell) {
+    std::vector<graphene_rect_t> rects;
+    const Content* content = shell.content.get();
+    if (content == nullptr) return rects;
+    for (const PageArea& a : content->overlay_rects) {
+        rects.push_back(GRAPHENE_RECT_INIT(static_cast<float>(a.x), static_cast<float>(a.y),
+                                           static_cast<float>(a.width), static_cast<float>(a.height)));
+    }
+    return rects;
 }
 
 graphene_rect_t content_area(const Shell& shell) {

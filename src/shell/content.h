@@ -1,8 +1,7 @@
 #pragma once
 
-// Realm content: one native web view per content tab, in a layer under the
-// interface, which lies over the whole window with a transparent
-// background. Content views share a web context of their own (no `nolt`
+// Realm content: one native web view per content tab, in a layer over the
+// interface's page area (see layers.cpp for the window's layers). Content views share a web context of their own (no `nolt`
 // or `ipc` scheme, no message handler, no script of ours) and a persistent
 // network session per realm label, so that one realm never reads another's
 // storage nor the interface's. Everything here runs on the main thread.
@@ -23,18 +22,20 @@ namespace nolt::shell {
 struct Shell;
 
 // layers.cpp
-// A web view for the interface whose input region leaves the page area to
-// the content view shown under it (see interface_takes_point). Same
-// properties as WebKitWebView; `shell` is read at every pick.
-GType interface_view_get_type();
-void interface_view_attach(WebKitWebView* view, Shell& shell);
-// The layer that holds the content views: it asks for no size of its own
-// and gives the shown view the page area, clamped to its own allocation.
+// The layer that holds the content views: it asks for no size of its own,
+// gives the shown view the page area, clamped to its own allocation, and
+// takes the pointer only where the content should (interface_takes_point).
 GtkWidget* content_layer_new(Shell& shell);
+// The layer over the content that draws `interface` again, clipped to the
+// rectangles of its open overlays while a content view is shown; it takes
+// no input.
+GtkWidget* overlay_mirror_new(Shell& shell, GtkWidget* interface);
 
 // content.cpp
-// The window's content layer; call once, while the window is made.
+// The window's content layer and, over it, the mirror of the interface's
+// overlays; call once, while the window is made.
 GtkWidget* create_content_layer(Shell& shell);
+GtkWidget* create_overlay_mirror(Shell& shell);
 // Watches the keys typed while a content view has focus: the chrome's
 // shortcuts go to the interface (event "content.shortcut"), Escape stops a
 // load. Call once, with the window made.
@@ -51,6 +52,9 @@ bool interface_takes(const Shell& shell, double x, double y);
 WebKitWebView* shown_content_view(const Shell& shell);
 // Where the shown view goes in the layer.
 graphene_rect_t content_area(const Shell& shell);
+// Where the interface's open overlays are, in the window's layout
+// coordinates (empty while none is open).
+std::vector<graphene_rect_t> overlay_rects(const Shell& shell);
 
 using ContentOp = std::expected<Json, std::string> (*)(Shell&, const Json&);
 // The "content.*" shell operations, for the operations table. Each answers

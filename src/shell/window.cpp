@@ -21,16 +21,11 @@ WebKitWebView* create_view(Shell& shell) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, env_text("NOLT_DEVTOOLS").has_value());
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(interface_view_get_type(), "web-context", context, "user-content-manager",
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               content, "settings", settings, "is-controlled-by-automation",
                                               shell.automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     g_object_unref(settings);
-    interface_view_attach(view, shell);
-    // The content views lie under the interface: where the page leaves its
-    // page area transparent, the shown one is seen.
-    const GdkRGBA transparent{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view, &transparent);
     apply_navigation_policy(view);
     // WebKit asks this only for a closing automation session (a page's own
     // window.close() is refused for a window no script opened).
@@ -108,11 +103,12 @@ void create_main_window(Shell& shell) {
     gtk_widget_set_size_request(overlay, config.min_width, config.min_height);
     gtk_widget_set_hexpand(GTK_WIDGET(shell.view), TRUE);
     gtk_widget_set_vexpand(GTK_WIDGET(shell.view), TRUE);
-    // The content layer below, the interface over the whole window above
-    // it, the window buttons (added once the interface shows) over both.
-    gtk_overlay_set_child(GTK_OVERLAY(overlay), create_content_layer(shell));
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), GTK_WIDGET(shell.view));
-    gtk_overlay_set_measure_overlay(GTK_OVERLAY(overlay), GTK_WIDGET(shell.view), TRUE);
+    // The interface, the content over its page area, the interface's open
+    // overlays mirrored over that (see layers.cpp), and the window buttons
+    // (added once the interface shows) over all.
+    gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(shell.view));
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), create_content_layer(shell));
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), create_overlay_mirror(shell));
     gtk_window_set_child(shell.window, overlay);
     size_for_inner(shell, overlay);
     gtk_widget_add_tick_callback(overlay, settle_inner_size, &shell, nullptr);

@@ -36,6 +36,7 @@ before(async () => {
     XDG_CACHE_HOME: join(home, "cache"),
     NOLT_BENCH: "1",
     VORN_REGISTRY_URL: registry.base,
+    VORN_GATEWAY_URL: registry.gateway,
   });
   session = app.session;
   await until(session, "return !!(window.__NOLT__ && document.querySelector('input[aria-label=\"Address\"]'))", "the interface");
@@ -113,18 +114,17 @@ export async function openRealm(label, page = "", { show = true } = {}) {
   return tab;
 }
 
-// The interface paints over the whole window; the interface's side makes
-// its page area transparent. Here the whole interface steps aside instead.
-export const hideInterface = (hidden) =>
-  session.execute(
-    `
-    document.documentElement.style.setProperty("background", arguments[0] ? "transparent" : "", "important");
-    document.body.style.setProperty("background", arguments[0] ? "transparent" : "", "important");
-    document.getElementById("root").style.display = arguments[0] ? "none" : "";`,
-    hidden,
-  );
-
-export const pixels = (points) => op("bench.window_pixels", { points });
+/** The window's colours at `points`; a frame caught between layouts has no picture yet, so look again. */
+export async function pixels(points) {
+  for (let i = 0; ; i++) {
+    try {
+      return await op("bench.window_pixels", { points });
+    } catch (error) {
+      if (i >= 40 || !/nothing drawn|not laid out/.test(String(error))) throw error;
+      await sleep(50);
+    }
+  }
+}
 
 // ---- real input through the X server ----------------------------------------
 

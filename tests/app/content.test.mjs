@@ -5,14 +5,11 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { AREA, MAGENTA, clickInContent, events, gateway, hideInterface, inContent, op, openRealm, outcome, pixels, session, settledOutcome, sleep, waitForEvent, xdotool } from "./content-harness.mjs";
+import { AREA, MAGENTA, clickInContent, events, gateway, inContent, op, openRealm, outcome, pixels, session, settledOutcome, sleep, waitForEvent, xdotool } from "./content-harness.mjs";
 
-// Not yet passing: the window's rendering still shows the interface's own
-// background over the page area (see the report of this change).
-test("content is drawn in the page area, under a transparent interface, and only while shown", { todo: "the interface view still paints the page area" }, async () => {
+test("content is drawn in the page area, over the interface, and only while shown", async () => {
   const tab = await openRealm("lab");
   await inContent(tab, `document.body.style.background = "${MAGENTA}"; document.querySelector("main").remove(); return "";`);
-  await hideInterface(true);
   try {
     const inside = [
       [AREA.x + 5, AREA.y + AREA.height - 5],
@@ -46,7 +43,6 @@ test("content is drawn in the page area, under a transparent interface, and only
       "a content view that is not shown is not drawn",
     );
   } finally {
-    await hideInterface(false);
     await op("content.close", { tab });
   }
 });
@@ -146,7 +142,6 @@ test("content cannot open windows: window.open answers null, a same-realm one be
 
 test("every permission is refused and the page never goes full screen, even for the user's click", async () => {
   const tab = await openRealm("lab", "permissions.html");
-  await hideInterface(true);
   try {
     for (const name of ["geolocation", "notifications", "camera", "microphone", "pointerlock", "fullscreen", "clipboard"]) {
       await clickInContent(tab, `button[data-probe="${name}"]`);
@@ -162,7 +157,6 @@ test("every permission is refused and the page never goes full screen, even for 
     }
     assert.equal(await op("window.is_fullscreen"), false);
   } finally {
-    await hideInterface(false);
     await op("content.close", { tab });
   }
 });

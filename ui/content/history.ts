@@ -33,7 +33,7 @@ export function isContentEntry(entry: HistoryEntry | undefined): entry is Conten
 /**
  * What the tab shows of its content view:
  * - pending: a load has not committed yet; the tab shows its page for the hit;
- * - shown: the view is visible through the transparent page area;
+ * - shown: the view is visible over the page area;
  * - stopped: its web process ended (crash, memory limit, or the user's Stop);
  * - unreachable: the load failed (gateway down, garbage, TLS);
  * - unresponsive: the page does not answer; the tab offers Stop and Wait.

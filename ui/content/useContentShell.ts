@@ -6,11 +6,10 @@ import type { RefObject } from 'preact';
 import { useEffect, useRef } from 'preact/hooks';
 import { contentOps } from '../bridge/shell/content';
 import { useLatest } from '../hooks/useLatest';
-import './content.css';
 import { listenContent } from './events';
 import type { ContentEvent } from './events';
 import { overlays } from './overlay';
-import { usePageArea } from './place';
+import { usePageArea, watchOverlayAreas } from './place';
 
 /** Sends an op and forgets it: a refusal is the shell's to log, the interface goes on. */
 export function sendOp(request: Promise<unknown>): void {
@@ -38,11 +37,19 @@ export function useContentShell({ enabled, shownTab, pageArea, onEvent }: Conten
       (off) => (alive ? (stop = off) : off()),
       (error: unknown) => console.warn('[NOLT] content events unavailable:', error),
     );
-    const stopOverlays = overlays.subscribe((open) => sendOp(contentOps.overlay(open)));
+    // While an overlay is open the shell hears where, frame by frame.
+    let stopWatching: (() => void) | null = null;
+    const stopOverlays = overlays.subscribe((open) => {
+      stopWatching?.();
+      stopWatching = null;
+      if (open) stopWatching = watchOverlayAreas((areas) => sendOp(contentOps.overlay(true, areas)));
+      else sendOp(contentOps.overlay(false));
+    });
     return () => {
       alive = false;
       stop?.();
       stopOverlays();
+      stopWatching?.();
     };
   }, [enabled]);
 

@@ -105,6 +105,12 @@ async function sent(page, op, count = 1) {
   return all[count - 1];
 }
 
+/** Waits until the last overlay report says `open`; answers it. */
+async function overlayNow(page, open) {
+  await page.waitForFunction((o) => window.__ops.filter((c) => c.op === 'overlay').at(-1)?.args.open === o, open);
+  return (await ops(page, 'overlay')).at(-1);
+}
+
 async function go(page, text) {
   await field(page).click();
   await nextFrame(page);
@@ -230,27 +236,29 @@ test('Back and Forward move through content pages without resolving them again',
 test('an open suggestion list takes the input from the content, and gives it back when it closes', () =>
   withOpen({}, async (p) => {
     await openAtlas(p);
-    // Typing the realm's name opened and closed the list once already.
-    const before = (await ops(p, 'overlay')).length;
-    assert.deepEqual(await ops(p, 'overlay'), [{ open: true }, { open: false }].slice(0, before));
     await field(p).click();
     await nextFrame(p);
     await p.keyboard.type('ga');
-    await p.getByRole('listbox').waitFor();
-    assert.deepEqual(await sent(p, 'overlay', before + 1), { open: true });
+    const list = await p.getByRole('listbox').boundingBox();
+    // The shell hears where the list is drawn (its shadow included), to draw it over the content.
+    const open = await overlayNow(p, true);
+    assert.ok(
+      open.rects.some((r) => r.x <= list.x && r.y <= list.y && r.x + r.width >= list.x + list.width && r.y + r.height >= list.y + list.height),
+      `the list's box ${JSON.stringify(list)} lies in ${JSON.stringify(open.rects)}`,
+    );
     await p.keyboard.press('Escape');
-    assert.deepEqual(await sent(p, 'overlay', before + 2), { open: false });
+    assert.deepEqual(await overlayNow(p, false), { open: false, rects: [] });
     // The site information panel is an overlay too.
     await p.keyboard.press('Escape');
     await p.getByRole('button', { name: 'Site information' }).click();
     await p.getByRole('dialog').waitFor();
-    assert.deepEqual(await sent(p, 'overlay', before + 3), { open: true });
+    assert.ok((await overlayNow(p, true)).rects.length > 0);
     assert.equal(await p.locator('[data-site-url]').textContent(), `${GW}atlas/index.html`);
     await p.getByRole('button', { name: "Clear this realm's data" }).click();
     assert.deepEqual(await sent(p, 'clear_data'), { label: 'atlas' });
     await p.getByText("This realm's data is cleared.").waitFor();
     await p.keyboard.press('Escape');
-    assert.deepEqual(await sent(p, 'overlay', before + 4), { open: false });
+    assert.deepEqual(await overlayNow(p, false), { open: false, rects: [] });
   }));
 
 test('a stopped realm says so in its tab, and Reload opens it again', () =>

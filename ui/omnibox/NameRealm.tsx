@@ -84,6 +84,7 @@ function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => v
   return (
     <div
       role="dialog"
+      data-overlay
       aria-modal="true"
       aria-labelledby="name-realm-title"
       data-no-drag

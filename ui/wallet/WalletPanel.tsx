@@ -69,6 +69,7 @@ export function WalletPanel({ panel }: { panel: Panel }) {
   return (
     <div
       role="dialog"
+      data-overlay
       aria-label="Light wallet"
       data-no-drag
       class="titlebar-no-drag absolute right-0 top-full z-50 mt-2 max-h-[calc(100vh-var(--chrome-h)-1rem)] w-[min(22.5rem,calc(100vw-1.5rem))] overflow-y-auto rounded-xl border border-border chrome-solid legible text-foreground shadow-2xl shadow-black/60 backdrop-blur-xl"

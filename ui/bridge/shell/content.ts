@@ -33,8 +33,11 @@ export const contentOps = {
   /** Which tab's view is visible; null: none. */
   show: (tab: string | null) => call('show', { tab }),
   place: (area: PageArea) => call('place', area),
-  /** Whether an interface overlay is open over the page area (it then takes all input). */
-  overlay: (open: boolean) => call('overlay', { open }),
+  /**
+   * Whether an interface overlay is open (it then takes all input), and where
+   * the open ones are drawn: the shell draws the interface there over the content.
+   */
+  overlay: (open: boolean, rects: readonly PageArea[] = []) => call('overlay', { open, rects }),
   stop: (tab: string) => call('stop', { tab }),
   /** Destroys the tab's view, which ends its web process. */
   close: (tab: string) => call('close', { tab }),
