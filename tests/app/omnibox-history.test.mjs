@@ -52,11 +52,11 @@ test("Settings lists the history to search and remove from; clearing it asks fir
   await until(w.session, `return document.querySelectorAll('ul[aria-label="History"] li').length === 1`, "the search");
   assert.deepEqual(await historyRows(), ["weather"]);
   press("Tab");
-  assert.equal(await w.focused(), "button: Remove weather");
+  await w.focusIs("button: Remove weather");
   press("Return");
   await until(w.session, `return document.querySelector("[data-history-none]")?.textContent === "Nothing in the history matches “weat”."`, "weather removed");
   // The row went with its button: the focus is back in the search field.
-  assert.equal(await w.focused(), "searchbox: Search history");
+  await w.focusIs("searchbox: Search history");
   press("ctrl+a", "BackSpace");
   await until(w.session, `return document.querySelectorAll('ul[aria-label="History"] li').length === 3`, "the whole history again");
   assert.deepEqual(await historyRows(), ["settings", "garage.vorn/?q=cheap tires", "maps"]);
@@ -74,7 +74,7 @@ test("Settings lists the history to search and remove from; clearing it asks fir
   press("Return");
   await until(w.session, `return !!document.querySelector('[role="group"][aria-label="Clear history"]')`, "the question");
   assert.equal(await w.session.execute(`return document.querySelector('[role="group"][aria-label="Clear history"]').textContent`), "Remove all 3 addresses from this machine?Clear allCancel");
-  assert.equal(await w.focused(), "button: Cancel");
+  await w.focusIs("button: Cancel");
   press("Return");
   await until(w.session, `return document.activeElement?.textContent === "Clear history"`, "the focus back on Clear history");
   assert.equal(await historyRows().then((r) => r.length), 3);
@@ -84,11 +84,11 @@ test("Settings lists the history to search and remove from; clearing it asks fir
   press("Return");
   await until(w.session, `return document.activeElement?.textContent === "Cancel"`, "the question again");
   press("shift+Tab");
-  assert.equal(await w.focused(), "button: Clear all");
+  await w.focusIs("button: Clear all");
   press("Return");
   await until(w.session, `return document.querySelector("[data-history-count]")?.textContent === "empty"`, "the history cleared");
   assert.deepEqual(await historyRows(), []);
-  assert.equal(await w.focused(), "searchbox: Search history");
+  await w.focusIs("searchbox: Search history");
   await w.typeAddress("chea");
   assert.ok(await w.noListFor("chea"), JSON.stringify(await w.rows()));
   await w.leaveField();

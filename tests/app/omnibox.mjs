@@ -3,6 +3,7 @@
 // engine's build: "unsupported operation"; X events are what a keyboard
 // makes anyway), and the page read by roles, names and visible text.
 // Shared by omnibox.test.mjs and omnibox-history.test.mjs.
+import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -81,15 +82,18 @@ function steps(session) {
       await until(session, statusIs(status), `the page for ${text}`);
     },
 
-    /** Waits until the list shows rows for what was typed, then reads them. */
-    async rowsFor(what) {
-      await until(session, `return ${listbox}?.querySelectorAll('[role="option"]').length > 0`, `the suggestions for ${what}`);
+    /**
+     * Waits until the field holds all of `typed` (the keys reach the page
+     * after xdotool returns) and the list shows rows for it, then reads them.
+     */
+    async rowsFor(typed) {
+      await until(session, `return ${field}.value.startsWith(${JSON.stringify(typed)}) && ${listbox}?.querySelectorAll('[role="option"]').length > 0`, `the suggestions for ${typed}`);
       return rows();
     },
 
-    /** Waits until the field shows `text` as typed, then long enough for a list to have shown; true when none did. */
+    /** Waits until the field shows `text` as typed (completed or not), then long enough for a list to have shown; true when none did. */
     async noListFor(text) {
-      await until(session, `return ${field}.value === ${JSON.stringify(text)}`, `"${text}" in the field`);
+      await until(session, `return ${field}.value.startsWith(${JSON.stringify(text)})`, `"${text}" in the field`);
       // The list is drawn with the key; the names the focus asked for come a moment later.
       await pause(300);
       return (await rows()) === null;
@@ -108,10 +112,17 @@ function steps(session) {
       await session.execute(`${field}.blur();`);
     },
 
-    /** The element that has the focus, as "role: name", the way assistive technology announces it. */
-    focused: () =>
-      session.execute(`const el = document.activeElement;
-        const role = el.getAttribute("role") ?? ({ BUTTON: "button", INPUT: el.type === "search" ? "searchbox" : el.type }[el.tagName] ?? el.tagName.toLowerCase());
-        return role + ": " + (el.getAttribute("aria-label") ?? el.labels?.[0]?.textContent.trim() ?? el.textContent.trim());`),
+    /** Waits until the focus is on `expected` ("role: name", the way assistive technology announces it); fails saying where it is. */
+    async focusIs(expected) {
+      let now = null;
+      for (let i = 0; i < 200; i++) {
+        now = await session.execute(`const el = document.activeElement;
+          const role = el.getAttribute("role") ?? ({ BUTTON: "button", INPUT: el.type === "search" ? "searchbox" : el.type }[el.tagName] ?? el.tagName.toLowerCase());
+          return role + ": " + (el.getAttribute("aria-label") ?? el.labels?.[0]?.textContent.trim() ?? el.textContent.trim());`);
+        if (now === expected) return;
+        await pause(25);
+      }
+      assert.equal(now, expected, "the focus");
+    },
   };
 }

@@ -64,6 +64,8 @@ test("the top place is completed inline: Right or Tab takes it, Return opens it,
   press("Right");
   await until(w.session, `return ${field}.selectionStart === 7`, "the caret after weather");
   assert.equal(await w.fieldState(), "weather|");
+  // Taken, it counts as typed: the list is made for all of it.
+  await until(w.session, `return ${listbox}?.querySelector("[data-text] strong")?.textContent === "weather"`, "the list for weather");
   press("Return");
   await until(w.session, statusIs("term · weather · prompt?"), "weather opened from its completion");
 
@@ -74,7 +76,7 @@ test("the top place is completed inline: Right or Tab takes it, Return opens it,
   press("Tab");
   await until(w.session, `return ${field}.selectionStart === 4`, "the caret after maps");
   assert.equal(await w.fieldState(), "maps|");
-  assert.equal(await w.focused(), "combobox: Address");
+  await w.focusIs("combobox: Address");
   press("Return");
   await until(w.session, statusIs("term · maps · prompt?"), "maps opened from its completion");
 
@@ -89,7 +91,7 @@ test("the top place is completed inline: Right or Tab takes it, Return opens it,
   press("Escape");
   await until(w.session, `return ${field}.value === "maps.vorn"`, "the tab's address back");
   await until(w.session, `return ${field}.selectionStart === 0 && ${field}.selectionEnd === 9`, "the address selected");
-  assert.equal(await w.focused(), "combobox: Address");
+  await w.focusIs("combobox: Address");
   await w.session.execute(`${field}.blur();`);
 });
 
@@ -114,7 +116,7 @@ test("Shift+Delete forgets the highlighted place, also after the list opens agai
 
   await w.typeAddress("chea");
   assert.deepEqual(
-    (await w.rowsFor("chea again")).map((row) => row.text),
+    (await w.rowsFor("chea")).map((row) => row.text),
     ["garage.vorn/?q=cheap tires"],
   );
   await w.leaveField();

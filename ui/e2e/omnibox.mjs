@@ -415,4 +415,85 @@ test('Settings lists your names to edit and remove', async () => {
   }
 });
 
+test('the walk of the window: a place visited often above www, Right takes the completion, one row per place, nothing that led nowhere, forgotten rows and kept-out prompts stay out', async () => {
+  const t = await open();
+  const p = t.page;
+  const rows = () =>
+    listbox(p)
+      .getByRole('option')
+      .evaluateAll((els) => els.map((e) => `${e.querySelector('[data-why]').textContent} ${e.querySelector('[data-text]').textContent}`));
+  const noList = async (typed) => {
+    await typeInto(p, typed);
+    await p.waitForTimeout(150);
+    assert.equal(await listbox(p).count(), 0, `a list for ${typed}: ${await rows()}`);
+    await p.keyboard.press('Escape');
+  };
+  try {
+    // Each visit reaches another page than the one before, so each arrival shows.
+    const visits = [
+      ['weather', 'term · weather · prompt?'],
+      ['maps', 'term · maps · prompt?'],
+      ['weather', 'term · weather · prompt?'],
+      ['vorn:maps', 'term · maps · prompt?'],
+      ['weather', 'term · weather · prompt?'],
+      ['zzqx', 'not found · zzqx'],
+    ];
+    for (const [text, status] of visits) await go(p, text, status);
+
+    // Visited three times, weather comes before the built-in www; Right takes its completion.
+    await typeInto(p, 'w');
+    await listbox(p).waitFor();
+    const list = await rows();
+    assert.equal(list[0], 'visited 3× weather');
+    assert.ok(list.indexOf('page www') > 0, `www after weather: ${list}`);
+    assert.equal(await fieldState(p), 'w[eather]');
+    await p.keyboard.press('ArrowRight');
+    assert.equal(await fieldState(p), 'weather|');
+    // Taken, it counts as typed: the list is made for all of it.
+    assert.equal(await listbox(p).getByRole('option').first().locator('strong').textContent(), 'weather');
+    await p.keyboard.press('Enter');
+    await waitForStatus(p, 'term · weather · prompt?');
+
+    // "maps" and "vorn:maps" are one row, however it is typed; what was not found is not offered.
+    for (const typed of ['ma', 'vorn:ma']) {
+      await typeInto(p, typed);
+      await listbox(p).waitFor();
+      assert.deepEqual(
+        (await rows()).filter((row) => / (vorn:)?maps$/.test(row)),
+        ['visited 2× maps'],
+        typed,
+      );
+      await p.keyboard.press('Escape');
+    }
+    await noList('zzq');
+
+    // Shift+Delete forgets the highlighted row, and it stays gone when the list opens again.
+    await go(p, 'garage -> cheap tires', 'term · garage · prompt');
+    await go(p, 'maps -> cheap ferries', 'term · maps · prompt');
+    await typeInto(p, 'chea');
+    await listbox(p).waitFor();
+    assert.equal((await rows()).length, 2);
+    await p.keyboard.press('ArrowDown');
+    const forgotten = (await rows())[0];
+    await p.keyboard.press('Shift+Delete');
+    await p.waitForFunction(() => document.querySelectorAll('[role="option"]').length === 1);
+    const kept = (await rows())[0];
+    assert.notEqual(kept, forgotten);
+    await p.keyboard.press('Escape');
+    await p.keyboard.press('Escape');
+    await typeInto(p, 'chea');
+    await listbox(p).waitFor();
+    assert.deepEqual(await rows(), [kept]);
+    await p.keyboard.press('Escape');
+
+    // With prompts kept out, a prompt typed afterwards is not offered.
+    await go(p, 'settings', 'builtin · settings');
+    await p.getByRole('checkbox', { name: /Keep prompts out of history/ }).check();
+    await go(p, 'garage -> cheap gpus', 'term · garage · prompt');
+    await noList('gpu');
+  } finally {
+    await t.done();
+  }
+});
+
 await runSuite(tests, [site, registry]);
