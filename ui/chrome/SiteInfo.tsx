@@ -60,7 +60,7 @@ export function SiteInfo({ entry }: { entry: ContentEntry }) {
       {open && (
         <div
           role="dialog"
-      data-overlay
+          data-overlay
           aria-labelledby="site-info-title"
           data-no-drag
           class="titlebar-no-drag chrome-solid absolute right-0 top-full z-50 mt-2 w-[min(26rem,calc(100vw-1.5rem))] rounded-xl border border-border p-4 text-sm text-foreground shadow-2xl shadow-black/60"

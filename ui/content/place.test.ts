@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { pageAreaOf, sameArea } from './place';
+import { OVERLAY_SHADOW_PX, overlayAreas, pageAreaOf, sameArea } from './place';
 
 describe('pageAreaOf', () => {
   it.each([
@@ -17,5 +17,27 @@ describe('pageAreaOf', () => {
     ['resized', { x: 0, y: 92, width: 1180, height: 661 }, false],
   ])('sameArea: %s', (_name, before, same) => {
     expect(sameArea(before, { x: 0, y: 92, width: 1180, height: 660 })).toBe(same);
+  });
+});
+
+describe('overlayAreas', () => {
+  const s = OVERLAY_SHADOW_PX;
+  it.each([
+    ['a list under the address field, with room for its shadow', [{ left: 300, top: 80, width: 500, height: 240 }], [{ x: 300 - s, y: 80 - s, width: 500 + 2 * s, height: 240 + 2 * s }]],
+    ['kept inside the window at its top-left corner', [{ left: 10, top: 5, width: 100, height: 50 }], [{ x: 0, y: 0, width: 110 + s, height: 55 + s }]],
+    ['a closed (empty) box counts for nothing', [{ left: 10, top: 5, width: 0, height: 50 }], []],
+    [
+      'two open at once',
+      [
+        { left: 100, top: 100, width: 10, height: 10 },
+        { left: 400, top: 100, width: 10, height: 10 },
+      ],
+      [
+        { x: 100 - s, y: 100 - s, width: 10 + 2 * s, height: 10 + 2 * s },
+        { x: 400 - s, y: 100 - s, width: 10 + 2 * s, height: 10 + 2 * s },
+      ],
+    ],
+  ])('%s', (_name, boxes, areas) => {
+    expect(overlayAreas(boxes)).toEqual(areas);
   });
 });
