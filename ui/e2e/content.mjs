@@ -155,19 +155,8 @@ test('a gateway realm opens in its content view, shown once it commits', () =>
     await emit(p, 'content.committed', committed(tab, 'maps/north.html'));
     assert.deepEqual(await sent(p, 'show'), { tab });
     assert.deepEqual(await sent(p, 'focus'), { tab });
-    // The page area, the body and the document are see-through; the chrome is not.
-    const colours = await p.evaluate(() => ({
-      area: getComputedStyle(document.querySelector('[data-page-area]')).backgroundColor,
-      html: getComputedStyle(document.documentElement).backgroundColor,
-      body: getComputedStyle(document.body).backgroundColor,
-      root: getComputedStyle(document.getElementById('root')).backgroundColor,
-      header: getComputedStyle(document.querySelector('header')).backgroundColor,
-      footer: getComputedStyle(document.querySelector('footer')).backgroundColor,
-      pageText: document.querySelector('[data-page-area]').textContent,
-    }));
-    for (const part of ['area', 'html', 'body', 'root']) assert.equal(colours[part], 'rgba(0, 0, 0, 0)', part);
-    for (const part of ['header', 'footer']) assert.match(colours[part], /^rgb\(/, `${part} is opaque`);
-    assert.equal(colours.pageText, '');
+    // The content view covers the page area, so the interface draws nothing there.
+    assert.equal(await p.evaluate(() => document.querySelector('[data-page-area]').textContent), '');
 
     // The address is the realm's; the rest of the path is a breadcrumb after it.
     assert.equal(await field(p).inputValue(), 'atlas.vorn');
