@@ -105,6 +105,11 @@ async function sent(page, op, count = 1) {
   return all[count - 1];
 }
 
+/** Waits until the last `op` sent had exactly `args`. */
+async function lastSent(page, op, args) {
+  await page.waitForFunction(([o, a]) => JSON.stringify(window.__ops.filter((c) => c.op === o).at(-1)?.args) === a, [op, JSON.stringify(args)]);
+}
+
 /** Waits until the last overlay report says `open`; answers it. */
 async function overlayNow(page, open) {
   await page.waitForFunction((o) => window.__ops.filter((c) => c.op === 'overlay').at(-1)?.args.open === o, open);
@@ -218,7 +223,7 @@ test('Back and Forward move through content pages without resolving them again',
     await sent(p, 'open', 5);
     await p.getByRole('button', { name: 'Back', exact: true }).click();
     await waitForStatus(p, 'builtin · home');
-    assert.deepEqual((await ops(p, 'show')).at(-1), { tab: null });
+    await lastSent(p, 'show', { tab: null });
     assert.equal(await p.locator('[data-page-area][data-content-shown]').count(), 0);
   }));
 
@@ -297,10 +302,10 @@ test('shortcuts typed in the content run in the interface', () =>
 
     await emit(p, 'content.shortcut', { key: 't', ctrl: true, shift: false, alt: false });
     await p.waitForFunction(() => document.querySelectorAll('[role="tab"]').length === 2);
-    assert.deepEqual((await ops(p, 'show')).at(-1), { tab: null });
+    await lastSent(p, 'show', { tab: null });
     await emit(p, 'content.shortcut', { key: 'Tab', ctrl: true, shift: true, alt: false });
     await p.waitForFunction((id) => document.querySelector('[role="tab"][aria-selected="true"]')?.dataset.tabId === id, tab);
-    assert.deepEqual((await ops(p, 'show')).at(-1), { tab });
+    await lastSent(p, 'show', { tab });
 
     await emit(p, 'content.committed', committed(tab, 'b.html'));
     await emit(p, 'content.shortcut', { key: 'ArrowLeft', ctrl: false, shift: false, alt: true });
