@@ -43,7 +43,7 @@ const ROUNDS = Number(process.env.NOLT_BENCH_ROUNDS ?? 7);
 const PARTS = (process.env.NOLT_BENCH_PARTS ?? 'paint,memory,typing').split(',');
 const SWITCHES = 6; // per round and program
 const SETTLE_MS = 3000; // before each memory reading
-const TYPED = 'atlas harbour uplands orchard basket lab links permissions '.repeat(2).slice(0, 100);
+const TYPED = process.env.TYPED_TEXT ?? 'atlas harbour uplands orchard basket lab links permissions '.repeat(2).slice(0, 100);
 
 // nolt's page area is the bare window's size, so both draw as many pixels.
 const AREA = { x: 0, y: 100, width: 1180, height: 680 };
@@ -88,7 +88,9 @@ const commandOf = (pid) => {
   }
 };
 function tree(root) {
-  const pids = readdirSync('/proc').filter((e) => /^\d+$/.test(e)).map(Number);
+  const pids = readdirSync('/proc')
+    .filter((e) => /^\d+$/.test(e))
+    .map(Number);
   const found = [root];
   for (let i = 0; i < found.length; i++) for (const p of pids) if (parentOf(p) === found[i]) found.push(p);
   return found;
@@ -109,7 +111,10 @@ const threadMs = (pid, tid = pid) => {
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   return (Number(fields[11]) + Number(fields[12])) * TICK_MS;
 };
-const webProcesses = (root) => tree(root).filter((p) => commandOf(p).startsWith('WebKitWebProces')).sort((a, b) => a - b);
+const webProcesses = (root) =>
+  tree(root)
+    .filter((p) => commandOf(p).startsWith('WebKitWebProces'))
+    .sort((a, b) => a - b);
 
 // Without a render node nolt draws with cairo and keeps GL out of GTK, and
 // its web processes run without JavaScriptCore's JIT (src/shell/engine.cpp):
@@ -137,7 +142,8 @@ async function startNolt(registry) {
     if ('error' in reply) throw new Error(`${name}: ${reply.error}`);
     return reply.ok;
   };
-  await until(session, "return !!(window.__NOLT__ && document.querySelector('input[aria-label=\"Address\"]'))", 'the interface');
+  await until(session, 'return !!(window.__NOLT__ && document.querySelector(\'input[aria-label="Address"]\'))', 'the interface');
+  await until(session, "return document.querySelector('[data-status-line]')?.textContent === 'builtin · home'", 'the home tab');
   const pid = tree(driver.pid).find((p) => commandOf(p) === 'nolt');
   if (pid === undefined) throw new Error('no nolt process under WebKitWebDriver');
   await op('content.place', AREA);
@@ -271,7 +277,9 @@ async function memoryRound(program, figures) {
     if (n === PAGES.length) {
       const kinds = {};
       for (const pid of tree(program.pid)) kinds[commandOf(pid)] = (kinds[commandOf(pid)] ?? 0) + 1;
-      figures.processes = Object.entries(kinds).map(([k, c]) => `${c} ${k}`).join(', ');
+      figures.processes = Object.entries(kinds)
+        .map(([k, c]) => `${c} ${k}`)
+        .join(', ');
     }
   }
 }
@@ -283,10 +291,9 @@ const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encodin
 async function typeInOmnibox(nolt, busy) {
   const window = xdotool('search', '--onlyvisible', '--name', '^NOLT$').split('\n')[0];
   xdotool('windowfocus', '--sync', window);
-  await nolt.session.execute(
-    "const input = document.querySelector('input[aria-label=\"Address\"]'); input.focus(); input.select(); return null;",
-  );
-  xdotool('key', '--window', window, 'BackSpace');
+  xdotool('key', 'ctrl+l');
+  await until(nolt.session, 'return document.activeElement === document.querySelector(\'input[aria-label="Address"]\')', "the address field's focus");
+  xdotool('key', 'BackSpace');
   await sleep(500);
   const before = { ui: threadMs(nolt.interfacePid), app: threadMs(nolt.pid) };
   let loadingChunks = 0;
@@ -295,17 +302,34 @@ async function typeInOmnibox(nolt, busy) {
     if (busy && (await busy())) loadingChunks++;
     xdotool('type', '--delay', 40, chunk);
   }
-  await sleep(300);
+  // The keys may still be on their way: wait for the last one, and say how
+  // long after the typing ended it arrived.
+  const typedAt = Date.now();
+  const length = 'return document.querySelector(\'input[aria-label="Address"]\').value.length';
+  let typed = 0;
+  for (let i = 0; i < 300 && typed < TYPED.length; i++) {
+    typed = await nolt.session.execute(length);
+    if (typed < TYPED.length) await sleep(100);
+  }
+  const lag = Date.now() - typedAt;
   const after = { ui: threadMs(nolt.interfacePid), app: threadMs(nolt.pid) };
-  const typed = await nolt.session.execute("return document.querySelector('input[aria-label=\"Address\"]').value.length");
-  if (typed < TYPED.length * 0.9) throw new Error(`only ${typed} of ${TYPED.length} keys reached the omnibox`);
-  return { ui: (after.ui - before.ui) / TYPED.length, app: (after.app - before.app) / TYPED.length, loading: busy ? loadingChunks / chunks.length : 0 };
+  if (typed !== TYPED.length) throw new Error(`only ${typed} of ${TYPED.length} keys reached the omnibox`);
+  return {
+    ui: (after.ui - before.ui) / TYPED.length,
+    app: (after.app - before.app) / TYPED.length,
+    lag,
+    loading: busy ? loadingChunks / chunks.length : 0,
+  };
 }
 
 async function typingRound(registry, figures) {
   const nolt = await startNolt(registry);
   try {
     await sleep(1000);
+    // The same threads at rest, for comparison: CPU ms per second.
+    const rest = { ui: threadMs(nolt.interfacePid), app: threadMs(nolt.pid) };
+    await sleep(3000);
+    figures.rest.push({ ui: (threadMs(nolt.interfacePid) - rest.ui) / 3, app: (threadMs(nolt.pid) - rest.app) / 3 });
     figures.idle.push(await typeInOmnibox(nolt));
     // A content tab (shown under the interface) keeps loading the heavy page.
     const tab = 'heavy';
@@ -356,7 +380,11 @@ const say = (line) => {
   console.log(line);
   report.push(line);
 };
-say(`load average at the start: ${loadavg().map((l) => l.toFixed(2)).join(' ')}; ${ROUNDS} rounds`);
+say(
+  `load average at the start: ${loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ')}; ${ROUNDS} rounds`,
+);
 
 try {
   const names = Object.keys(STARTERS);
@@ -418,23 +446,32 @@ try {
   }
 
   if (PARTS.includes('typing')) {
-    const figures = { idle: [], loading: [] };
+    const figures = { rest: [], idle: [], loading: [] };
     const typingRounds = Math.max(1, Math.ceil(ROUNDS / 2));
     for (let round = 0; round < typingRounds; round++) {
       await typingRound(registry, figures);
-      console.log(`typing round ${round + 1}: idle ${fixed(figures.idle.at(-1).ui, 2)} ms, loading ${fixed(figures.loading.at(-1).ui, 2)} ms per key`);
+      console.log(`typing round ${round + 1}: idle ${fixed(figures.idle.at(-1).ui, 2)} ms, loading ${fixed(figures.loading.at(-1).ui, 2)} ms per key (${JSON.stringify(figures.loading.at(-1))})`);
     }
     const m = (list, key) => median(list.map((x) => x[key]));
     say(`\ntyping ${TYPED.length} keys in the omnibox: CPU ms per key (median of ${typingRounds} rounds)`);
-    say(`${'while'.padEnd(26)} ${'interface main'.padStart(15)} ${'nolt main'.padStart(10)}`);
-    say(`${'no content tab'.padEnd(26)} ${fixed(m(figures.idle, 'ui'), 2).padStart(15)} ${fixed(m(figures.idle, 'app'), 2).padStart(10)}`);
-    say(`${'a content tab loading'.padEnd(26)} ${fixed(m(figures.loading, 'ui'), 2).padStart(15)} ${fixed(m(figures.loading, 'app'), 2).padStart(10)}`);
+    say(`${'while'.padEnd(26)} ${'interface main'.padStart(15)} ${'nolt main'.padStart(10)} ${'last key in'.padStart(12)}`);
+    for (const [what, list] of [
+      ['no content tab', figures.idle],
+      ['a content tab loading', figures.loading],
+    ]) {
+      say(`${what.padEnd(26)} ${fixed(m(list, 'ui'), 2).padStart(15)} ${fixed(m(list, 'app'), 2).padStart(10)} ${`${fixed(m(list, 'lag'), 0)} ms`.padStart(12)}`);
+    }
     say(
-      `ratio loading/none: interface ${fixed(m(figures.loading, 'ui') / m(figures.idle, 'ui'), 3)}, nolt ${fixed(m(figures.loading, 'app') / m(figures.idle, 'app'), 3)}; ` +
+      `at rest, per second: interface ${fixed(m(figures.rest, 'ui'), 2)} ms, nolt ${fixed(m(figures.rest, 'app'), 2)} ms\n` +
+        `ratio loading/none: interface ${fixed(m(figures.loading, 'ui') / m(figures.idle, 'ui'), 3)}, nolt ${fixed(m(figures.loading, 'app') / m(figures.idle, 'app'), 3)}; ` +
         `the page was loading for ${fixed(100 * m(figures.loading, 'loading'), 0)}% of the keys; target <= 8 ms per key`,
     );
   }
-  say(`load average at the end: ${loadavg().map((l) => l.toFixed(2)).join(' ')}`);
+  say(
+    `load average at the end: ${loadavg()
+      .map((l) => l.toFixed(2))
+      .join(' ')}`,
+  );
 } finally {
   await registry.stop();
   rmSync(realms, { recursive: true, force: true });
