@@ -1,5 +1,6 @@
 // The realm content view against a bare WebKitGTK window (build/
-// nolt-content-window, with nolt's engine switches), both loading the same
+// nolt-content-window, with nolt's engine switches and a page of its own
+// standing for the interface), both loading the same
 // pages from the same sample gateway, in the same run, every round
 // starting each program afresh in a rotating order. Medians, and ratios to
 // the bare window.
@@ -43,7 +44,7 @@ const ROUNDS = Number(process.env.NOLT_BENCH_ROUNDS ?? 7);
 const PARTS = (process.env.NOLT_BENCH_PARTS ?? 'paint,memory,typing').split(',');
 const SWITCHES = 6; // per round and program
 const SETTLE_MS = 3000; // before each memory reading
-const TYPED = process.env.TYPED_TEXT ?? 'atlas harbour uplands orchard basket lab links permissions '.repeat(2).slice(0, 100);
+const TYPED = 'atlas harbour uplands orchard basket lab links permissions '.repeat(2).slice(0, 100);
 
 // nolt's page area is the bare window's size, so both draw as many pixels.
 const AREA = { x: 0, y: 100, width: 1180, height: 680 };

@@ -6,13 +6,16 @@
 //   open URL   a new view, shown at once, loading URL
 //   show N     the N-th view opened (from 0) is the one shown
 // and answers on its standard output, in monotonic milliseconds:
-//   ready                               the window has drawn its first frame
+//   ready                               the window has drawn its own page
+
 //   opened N REQUEST COMMIT PAINTED     view N: when "open" came, its first
 //                                       commit, and the first frame after that
 //                                       commit that drew its page
 //   shown N SHOW SHOWN                  when "show" came, and the first frame
 //                                       after it that drew view N's page
-// "Drew its page" is the definition nolt's bench.content_times uses: the
+// The window's own page, in a view of its own, stands for nolt's interface:
+// its web process and the network process are up before the first "open",
+// as nolt's are. "Drew its page" is the definition nolt's bench.content_times uses: the
 // view is shown and its drawing holds the image its web process sent.
 // --size=WIDTHxHEIGHT sets the window's size (default 1180x680). Run it
 // with nolt's engine switches (bench/content.mjs sets them).
@@ -34,6 +37,7 @@ struct View {
 struct Window {
     GtkWidget* window = nullptr;
     GtkWidget* stack = nullptr;
+    GtkWidget* home = nullptr;  // the window's own page
     std::vector<View> views;
     int shown = -1;
     bool ready = false;
@@ -81,6 +85,7 @@ void on_painted(GdkFrameClock*, gpointer data) {
     const gint64 now = g_get_monotonic_time();
     auto& w = *static_cast<Window*>(data);
     if (!w.ready) {
+        if (!draws_page(w.home)) return;
         w.ready = true;
         std::printf("ready\n");
         std::fflush(stdout);
@@ -169,6 +174,9 @@ void activate(GtkApplication* app, gpointer data) {
     gtk_window_set_default_size(GTK_WINDOW(w.window), w.width, w.height);
     w.stack = gtk_stack_new();
     gtk_window_set_child(GTK_WINDOW(w.window), w.stack);
+    w.home = webkit_web_view_new();
+    gtk_stack_add_child(GTK_STACK(w.stack), w.home);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(w.home), "<!doctype html><p>home</p>", nullptr);
     g_signal_connect(w.window, "map", G_CALLBACK(on_map), &w);
     GIOChannel* input = g_io_channel_unix_new(0);
     g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_input, &w);
