@@ -31,6 +31,12 @@ struct ContentTab {
     bool traversal = false;         // the next commit answers a traversal or reload
     bool stopped = false;           // its web process ended
     std::string reported;           // the address the interface last heard of
+    // NOLT_BENCH=1 only: when the last content.open and content.show came,
+    // the first commit after that open, and the first frame that drew this
+    // view's page after each (monotonic µs; 0 for not yet).
+    struct {
+        gint64 request = 0, commit = 0, painted = 0, show = 0, shown = 0;
+    } bench;
 };
 
 struct Content {
@@ -43,6 +49,7 @@ struct Content {
     PageArea area{};
     bool overlay_open = false;
     std::vector<PageArea> overlay_rects;  // where the open overlays are drawn
+    bool watching_frames = false;  // NOLT_BENCH=1: the window's after-paint is watched
 
     Content() = default;
     Content(const Content&) = delete;
@@ -143,6 +150,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         case WEBKIT_LOAD_COMMITTED:
             tab.provisional = false;
             tab.stopped = false;
+            if (tab.bench.request != 0 && tab.bench.commit == 0) tab.bench.commit = g_get_monotonic_time();
             if (within_realm(tab)) report_commit(tab, false);
             break;
         case WEBKIT_LOAD_FINISHED: tab.provisional = false; break;
@@ -373,6 +381,68 @@ void show_only(Content& content) {
     if (content.mirror != nullptr) gtk_widget_queue_draw(content.mirror);
 }
 
+// ---- frames, for the benchmarks ---------------------------------------------
+
+// Whether a drawing holds an image of a page: WebKit draws the page it has
+// from its web process as an image, and nothing (or its background) before.
+bool holds_image(GskRenderNode* node) {
+    switch (gsk_render_node_get_node_type(node)) {
+        case GSK_TEXTURE_NODE:
+        case GSK_CAIRO_NODE: return true;
+        case GSK_CONTAINER_NODE:
+            for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i) {
+                if (holds_image(gsk_container_node_get_child(node, i))) return true;
+            }
+            return false;
+        case GSK_TRANSFORM_NODE: return holds_image(gsk_transform_node_get_child(node));
+        case GSK_CLIP_NODE: return holds_image(gsk_clip_node_get_child(node));
+        case GSK_ROUNDED_CLIP_NODE: return holds_image(gsk_rounded_clip_node_get_child(node));
+        case GSK_OPACITY_NODE: return holds_image(gsk_opacity_node_get_child(node));
+        case GSK_DEBUG_NODE: return holds_image(gsk_debug_node_get_child(node));
+        default: return false;
+    }
+}
+
+bool draws_page(WebKitWebView* view) {
+    GtkWidget* widget = GTK_WIDGET(view);
+    const int width = gtk_widget_get_width(widget);
+    const int height = gtk_widget_get_height(widget);
+    if (!gtk_widget_get_mapped(widget) || width <= 0 || height <= 0) return false;
+    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    g_object_unref(paintable);
+    const bool drawn = node != nullptr && holds_image(node);
+    if (node != nullptr) gsk_render_node_unref(node);
+    return drawn;
+}
+
+// After each frame of the window: the shown tab's first frame with its page
+// since its load committed, and since it was shown. The time is taken
+// before the check, which renders the view once more.
+void on_window_painted(GdkFrameClock*, gpointer data) {
+    const gint64 now = g_get_monotonic_time();
+    Content* content = static_cast<Shell*>(data)->content.get();
+    if (content == nullptr) return;
+    const auto it = content->tabs.find(content->shown);
+    if (it == content->tabs.end() || it->second->view == nullptr) return;
+    auto& times = it->second->bench;
+    const bool awaited = (times.commit != 0 && times.painted == 0) || (times.show != 0 && times.shown == 0);
+    if (!awaited || !draws_page(it->second->view)) return;
+    if (times.commit != 0 && times.painted == 0) times.painted = now;
+    if (times.show != 0 && times.shown == 0) times.shown = now;
+}
+
+void watch_frames(Shell& shell) {
+    Content* content = content_of(shell);
+    if (content == nullptr || content->watching_frames || shell.window == nullptr) return;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(shell.window));
+    if (clock == nullptr) return;
+    g_signal_connect(clock, "after-paint", G_CALLBACK(on_window_painted), &shell);
+    content->watching_frames = true;
+}
+
 // ---- operations -----------------------------------------------------------
 
 enum class OpenMode { Push, Traverse, Reload, ReloadBypass };
@@ -417,6 +487,7 @@ void load(ContentTab& tab, const std::string& url, OpenMode mode) {
 }
 
 OpResult content_open(Shell& shell, const Json& args) {
+    const gint64 asked = g_get_monotonic_time();
     Content* content = content_of(shell);
     if (content == nullptr) return std::unexpected(std::string("window main does not exist"));
     const auto id = string_arg(args, "tab");
@@ -451,6 +522,11 @@ OpResult content_open(Shell& shell, const Json& args) {
         tab.stopped = false;
         show_only(*content);
     }
+    if (shell.bench) {
+        tab.bench = {};
+        tab.bench.request = asked;
+        watch_frames(shell);
+    }
     load(tab, *url, mode->second);
     return Json(nullptr);
 }
@@ -461,6 +537,12 @@ OpResult content_show(Shell& shell, const Json& args) {
     const auto id = string_arg(args, "tab");
     if (id && find_tab(shell, *id) == nullptr) return no_tab(*id);
     content->shown = id.value_or("");
+    if (shell.bench && !content->shown.empty()) {
+        auto& times = content->tabs.find(content->shown)->second->bench;
+        times.show = g_get_monotonic_time();
+        times.shown = 0;
+        watch_frames(shell);
+    }
     show_only(*content);
     return Json(nullptr);
 }
@@ -792,11 +874,21 @@ bool run_test_content_op(Shell& shell, std::string_view op, const Json& args, Co
         reply(window_pixels(shell, args));
         return true;
     }
-    if (op != "bench.content_eval" && op != "bench.content_crash") return false;
+    if (op != "bench.content_eval" && op != "bench.content_crash" && op != "bench.content_times") return false;
     const auto id = string_arg(args, "tab").value_or("");
     ContentTab* tab = find_tab(shell, id);
     if (tab == nullptr || tab->view == nullptr) {
         reply(no_tab(id));
+        return true;
+    }
+    if (op == "bench.content_times") {
+        const auto ms = [](gint64 us) { return us == 0 ? Json(nullptr) : Json(static_cast<double>(us) / 1000.0); };
+        const auto& times = tab->bench;
+        reply(Json{{"request", ms(times.request)},
+                   {"commit", ms(times.commit)},
+                   {"painted", ms(times.painted)},
+                   {"show", ms(times.show)},
+                   {"shown", ms(times.shown)}});
         return true;
     }
     if (op == "bench.content_crash") {

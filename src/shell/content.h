@@ -65,7 +65,13 @@ const std::vector<std::pair<std::string_view, ContentOp>>& content_operations();
 // "bench.content_eval" {tab, script} runs `script` (a function body) in a
 // tab's content view and answers its result as text; "bench.content_crash"
 // {tab} ends the tab's web process; "bench.window_pixels" {points: [[x, y]]}
-// answers the colour ("#rrggbb") the window draws at each point.
+// answers the colour ("#rrggbb") the window draws at each point;
+// "bench.content_times" {tab} answers, in monotonic ms (null for not yet),
+// when the tab's last content.open came ("request"), the first commit after
+// it ("commit"), the first frame after that commit that drew the tab's page
+// ("painted"), its last content.show ("show") and the first frame after it
+// that drew its page ("shown"). A frame draws the page when the view is
+// shown and its drawing holds the image its web process sent.
 // Returns false for any other name; else `reply` is called once, perhaps
 // later, on the main thread.
 using ContentReply = std::function<void(std::expected<Json, std::string>)>;
