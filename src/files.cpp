@@ -259,4 +259,15 @@ std::expected<void, std::string> make_directories(const fs::path& dir) {
     return std::unexpected(system_error_text(retry));
 }
 
+std::expected<void, std::string> replace_user_file(const std::filesystem::path& file, std::string_view content) {
+    const ReplaceTarget target = replacement_target(file);
+    remove_stale_temps(target.path);
+    const std::filesystem::path temp = temp_path_beside(target.path);
+    if (auto replaced = replace_file(target.path, content, target.mode, temp, target.rule); !replaced) {
+        if (replaced.error().step == ReplaceStep::Rename) ::unlink(temp.c_str());
+        return std::unexpected(std::move(replaced.error().message));
+    }
+    return {};
+}
+
 }  // namespace nolt

@@ -95,6 +95,13 @@ std::filesystem::path temp_path_beside(const std::filesystem::path& target);
 // everything else in the directory. Failures are ignored: this only tidies.
 void remove_stale_temps(const std::filesystem::path& target);
 
+// Replaces a user's file with `content` as the rules above say: where its
+// link points, keeping its mode, through a fresh temporary file beside it,
+// after tidying the temporary files of writers that crashed. Call it under
+// the file's lock (so a temporary file of a process that is gone was left
+// by a crash). Fails with a message; the old content then stays.
+std::expected<void, std::string> replace_user_file(const std::filesystem::path& file, std::string_view content);
+
 // An advisory lock (flock) held on a lock file until this object goes.
 // Cooperating processes that take the same lock take turns; nothing stops a
 // process that does not ask for it.

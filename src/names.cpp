@@ -110,15 +110,7 @@ std::expected<NameMap, std::string> update_names(const std::function<bool(NameMa
                                std::to_string(kMaxNamesFileBytes) + " bytes, the most a names file holds");
     }
 
-    const ReplaceTarget target = replacement_target(file);
-    // Under the lock no other writer is between its write and its rename,
-    // so a temporary file of a process that is gone was left by a crash.
-    remove_stale_temps(target.path);
-    const fs::path temp = temp_path_beside(target.path);
-    if (auto replaced = replace_file(target.path, document, target.mode, temp, target.rule); !replaced) {
-        if (replaced.error().step == ReplaceStep::Rename) ::unlink(temp.c_str());
-        return std::unexpected(std::move(replaced.error().message));
-    }
+    if (auto replaced = replace_user_file(file, document); !replaced) return std::unexpected(replaced.error());
     return names;
 }
 

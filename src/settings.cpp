@@ -202,13 +202,7 @@ std::expected<Settings, std::string> update_settings(const std::function<bool(to
                                std::to_string(kMaxSettingsFileBytes) + " bytes, the most a settings file holds");
     }
 
-    const ReplaceTarget target = replacement_target(file);
-    remove_stale_temps(target.path);
-    const fs::path temp = temp_path_beside(target.path);
-    if (auto replaced = replace_file(target.path, document, target.mode, temp, target.rule); !replaced) {
-        if (replaced.error().step == ReplaceStep::Rename) ::unlink(temp.c_str());
-        return std::unexpected(std::move(replaced.error().message));
-    }
+    if (auto replaced = replace_user_file(file, document); !replaced) return std::unexpected(replaced.error());
     return written;
 }
 

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <deque>
+#include <memory>
 #include <thread>
 
 #include "names.h"
@@ -421,26 +423,41 @@ TEST(CommandHandler, EveryStagedCommandIsAsynchronous) {
 }
 
 // Staged bodies of a test's own, fed by a fetch that fails at once (no
-// registry listens on port 9).
+// registry listens on port 9). An executor task may still be winding down
+// after its call answered: every handler, its table and the executor's
+// threads live until the test ends, and the threads are joined then.
 class StagedCommands : public ::testing::Test {
 protected:
     CallResult call(StagedBody body) {
-        table_ = {CommandSpec{"staged", CommandMode::Async, {}, std::move(body)}};
+        auto& table = tables_.emplace_back(
+            std::vector<CommandSpec>{CommandSpec{"staged", CommandMode::Async, {}, std::move(body)}});
         PlatformServices platform;
         platform.report_fault = [this](std::string_view command, std::string_view what) {
             std::lock_guard lock(mutex_);
             faults_.emplace_back(command, what);
         };
         // Each task notes that it runs on the executor.
-        const CommandHandler handler(
-            [](std::function<void()> task) {
-                std::thread([task = std::move(task)] {
+        const auto& handler = handlers_.emplace_back(std::make_unique<CommandHandler>(
+            [this](std::function<void()> task) {
+                std::lock_guard lock(mutex_);
+                threads_.emplace_back([task = std::move(task)] {
                     on_executor = true;
                     task();
-                }).detach();
+                });
             },
-            platform, table_);
-        return handler.call_and_wait("staged", Json::object());
+            platform, table));
+        return handler->call_and_wait("staged", Json::object());
+    }
+    void TearDown() override {
+        for (;;) {
+            std::vector<std::thread> running;
+            {
+                std::lock_guard lock(mutex_);
+                running.swap(threads_);
+            }
+            if (running.empty()) break;
+            for (std::thread& thread : running) thread.join();
+        }
     }
     std::vector<std::pair<std::string, std::string>> faults() {
         std::lock_guard lock(mutex_);
@@ -451,8 +468,10 @@ protected:
     static HttpGet unreachable() { return HttpGet{"http://127.0.0.1:9/", std::chrono::seconds(5), {}}; }
 
 private:
-    std::vector<CommandSpec> table_;
+    std::deque<std::vector<CommandSpec>> tables_;
+    std::deque<std::unique_ptr<CommandHandler>> handlers_;
     std::mutex mutex_;
+    std::vector<std::thread> threads_;
     std::vector<std::pair<std::string, std::string>> faults_;
 };
 

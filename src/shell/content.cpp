@@ -49,7 +49,7 @@ struct Content {
     PageArea area{};
     bool overlay_open = false;
     std::vector<PageArea> overlay_rects;  // where the open overlays are drawn
-    bool watching_frames = false;  // NOLT_BENCH=1: the window's after-paint is watched
+    bool watching_frames = false;         // NOLT_BENCH=1: the window's after-paint is watched
 
     Content() = default;
     Content(const Content&) = delete;

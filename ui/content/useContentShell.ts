@@ -37,21 +37,32 @@ export function useContentShell({ enabled, shownTab, pageArea, onEvent }: Conten
       (off) => (alive ? (stop = off) : off()),
       (error: unknown) => console.warn('[NOLT] content events unavailable:', error),
     );
-    // While an overlay is open the shell hears where, frame by frame.
+    return () => {
+      alive = false;
+      stop?.();
+    };
+  }, [enabled]);
+
+  // While a view is shown, the shell hears whether an overlay is open and,
+  // frame by frame, where: it draws those parts of the interface over the
+  // content. With no view shown it has nothing to draw them over.
+  const contentShown = shownTab !== null;
+  useEffect(() => {
+    if (!enabled || !contentShown) return;
     let stopWatching: (() => void) | null = null;
-    const stopOverlays = overlays.subscribe((open) => {
+    const follow = (open: boolean) => {
       stopWatching?.();
       stopWatching = null;
       if (open) stopWatching = watchOverlayAreas((areas) => sendOp(contentOps.overlay(true, areas)));
       else sendOp(contentOps.overlay(false));
-    });
+    };
+    follow(overlays.isOpen());
+    const stopOverlays = overlays.subscribe(follow);
     return () => {
-      alive = false;
-      stop?.();
       stopOverlays();
       stopWatching?.();
     };
-  }, [enabled]);
+  }, [enabled, contentShown]);
 
   useEffect(() => {
     if (!enabled) return;

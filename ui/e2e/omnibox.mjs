@@ -137,9 +137,8 @@ test('suggestions: at most eight, visits kept across runs, no command per key, a
     await p.keyboard.type('op1');
     await p.waitForTimeout(150);
     // The names are read once, when the field takes the focus; the term list was read at start.
-    // The shell hears once that the list covers the page area.
     const asked = await p.evaluate((n) => window.__shellCalls.slice(n).map((c) => c.command), before);
-    assert.deepEqual(asked, ['list_names', 'shell:content.overlay']);
+    assert.deepEqual(asked, ['list_names']);
     assert.deepEqual(await options(p), ['compute shop1 vorn://shop1.vorn', ...Array.from({ length: 7 }, (_, i) => `compute shop1${i} vorn://shop1${i}.vorn`)]);
 
     for (const f of await audit(p, 'form[role="search"]')) assert.fail(`with the list open: ${f}`);
