@@ -100,6 +100,9 @@ test("a gateway saved in Settings is the one navigation uses", { skip: !process.
   await until(session, `return ${field}?.value === ${JSON.stringify(kept)}`, "the saved gateway in the field");
   await session.execute(`[...document.querySelectorAll("button")].find((b) => b.textContent === "Clear").click();`);
   await until(session, `return ${field}.value === ""`, "the cleared field");
+  // The field empties at once; the file is written a moment later.
+  for (let i = 0; i < 200 && (await session.invoke("get_settings")).ok?.gateway !== ""; i++) await new Promise((r) => setTimeout(r, 25));
+  assert.equal((await session.invoke("get_settings")).ok?.gateway, "");
   await go("atlas");
   await until(session, statusIs("not found · atlas"), "atlas not found once cleared");
 });
