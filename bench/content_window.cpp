@@ -22,12 +22,16 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "page_drawn.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
+
+using nolt::shell::draws_page;
 
 struct View {
     GtkWidget* widget = nullptr;
@@ -45,41 +49,6 @@ struct Window {
 };
 
 double ms(gint64 us) { return static_cast<double>(us) / 1000.0; }
-
-// The same test as nolt's (src/shell/content.cpp): WebKit draws the page it
-// has from its web process as an image, and nothing (or its background)
-// before.
-bool holds_image(GskRenderNode* node) {
-    switch (gsk_render_node_get_node_type(node)) {
-        case GSK_TEXTURE_NODE:
-        case GSK_CAIRO_NODE: return true;
-        case GSK_CONTAINER_NODE:
-            for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i) {
-                if (holds_image(gsk_container_node_get_child(node, i))) return true;
-            }
-            return false;
-        case GSK_TRANSFORM_NODE: return holds_image(gsk_transform_node_get_child(node));
-        case GSK_CLIP_NODE: return holds_image(gsk_clip_node_get_child(node));
-        case GSK_ROUNDED_CLIP_NODE: return holds_image(gsk_rounded_clip_node_get_child(node));
-        case GSK_OPACITY_NODE: return holds_image(gsk_opacity_node_get_child(node));
-        case GSK_DEBUG_NODE: return holds_image(gsk_debug_node_get_child(node));
-        default: return false;
-    }
-}
-
-bool draws_page(GtkWidget* widget) {
-    const int width = gtk_widget_get_width(widget);
-    const int height = gtk_widget_get_height(widget);
-    if (!gtk_widget_get_mapped(widget) || width <= 0 || height <= 0) return false;
-    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    g_object_unref(paintable);
-    const bool drawn = node != nullptr && holds_image(node);
-    if (node != nullptr) gsk_render_node_unref(node);
-    return drawn;
-}
 
 void on_painted(GdkFrameClock*, gpointer data) {
     const gint64 now = g_get_monotonic_time();

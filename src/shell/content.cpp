@@ -4,6 +4,7 @@
 // "content.*" operations, and the keys the chrome keeps while a page has
 // focus. See content.h for the design.
 #include "content.h"
+#include "page_drawn.h"
 
 #include <cmath>
 #include <filesystem>
@@ -383,41 +384,6 @@ void show_only(Content& content) {
 
 // ---- frames, for the benchmarks ---------------------------------------------
 
-// Whether a drawing holds an image of a page: WebKit draws the page it has
-// from its web process as an image, and nothing (or its background) before.
-bool holds_image(GskRenderNode* node) {
-    switch (gsk_render_node_get_node_type(node)) {
-        case GSK_TEXTURE_NODE:
-        case GSK_CAIRO_NODE: return true;
-        case GSK_CONTAINER_NODE:
-            for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i) {
-                if (holds_image(gsk_container_node_get_child(node, i))) return true;
-            }
-            return false;
-        case GSK_TRANSFORM_NODE: return holds_image(gsk_transform_node_get_child(node));
-        case GSK_CLIP_NODE: return holds_image(gsk_clip_node_get_child(node));
-        case GSK_ROUNDED_CLIP_NODE: return holds_image(gsk_rounded_clip_node_get_child(node));
-        case GSK_OPACITY_NODE: return holds_image(gsk_opacity_node_get_child(node));
-        case GSK_DEBUG_NODE: return holds_image(gsk_debug_node_get_child(node));
-        default: return false;
-    }
-}
-
-bool draws_page(WebKitWebView* view) {
-    GtkWidget* widget = GTK_WIDGET(view);
-    const int width = gtk_widget_get_width(widget);
-    const int height = gtk_widget_get_height(widget);
-    if (!gtk_widget_get_mapped(widget) || width <= 0 || height <= 0) return false;
-    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    g_object_unref(paintable);
-    const bool drawn = node != nullptr && holds_image(node);
-    if (node != nullptr) gsk_render_node_unref(node);
-    return drawn;
-}
-
 // After each frame of the window: the shown tab's first frame with its page
 // since its load committed, and since it was shown. The time is taken
 // before the check, which renders the view once more.
@@ -429,7 +395,7 @@ void on_window_painted(GdkFrameClock*, gpointer data) {
     if (it == content->tabs.end() || it->second->view == nullptr) return;
     auto& times = it->second->bench;
     const bool awaited = (times.commit != 0 && times.painted == 0) || (times.show != 0 && times.shown == 0);
-    if (!awaited || !draws_page(it->second->view)) return;
+    if (!awaited || !draws_page(GTK_WIDGET(it->second->view))) return;
     if (times.commit != 0 && times.painted == 0) times.painted = now;
     if (times.show != 0 && times.shown == 0) times.shown = now;
 }
