@@ -157,7 +157,10 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: Om
       } else if (typedNow.current !== null) {
         e.preventDefault();
         showAddress();
-        requestAnimationFrame(() => input.current?.select());
+        // Shown and selected at once, not at the next render, so a key that
+        // follows at once replaces the address rather than joining it.
+        field.value = textNow.current;
+        field.select();
       }
     } else if (e.key === 'Delete' && e.shiftKey && open && active >= 0) {
       const selected = suggestions.forgetSelected(typedNow.current ?? '');
