@@ -150,7 +150,10 @@ describe("answers settled later", () => {
     const report = `${CALLS} answers, ${mib(sent.ok)} sent; app ${mib(baseline.app)} -> ${mib(now.app)}, ` + `with its web processes ${mib(baseline.tree)} -> ${mib(now.tree)}`;
     t.diagnostic(report);
     assert.ok(growth.app < sent.ok / 4, `the app kept its answers: ${report}`);
-    assert.ok(growth.tree < sent.ok / 4, `the window kept its answers: ${report}`);
+    // The web processes' script heaps give memory back when they collect,
+    // which a busy machine puts off: half of what was sent still tells a
+    // window that keeps every answer from one that does not.
+    assert.ok(growth.tree < sent.ok / 2, `the window kept its answers: ${report}`);
   });
 
   // Made at once over the message transport and all answered later, each

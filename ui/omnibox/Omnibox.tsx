@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { TargetedInputEvent, TargetedKeyboardEvent, TargetedSubmitEvent } from 'preact';
 import { useCurrentState } from '../hooks/useCurrentState';
 import { useLatest } from '../hooks/useLatest';
@@ -240,7 +240,9 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: Om
     };
   }, []);
 
-  useEffect(() => {
+  // At commit rather than after the next paint: Ctrl+L pressed as the tab
+  // changes must find the new address in the field, not the last one.
+  useLayoutEffect(() => {
     if (!focusedNow.current) showAddress();
   }, [displayUrl]);
 
