@@ -40,6 +40,12 @@ struct ContentTab {
     } bench;
 };
 
+// An open overlay of the interface: its box and its corners' radius.
+struct OverlayArea {
+    PageArea box;
+    double radius = 0;
+};
+
 struct Content {
     WebKitWebContext* context = nullptr;
     std::map<std::string, WebKitNetworkSession*, std::less<>> sessions;  // one reference each
@@ -49,8 +55,8 @@ struct Content {
     std::string shown;            // the shown tab's id, or ""
     PageArea area{};
     bool overlay_open = false;
-    std::vector<PageArea> overlay_rects;  // where the open overlays are drawn
-    bool watching_frames = false;         // NOLT_BENCH=1: the window's after-paint is watched
+    std::vector<OverlayArea> overlay_rects;  // where the open overlays are drawn
+    bool watching_frames = false;            // NOLT_BENCH=1: the window's after-paint is watched
 
     Content() = default;
     Content(const Content&) = delete;
@@ -546,17 +552,22 @@ OpResult content_overlay(Shell& shell, const Json& args) {
     if (content == nullptr) return std::unexpected(std::string("window main does not exist"));
     const auto open = args.find("open");
     if (open == args.end() || !open->is_boolean()) return std::unexpected(std::string("content.overlay needs open"));
-    std::vector<PageArea> rects;
+    std::vector<OverlayArea> rects;
     const auto given = args.find("rects");
     if (given != args.end() && given->is_array()) {
         for (const Json& rect : *given) {
             const auto area = page_area_of(rect);
             if (!area) return std::unexpected("content.overlay: " + area.error());
-            rects.push_back(*area);
+            // The corners' radius is optional: square where it is missing or unusable.
+            const auto radius = rect.find("radius");
+            const double r = radius != rect.end() && radius->is_number() && std::isfinite(radius->get<double>())
+                                 ? std::max(0.0, radius->get<double>())
+                                 : 0.0;
+            rects.push_back(OverlayArea{*area, r});
         }
     }
     content->overlay_open = open->get<bool>();
-    content->overlay_rects = content->overlay_open ? std::move(rects) : std::vector<PageArea>{};
+    content->overlay_rects = content->overlay_open ? std::move(rects) : std::vector<OverlayArea>{};
     if (content->mirror != nullptr) gtk_widget_queue_draw(content->mirror);
     // GTK picks a widget's children before it asks the widget itself: the
     // whole layer, views included, steps aside while an overlay is open.
@@ -801,13 +812,18 @@ WebKitWebView* shown_content_view(const Shell& shell) {
     return it == content->tabs.end() ? nullptr : it->second->view;
 }
 
-std::vector<graphene_rect_t> overlay_rects(const Shell& shell) {
-    std::vector<graphene_rect_t> rects;
+std::vector<GskRoundedRect> overlay_rects(const Shell& shell) {
+    std::vector<GskRoundedRect> rects;
     const Content* content = shell.content.get();
     if (content == nullptr) return rects;
-    for (const PageArea& a : content->overlay_rects) {
-        rects.push_back(GRAPHENE_RECT_INIT(static_cast<float>(a.x), static_cast<float>(a.y),
-                                           static_cast<float>(a.width), static_cast<float>(a.height)));
+    for (const auto& [a, radius] : content->overlay_rects) {
+        const graphene_rect_t box = GRAPHENE_RECT_INIT(static_cast<float>(a.x), static_cast<float>(a.y),
+                                                       static_cast<float>(a.width), static_cast<float>(a.height));
+        GskRoundedRect rounded;
+        gsk_rounded_rect_init_from_rect(&rounded, &box, static_cast<float>(radius));
+        // A radius larger than the box would draw nothing sensible.
+        gsk_rounded_rect_normalize(&rounded);
+        rects.push_back(rounded);
     }
     return rects;
 }

@@ -53,8 +53,8 @@ WebKitWebView* shown_content_view(const Shell& shell);
 // Where the shown view goes in the layer.
 graphene_rect_t content_area(const Shell& shell);
 // Where the interface's open overlays are, in the window's layout
-// coordinates (empty while none is open).
-std::vector<graphene_rect_t> overlay_rects(const Shell& shell);
+// coordinates, each with its corners' radius (empty while none is open).
+std::vector<GskRoundedRect> overlay_rects(const Shell& shell);
 
 using ContentOp = std::expected<Json, std::string> (*)(Shell&, const Json&);
 // The "content.*" shell operations, for the operations table. Each answers

@@ -95,8 +95,13 @@ static void nolt_overlay_mirror_snapshot(GtkWidget* widget, GtkSnapshot* snapsho
     if (self->shell == nullptr || self->interface == nullptr || !nolt::shell::content_shown(*self->shell)) return;
     const double width = gtk_widget_get_width(widget);
     const double height = gtk_widget_get_height(widget);
-    for (const graphene_rect_t& rect : nolt::shell::overlay_rects(*self->shell)) {
-        gtk_snapshot_push_clip(snapshot, &rect);
+    // The interface's shadow around a popover falls on its own page area,
+    // which the content hides: each popover is drawn again inside its
+    // rounded box, with a shadow of ours cast on the content around it.
+    static const GdkRGBA shadow{0, 0, 0, 0.28F};
+    for (const GskRoundedRect& rect : nolt::shell::overlay_rects(*self->shell)) {
+        gtk_snapshot_append_outset_shadow(snapshot, &rect, &shadow, 0, 8, 0, 24);
+        gtk_snapshot_push_rounded_clip(snapshot, &rect);
         gdk_paintable_snapshot(self->interface, snapshot, width, height);
         gtk_snapshot_pop(snapshot);
     }

@@ -46,7 +46,14 @@ test("a realm typed in the address field shows its pages in the tab, under the i
   const list = JSON.parse(await session.execute(`return JSON.stringify(document.querySelector('[role="listbox"]').getBoundingClientRect())`));
   assert.ok(list.bottom > area.y + 10, "the list reaches into the page area");
   const inList = [Math.round(list.x + list.width / 2), Math.round(list.bottom - 6)];
-  await pixelsBecome([inList, corner], [notMagenta, isMagenta], "the list is drawn over the content, the rest of the content stays");
+  // Just under the list lies its shadow: the content, darkened, never the
+  // interface's own page area drawn over it.
+  const underList = [Math.round(list.x + list.width / 2), Math.round(list.bottom + 12)];
+  const shadedMagenta = (c) => {
+    const [r, g, b] = [1, 3, 5].map((i) => parseInt(c.slice(i, i + 2), 16));
+    return c !== MAGENTA && r > 120 && b > 120 && g < 60;
+  };
+  await pixelsBecome([inList, underList, corner], [notMagenta, shadedMagenta, isMagenta], "the list is drawn over the content with a shadow on it, the rest of the content stays");
   await session.execute(`document.querySelector('input[aria-label="Address"]').dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }))`);
   await until(session, `return !document.querySelector('[role="listbox"]')`, "the list to close");
   await pixelsBecome([inList], [isMagenta], "a closed list leaves nothing over the content");

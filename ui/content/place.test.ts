@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { OVERLAY_SHADOW_PX, overlayAreas, pageAreaOf, sameArea } from './place';
+import { overlayAreas, pageAreaOf, sameArea } from './place';
 
 describe('pageAreaOf', () => {
   it.each([
@@ -21,20 +21,20 @@ describe('pageAreaOf', () => {
 });
 
 describe('overlayAreas', () => {
-  const s = OVERLAY_SHADOW_PX;
   it.each([
-    ['a list under the address field, with room for its shadow', [{ left: 300, top: 80, width: 500, height: 240 }], [{ x: 300 - s, y: 80 - s, width: 500 + 2 * s, height: 240 + 2 * s }]],
-    ['kept inside the window at its top-left corner', [{ left: 10, top: 5, width: 100, height: 50 }], [{ x: 0, y: 0, width: 110 + s, height: 55 + s }]],
-    ['a closed (empty) box counts for nothing', [{ left: 10, top: 5, width: 0, height: 50 }], []],
+    ['a list under the address field: its own box, not its shadow', [{ left: 300, top: 80, width: 500, height: 240, radius: 12 }], [{ x: 300, y: 80, width: 500, height: 240, radius: 12 }]],
+    ['kept inside the window at its top-left corner', [{ left: -10, top: -5, width: 100, height: 50, radius: 0 }], [{ x: 0, y: 0, width: 90, height: 45, radius: 0 }]],
+    ['a radius no larger than half the box', [{ left: 0, top: 0, width: 40, height: 20, radius: 9999 }], [{ x: 0, y: 0, width: 40, height: 20, radius: 10 }]],
+    ['a closed (empty) box counts for nothing', [{ left: 10, top: 5, width: 0, height: 50, radius: 12 }], []],
     [
-      'two open at once',
+      'two open at once, each covered to whole px',
       [
-        { left: 100, top: 100, width: 10, height: 10 },
-        { left: 400, top: 100, width: 10, height: 10 },
+        { left: 100, top: 100, width: 10, height: 10, radius: 2 },
+        { left: 400.5, top: 100.4, width: 10, height: 10, radius: 0 },
       ],
       [
-        { x: 100 - s, y: 100 - s, width: 10 + 2 * s, height: 10 + 2 * s },
-        { x: 400 - s, y: 100 - s, width: 10 + 2 * s, height: 10 + 2 * s },
+        { x: 100, y: 100, width: 10, height: 10, radius: 2 },
+        { x: 400, y: 100, width: 11, height: 11, radius: 0 },
       ],
     ],
   ])('%s', (_name, boxes, areas) => {

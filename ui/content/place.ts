@@ -3,7 +3,7 @@
 // of the window's.
 import type { RefObject } from 'preact';
 import { useEffect } from 'preact/hooks';
-import type { PageArea } from '../bridge/shell/content';
+import type { OverlayArea, PageArea } from '../bridge/shell/content';
 
 /** The page area of a measured box, in whole px; the size never negative. */
 export function pageAreaOf(box: { left: number; top: number; width: number; height: number }): PageArea {
@@ -44,27 +44,36 @@ export function usePageArea(area: RefObject<HTMLElement | null>, enabled: boolea
   }, [enabled]);
 }
 
-/** How far an overlay's shadow reaches beyond its box, in px. */
-export const OVERLAY_SHADOW_PX = 32;
+/** An open overlay's box and the radius of its corners. */
+export interface OverlayBox {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+  radius: number;
+}
 
-/** The areas the open overlays cover, shadows included, kept inside the window's top-left corner. */
-export function overlayAreas(boxes: readonly { left: number; top: number; width: number; height: number }[]): PageArea[] {
+/**
+ * The areas the open overlays cover: their own boxes, kept inside the
+ * window's top-left corner. Not their shadows: under a shadow the interface
+ * draws its own page area, which the content hides, so the shell casts a
+ * shadow of its own around each box instead.
+ */
+export function overlayAreas(boxes: readonly OverlayBox[]): OverlayArea[] {
   return boxes
     .filter((box) => box.width > 0 && box.height > 0)
     .map((box) => {
-      const left = Math.max(0, box.left - OVERLAY_SHADOW_PX);
-      const top = Math.max(0, box.top - OVERLAY_SHADOW_PX);
-      return pageAreaOf({
-        left,
-        top,
-        width: box.left + box.width + OVERLAY_SHADOW_PX - left,
-        height: box.top + box.height + OVERLAY_SHADOW_PX - top,
-      });
+      // Whole px that cover the box, so no edge of it is left unmirrored.
+      const x = Math.max(0, Math.floor(box.left));
+      const y = Math.max(0, Math.floor(box.top));
+      const width = Math.max(0, Math.ceil(box.left + box.width) - x);
+      const height = Math.max(0, Math.ceil(box.top + box.height) - y);
+      return { x, y, width, height, radius: Math.max(0, Math.min(box.radius, width / 2, height / 2)) };
     });
 }
 
-export function sameAreas(a: readonly PageArea[] | null, b: readonly PageArea[]): boolean {
-  return a !== null && a.length === b.length && a.every((area, i) => sameArea(area, b[i]));
+export function sameAreas(a: readonly OverlayArea[] | null, b: readonly OverlayArea[]): boolean {
+  return a !== null && a.length === b.length && a.every((area, i) => sameArea(area, b[i]!) && area.radius === b[i]!.radius);
 }
 
 /**
@@ -72,11 +81,14 @@ export function sameAreas(a: readonly PageArea[] | null, b: readonly PageArea[])
  * `data-overlay` on every frame they change (a suggestion list grows as the
  * user types); answers the function that stops.
  */
-export function watchOverlayAreas(report: (areas: PageArea[]) => void): () => void {
-  let last: PageArea[] | null = null;
+export function watchOverlayAreas(report: (areas: OverlayArea[]) => void): () => void {
+  let last: OverlayArea[] | null = null;
   let frame = 0;
   const measure = () => {
-    const boxes = [...document.querySelectorAll<HTMLElement>('[data-overlay]')].map((e) => e.getBoundingClientRect());
+    const boxes = [...document.querySelectorAll<HTMLElement>('[data-overlay]')].map((e) => {
+      const { left, top, width, height } = e.getBoundingClientRect();
+      return { left, top, width, height, radius: parseFloat(getComputedStyle(e).borderTopLeftRadius) || 0 };
+    });
     const next = overlayAreas(boxes);
     if (!sameAreas(last, next)) {
       last = next;

@@ -234,7 +234,7 @@ test('an open suggestion list takes the input from the content, and gives it bac
     await nextFrame(p);
     await p.keyboard.type('ga');
     const list = await p.getByRole('listbox').boundingBox();
-    // The shell hears where the list is drawn (its shadow included), to draw it over the content.
+    // The shell hears where the list is drawn, to draw it over the content.
     const open = await overlayNow(p, true);
     assert.ok(
       open.rects.some((r) => r.x <= list.x && r.y <= list.y && r.x + r.width >= list.x + list.width && r.y + r.height >= list.y + list.height),

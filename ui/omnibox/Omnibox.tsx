@@ -248,7 +248,7 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: Om
 
   const chip = schemeChip(match, displayUrl, text);
   const { list, open, active, typed } = suggestions.state;
-  useOverlay(open);
+  useOverlay(open || (match !== null && tooltip));
   const crumb = focused ? '' : breadcrumb;
 
   return (
@@ -324,7 +324,7 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: Om
       )}
       {loading && <span class="mono shrink-0 text-[0.6rem] uppercase text-dim">…</span>}
       {((match && tooltip) || open) && (
-        <div data-overlay class="pointer-events-none absolute left-0 right-0 top-full z-30 mt-[6px] flex flex-col items-start gap-[6px]">
+        <div class="pointer-events-none absolute left-0 right-0 top-full z-30 mt-[6px] flex flex-col items-start gap-[6px]">
           {match && tooltip && <RealmTooltip match={match} />}
           {open && (
             <SuggestionList

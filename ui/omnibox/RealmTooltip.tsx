@@ -5,6 +5,7 @@ export function RealmTooltip({ match }: { match: RealmMatch }) {
     <div
       role="status"
       id="realm-tooltip"
+      data-overlay
       class="pointer-events-none ml-3 w-max max-w-[min(360px,80vw)] rounded-xl border border-status-ok/30 chrome-solid px-3 py-2 shadow-lg backdrop-blur-[8px]"
     >
       <p class="mono text-[0.7rem] text-status-ok">{match.term} realm found!</p>

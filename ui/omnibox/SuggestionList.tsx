@@ -60,6 +60,7 @@ export function SuggestionList({ id, optionId, list, active, typed, anchor, onCh
       id={id}
       role="listbox"
       aria-label="Suggestions"
+      data-overlay
       class="chrome-solid pointer-events-auto w-full overflow-hidden rounded-xl [contain:content] border border-border py-1 shadow-lg"
       style={placement ? { marginLeft: `${placement.offset}px`, width: `${placement.width}px` } : undefined}
     >

@@ -25,6 +25,11 @@ export interface PageArea {
   height: number;
 }
 
+/** Where an open interface overlay is drawn, and the radius of its corners, in CSS px. */
+export interface OverlayArea extends PageArea {
+  radius: number;
+}
+
 const call = (op: string, args: object): Promise<unknown> => invoke<unknown>(`shell:content.${op}`, args as Record<string, unknown>);
 
 export const contentOps = {
@@ -37,7 +42,7 @@ export const contentOps = {
    * Whether an interface overlay is open (it then takes all input), and where
    * the open ones are drawn: the shell draws the interface there over the content.
    */
-  overlay: (open: boolean, rects: readonly PageArea[] = []) => call('overlay', { open, rects }),
+  overlay: (open: boolean, rects: readonly OverlayArea[] = []) => call('overlay', { open, rects }),
   stop: (tab: string) => call('stop', { tab }),
   /** Destroys the tab's view, which ends its web process. */
   close: (tab: string) => call('close', { tab }),
