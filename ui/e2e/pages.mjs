@@ -625,6 +625,9 @@ const GALLERY = [
 const STRUCTURE_RULES = ['region', 'nested-interactive', 'label-content-name-mismatch', 'aria-required-children', 'aria-required-parent'];
 
 async function audit(page) {
+  // Colours read in the middle of a transition (the address field fades its
+  // background as it loses the focus) are neither theme's: let them settle.
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => undefined))));
   await page.addScriptTag({ path: AXE });
   return page.evaluate(async (structure) => {
     // The whole window: tab strip, header, page and footer.
