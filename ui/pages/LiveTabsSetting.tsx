@@ -51,7 +51,8 @@ export function LiveTabsSetting() {
     setError(null);
     liveTabs.set(answer.settings.liveRealmTabs);
     setText(String(answer.settings.liveRealmTabs));
-    setNotice(`Saved: ${answer.settings.liveRealmTabs} realm tabs keep their page alive.`);
+    const count = answer.settings.liveRealmTabs;
+    setNotice(count === 1 ? 'Saved: only the realm tab in use keeps its page alive.' : `Saved: ${count} realm tabs keep their page alive.`);
   };
 
   return (
