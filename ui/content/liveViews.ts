@@ -14,9 +14,10 @@ export function noteUse(order: readonly string[], activeId: string, open: readon
   return [activeId, ...order.filter((id) => id !== activeId)].filter((id) => ids.has(id));
 }
 
-/** Whether the tab has a live content view. */
+/** Whether the tab has a content view with a web process: a discarded one has none, nor one whose process ended. */
 export function hasLiveView(tab: ContentTab): boolean {
-  return tab.content !== null && tab.content !== undefined && tab.content.phase !== 'discarded';
+  const phase = tab.content?.phase;
+  return phase !== undefined && phase !== 'discarded' && phase !== 'stopped';
 }
 
 /**
