@@ -115,6 +115,13 @@ CommandOutput set_gateway_command(Args args, Platform platform) {
     return settings_to_json({std::move(*settings), std::nullopt}, browser_config());
 }
 
+CommandOutput set_live_realm_tabs_command(Args args, Platform platform) {
+    auto settings =
+        set_live_realm_tabs(args.string("count"), platform.settings_lock_wait.value_or(kSettingsLockPatience));
+    if (!settings) return std::unexpected(std::move(settings.error()));
+    return settings_to_json({std::move(*settings), std::nullopt}, browser_config());
+}
+
 CommandOutput light_wallet_info_command(Args, Platform) { return light_wallet_info(); }
 CommandOutput light_wallet_load_command(Args, Platform) { return light_wallet_load(); }
 CommandOutput light_wallet_save_command(Args args, Platform) { return light_wallet_save(args.string("json")); }
@@ -154,6 +161,7 @@ std::vector<CommandSpec> build_table() {
         {"light_wallet_reveal", Sync, {}, light_wallet_reveal_command},
         {"get_settings", Sync, {}, get_settings_command},
         {"set_gateway", Sync, {{"url", String, true}}, set_gateway_command},
+        {"set_live_realm_tabs", Sync, {{"count", String, true}}, set_live_realm_tabs_command},
     };
 }
 

@@ -36,6 +36,8 @@ constexpr std::string_view kPlainHttpElsewhere =
     "A gateway over plain http:// is allowed only on this computer (localhost, 127.0.0.1 or [::1]); use https:// "
     "for any other host.";
 
+constexpr std::string_view kLiveTabsRange = "Live realm tabs must be a whole number from 1 to 32.";
+
 std::string bad_host(std::string_view host) {
     return "The gateway's host name \u201C" + std::string(host) + "\u201D is not valid.";
 }
@@ -147,13 +149,22 @@ std::expected<toml::table, std::string> parse_table(std::string_view document) {
 }
 
 std::expected<Settings, std::string> settings_of(const toml::table& root) {
-    const toml::node* gateway = root.get("gateway");
-    if (gateway == nullptr) return Settings{};
-    const auto* text = gateway->as_string();
-    if (text == nullptr) return std::unexpected(std::string("`gateway` is not a string"));
-    auto checked = check_gateway(text->get());
-    if (!checked) return std::unexpected("`gateway`: " + checked.error());
-    return Settings{std::move(*checked)};
+    Settings settings;
+    if (const toml::node* gateway = root.get("gateway")) {
+        const auto* text = gateway->as_string();
+        if (text == nullptr) return std::unexpected(std::string("`gateway` is not a string"));
+        auto checked = check_gateway(text->get());
+        if (!checked) return std::unexpected("`gateway`: " + checked.error());
+        settings.gateway = std::move(*checked);
+    }
+    if (const toml::node* live = root.get("live_realm_tabs")) {
+        const auto* count = live->as_integer();
+        if (count == nullptr || count->get() < kMinLiveRealmTabs || count->get() > kMaxLiveRealmTabs) {
+            return std::unexpected(std::string("`live_realm_tabs`: ") + std::string(kLiveTabsRange));
+        }
+        settings.live_realm_tabs = static_cast<int>(count->get());
+    }
+    return settings;
 }
 
 // The document under the lock, or why it must not be written over.
@@ -290,6 +301,28 @@ std::expected<Settings, std::string> set_gateway(std::string_view text, std::chr
         true, lock_patience);
 }
 
+std::expected<int, std::string> check_live_realm_tabs(std::string_view text) {
+    const std::string_view value = trim(text);
+    if (!all_digits(value) || value.size() > 2) return std::unexpected(std::string(kLiveTabsRange));
+    const int count = std::stoi(std::string(value));
+    if (count < kMinLiveRealmTabs || count > kMaxLiveRealmTabs) return std::unexpected(std::string(kLiveTabsRange));
+    return count;
+}
+
+std::expected<Settings, std::string> set_live_realm_tabs(std::string_view text,
+                                                         std::chrono::milliseconds lock_patience) {
+    auto count = check_live_realm_tabs(text);
+    if (!count) return std::unexpected(std::move(count.error()));
+    return update_settings(
+        [&](toml::table& table) {
+            const toml::node* old = table.get("live_realm_tabs");
+            if (old != nullptr && old->value<std::int64_t>() == *count) return false;
+            table.insert_or_assign("live_realm_tabs", static_cast<std::int64_t>(*count));
+            return true;
+        },
+        true, lock_patience);
+}
+
 std::string_view to_string(GatewaySource source) {
     switch (source) {
         case GatewaySource::Environment: return "environment";
@@ -311,6 +344,7 @@ Json settings_to_json(const SettingsRead& read, const std::optional<std::string>
     out["environmentGateway"] = or_null(environment_gateway);
     out["settingsPath"] = to_valid_utf8(settings_file().string());
     out["problem"] = or_null(read.problem);
+    out["liveRealmTabs"] = read.settings.live_realm_tabs;
     return out;
 }
 

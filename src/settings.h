@@ -5,8 +5,9 @@
 // application menu and so cannot set its environment:
 //
 //   gateway = "https://gateway.example/"
+//   live_realm_tabs = 4
 //
-// Only `gateway` is read today. The file is read afresh on every call;
+// Only `gateway` and `live_realm_tabs` are read today. The file is read afresh on every call;
 // nothing is cached.
 //
 // The gateway in force is VORN_GATEWAY_URL when it gives a value (it wins,
@@ -65,16 +66,33 @@ std::filesystem::path settings_file();
 // its label and "/". Fails with a sentence the Settings page shows as it is.
 std::expected<std::string, std::string> check_gateway(std::string_view text);
 
+// How many content tabs keep their web view alive (the active one and the
+// most recently used); the others are discarded and load again when shown.
+inline constexpr int kMinLiveRealmTabs = 1;
+inline constexpr int kMaxLiveRealmTabs = 32;
+// Measured by bench/content_limit.mjs: a live view costs about 29 MB and a
+// return to a discarded one some 140 ms; six keep the window near 300 MB
+// with 32 tabs while the five tabs used last still switch at once.
+inline constexpr int kDefaultLiveRealmTabs = 6;
+
+// The Live realm tabs rule, shared with the interface's Settings page:
+// `text`, trimmed of Unicode white space, is a whole number in decimal
+// digits from kMinLiveRealmTabs to kMaxLiveRealmTabs. Fails with a sentence
+// the Settings page shows as it is.
+std::expected<int, std::string> check_live_realm_tabs(std::string_view text);
+
 // What the settings file holds. `gateway` is empty when none is saved.
 struct Settings {
     std::string gateway;
+    int live_realm_tabs = kDefaultLiveRealmTabs;
 
     bool operator==(const Settings&) const = default;
 };
 
 // Reads a settings document. Fails with the reason when it is not UTF-8 or
-// not valid TOML, or when `gateway` is there but is not a string the gateway
-// rule takes as it is written. Keys it does not know are ignored.
+// not valid TOML, when `gateway` is there but is not a string the gateway
+// rule takes as it is written, or when `live_realm_tabs` is there but is not
+// an integer in its range. Keys it does not know are ignored.
 std::expected<Settings, std::string> parse_settings(std::string_view document);
 
 // The saved settings, and why the file is being ignored when it is (nothing
@@ -94,6 +112,11 @@ SettingsRead read_settings();
 // `lock_patience`, or the system's description of a file error.
 std::expected<Settings, std::string> set_gateway(std::string_view text,
                                                  std::chrono::milliseconds lock_patience = kSettingsLockPatience);
+
+// Saves Live realm tabs after check_live_realm_tabs (its refusal is the
+// failure text). Other keys are kept; the other failures are set_gateway's.
+std::expected<Settings, std::string> set_live_realm_tabs(
+    std::string_view text, std::chrono::milliseconds lock_patience = kSettingsLockPatience);
 
 // Where the gateway in force comes from.
 enum class GatewaySource { Environment, Settings };
@@ -115,7 +138,7 @@ std::optional<GatewayInForce> gateway_in_force();
 // `gateway` (the saved gateway, "" when none), `environmentGateway`
 // (VORN_GATEWAY_URL's value, which is then the gateway in force, or null),
 // `settingsPath` (the file, as text), `problem` (why the file is ignored, or
-// null).
+// null), `liveRealmTabs` (the number in force).
 Json settings_to_json(const SettingsRead& read, const std::optional<std::string>& environment_gateway);
 
 }  // namespace nolt

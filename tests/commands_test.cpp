@@ -161,7 +161,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"url", "http://gw.test/"}},
                  CallErrorKind::CommandFailed,
                  "A gateway over plain http:// is allowed only on this computer (localhost, 127.0.0.1 or [::1]); use "
-                 "https:// for any other host."}),
+                 "https:// for any other host."},
+        CallCase{"SetLiveRealmTabsNeedsACountAsText",
+                 "set_live_realm_tabs",
+                 {{"count", 4}},
+                 CallErrorKind::InvalidArguments,
+                 "count"},
+        CallCase{"SetLiveRealmTabsRefusesZero",
+                 "set_live_realm_tabs",
+                 {{"count", "0"}},
+                 CallErrorKind::CommandFailed,
+                 "Live realm tabs must be a whole number from 1 to 32."}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CommandHandler, UnregisterRefusalIsSeventyTwoCharacters) {
@@ -207,9 +217,10 @@ TEST(CommandHandler, ModesFollowTheCommandTable) {
                                    "list_computes", "registry_snapshot", "list_names"}) {
         EXPECT_EQ(handler.mode_of(name), CommandMode::Async) << name;
     }
-    for (const std::string name : {"set_name", "remove_name", "normalize_url", "register_term", "browser_status",
-                                   "unregister_term", "light_wallet_info", "light_wallet_load", "light_wallet_save",
-                                   "light_wallet_wipe", "light_wallet_reveal", "get_settings", "set_gateway"}) {
+    for (const std::string name :
+         {"set_name", "remove_name", "normalize_url", "register_term", "browser_status", "unregister_term",
+          "light_wallet_info", "light_wallet_load", "light_wallet_save", "light_wallet_wipe", "light_wallet_reveal",
+          "get_settings", "set_gateway", "set_live_realm_tabs"}) {
         EXPECT_EQ(handler.mode_of(name), CommandMode::Sync) << name;
     }
     EXPECT_EQ(handler.mode_of("browser_config"), std::nullopt);
@@ -306,7 +317,8 @@ TEST(CommandHandler, SetGatewayAnswersTheSettingsGetSettingsReads) {
     const Json expected = {{"gateway", "https://gw.test/realms/"},
                            {"environmentGateway", nullptr},
                            {"settingsPath", settings_file().string()},
-                           {"problem", nullptr}};
+                           {"problem", nullptr},
+                           {"liveRealmTabs", kDefaultLiveRealmTabs}};
     EXPECT_EQ(as_json(*saved), expected);
     const CallResult read = inline_handler().call_and_wait("get_settings", Json::object());
     ASSERT_TRUE(read.has_value());

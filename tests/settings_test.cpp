@@ -64,6 +64,45 @@ TEST_P(GatewayRule, KeepsOrRefusesAsTheSettingsPageDoes) {
 
 INSTANTIATE_TEST_SUITE_P(SharedCases, GatewayRule, ::testing::ValuesIn(gateway_cases()));
 
+// One count of tests/cases/live_tabs.json: the number kept, or the refusal.
+struct LiveTabsCase {
+    std::string input;
+    std::optional<int> expect;
+    std::optional<std::string> error;
+    std::string why;
+};
+
+void PrintTo(const LiveTabsCase& c, std::ostream* os) { *os << c.why; }
+
+std::vector<LiveTabsCase> live_tabs_cases() {
+    const Json file = testing::read_case_file("live_tabs.json");
+    std::vector<LiveTabsCase> out;
+    for (const Json& c : file.at("counts")) {
+        LiveTabsCase one{c.at("input"), std::nullopt, std::nullopt, c.at("why")};
+        if (c.contains("expect")) one.expect = c.at("expect").get<int>();
+        if (c.contains("error")) one.error = c.at("error").get<std::string>();
+        out.push_back(std::move(one));
+    }
+    return out;
+}
+
+class LiveTabsRule : public ::testing::TestWithParam<LiveTabsCase> {};
+
+TEST_P(LiveTabsRule, TakesOrRefusesAsTheSettingsPageDoes) {
+    const LiveTabsCase& c = GetParam();
+    ASSERT_NE(c.expect.has_value(), c.error.has_value()) << "a case has either expect or error";
+    const auto checked = check_live_realm_tabs(c.input);
+    if (c.expect) {
+        ASSERT_TRUE(checked.has_value()) << checked.error();
+        EXPECT_EQ(*checked, *c.expect);
+    } else {
+        ASSERT_FALSE(checked.has_value()) << *checked;
+        EXPECT_EQ(checked.error(), *c.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedCases, LiveTabsRule, ::testing::ValuesIn(live_tabs_cases()));
+
 toml::table read_toml(const fs::path& file) { return toml::parse(testing::read_file(file)); }
 
 class SettingsFile : public ::testing::Test {
@@ -207,6 +246,51 @@ TEST_F(SettingsFile, ADamagedFileReadsAsNoGateway) {
     }
 }
 
+TEST_F(SettingsFile, LiveRealmTabsIsKeptBesideTheGateway) {
+    EXPECT_EQ(read_settings().settings.live_realm_tabs, kDefaultLiveRealmTabs);
+    ASSERT_TRUE(set_gateway("https://gw.test/"));
+    const auto saved = set_live_realm_tabs(" 3 ");
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    EXPECT_EQ(saved->live_realm_tabs, 3);
+    EXPECT_EQ(saved->gateway, "https://gw.test/");
+    toml::table table = read_toml(file());
+    EXPECT_EQ(table["live_realm_tabs"].value<std::int64_t>(), 3);
+    EXPECT_EQ(table["gateway"].value<std::string>(), "https://gw.test/");
+
+    ASSERT_TRUE(set_gateway(""));
+    EXPECT_EQ(read_settings().settings.live_realm_tabs, 3);
+    EXPECT_EQ(settings_to_json(read_settings(), std::nullopt)["liveRealmTabs"], 3);
+
+    const std::string before = testing::read_file(file());
+    const auto refused = set_live_realm_tabs("0");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "Live realm tabs must be a whole number from 1 to 32.");
+    EXPECT_EQ(testing::read_file(file()), before);
+}
+
+// A count the rule does not take reads as the defaults with the reason, as a
+// bad gateway does; saving a good count repairs it.
+TEST_F(SettingsFile, AStoredCountOutOfRangeReadsAsTheDefault) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"zero", "live_realm_tabs = 0\n"},         {"above the most", "live_realm_tabs = 33\n"},
+        {"negative", "live_realm_tabs = -4\n"},    {"a string", "live_realm_tabs = \"4\"\n"},
+        {"a fraction", "live_realm_tabs = 4.5\n"},
+    };
+    for (const auto& [name, document] : cases) {
+        SCOPED_TRACE(name);
+        write("gateway = \"https://gw.test/\"\n" + document);
+        const SettingsRead read = read_settings();
+        EXPECT_EQ(read.settings, Settings{});
+        ASSERT_TRUE(read.problem.has_value());
+        EXPECT_NE(read.problem->find("`live_realm_tabs`"), std::string::npos) << *read.problem;
+
+        const auto repaired = set_live_realm_tabs("5");
+        ASSERT_TRUE(repaired.has_value()) << repaired.error();
+        EXPECT_EQ(read_settings().settings, (Settings{"https://gw.test/", 5}));
+        EXPECT_EQ(read_settings().problem, std::nullopt);
+    }
+}
+
 TEST_F(SettingsFile, AHeldLockFailsTheChangeAfterItsPatience) {
     ASSERT_TRUE(set_gateway("https://gw.test/"));
     const fs::path lock_path = fs::path(file()) += ".lock";
@@ -260,7 +344,8 @@ TEST(SettingsJson, KeysInOrder) {
         settings_to_json({Settings{"https://gw.test/"}, std::string("file is damaged")}, std::string("https://env/"));
     std::vector<std::string> keys;
     for (const auto& item : report.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"gateway", "environmentGateway", "settingsPath", "problem"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"gateway", "environmentGateway", "settingsPath", "problem", "liveRealmTabs"}));
     EXPECT_EQ(report["gateway"], "https://gw.test/");
     EXPECT_EQ(report["environmentGateway"], "https://env/");
     EXPECT_EQ(report["settingsPath"], (home.path() / ".vorn" / "browser" / "settings.toml").string());
@@ -269,6 +354,7 @@ TEST(SettingsJson, KeysInOrder) {
     EXPECT_EQ(empty["gateway"], "");
     EXPECT_TRUE(empty["environmentGateway"].is_null());
     EXPECT_TRUE(empty["problem"].is_null());
+    EXPECT_EQ(empty["liveRealmTabs"], kDefaultLiveRealmTabs);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // focus. See content.h for the design.
 #include "content.h"
 #include "page_drawn.h"
+#include "saved_session.h"
 
 #include <cmath>
 #include <filesystem>
@@ -32,6 +33,7 @@ struct ContentTab {
     bool traversal = false;         // the next commit answers a traversal or reload
     bool stopped = false;           // its web process ended
     std::string reported;           // the address the interface last heard of
+    SavedSession saved;             // a discarded view's history, until it is shown again
     // NOLT_BENCH=1 only: when the last content.open and content.show came,
     // the first commit after that open, and the first frame that drew this
     // view's page after each (monotonic µs; 0 for not yet).
@@ -146,7 +148,9 @@ void report_commit(ContentTab& tab, bool same_document) {
     tab.reported = uri;
     emit(tab, "content.committed",
          Json{{"url", uri}, {"display", *display}, {"traversal", tab.traversal}, {"same_document", same_document}});
-    tab.traversal = false;
+    // The engine shows a requested address before that load starts, so a
+    // same-document report may come first: only the commit settles it.
+    if (!same_document) tab.traversal = false;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -238,6 +242,12 @@ bool is_page_navigation(WebKitNavigationAction* action) {
     return webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_OTHER;
 }
 
+bool follows_page(WebKitNavigationAction* action) {
+    const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+    return type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+           type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+}
+
 void carry_out(ContentTab& tab, const ContentDecision& decision, const char* uri) {
     switch (decision.verdict) {
         case ContentVerdict::OpenRealm: {
@@ -304,6 +314,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    // The page's own link or form: no longer the load the interface asked for.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && follows_page(action)) tab.traversal = false;
     const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
     const ContentDecision verdict = decide(tab, action, new_window);
     if (verdict.verdict == ContentVerdict::Stay && !new_window) {
@@ -480,7 +492,10 @@ OpResult content_open(Shell& shell, const Json& args) {
     if (mode == kOpenModes.end()) return std::unexpected(std::string("unknown mode"));
 
     auto& slot = content->tabs[*id];
-    if (slot && slot->label != *label) drop_view(*content, *slot);
+    if (slot && slot->label != *label) {
+        drop_view(*content, *slot);
+        slot->saved.reset();
+    }
     if (!slot) slot = std::make_unique<ContentTab>();
     ContentTab& tab = *slot;
     tab.shell = &shell;
@@ -488,18 +503,27 @@ OpResult content_open(Shell& shell, const Json& args) {
     tab.label = *label;
     tab.base = *base;
     tab.gateway = gateway;
+    bool resumed = false;
     if (tab.view == nullptr) {
         new_content_view(*content, tab);
         tab.reported.clear();
         tab.stopped = false;
         show_only(*content);
+        // A discarded tab: its history comes back first; anything but a new
+        // entry may then load the item it was discarded at.
+        resumed = resume_session(tab.view, tab.saved.get(), mode->second == OpenMode::Push ? "" : *url);
+        tab.saved.reset();
     }
     if (shell.bench) {
         tab.bench = {};
         tab.bench.request = asked;
         watch_frames(shell);
     }
-    load(tab, *url, mode->second);
+    if (resumed) {
+        tab.traversal = true;
+    } else {
+        load(tab, *url, mode->second);
+    }
     return Json(nullptr);
 }
 
@@ -598,6 +622,26 @@ OpResult content_close(Shell& shell, const Json& args) {
     content->tabs.erase(id);
     if (content->shown == id) content->shown.clear();
     show_only(*content);
+    return Json(nullptr);
+}
+
+// Destroys a hidden tab's view, which ends its web process, and keeps its
+// history: the next content.open of the tab shows it again from there.
+OpResult content_discard(Shell& shell, const Json& args) {
+    Content* content = content_of(shell);
+    const auto id = string_arg(args, "tab").value_or("");
+    ContentTab* tab = find_tab(shell, id);
+    if (content == nullptr || tab == nullptr) return no_tab(id);
+    if (content->shown == id) return std::unexpected(std::string("the shown view is never discarded"));
+    if (tab->view == nullptr) return Json(nullptr);
+    tab->saved = save_session(tab->view);
+    // Ended here rather than left to the engine, which would keep the idle
+    // process for a later page of the same site, and its memory with it.
+    g_signal_handlers_disconnect_by_data(tab->view, tab);
+    webkit_web_view_terminate_web_process(tab->view);
+    drop_view(*content, *tab);
+    tab->provisional = false;
+    tab->traversal = false;
     return Json(nullptr);
 }
 
@@ -844,6 +888,7 @@ const std::vector<std::pair<std::string_view, ContentOp>>& content_operations() 
         {"content.overlay", content_overlay},
         {"content.stop", content_stop},
         {"content.close", content_close},
+        {"content.discard", content_discard},
         {"content.focus", content_focus},
         {"content.clear_data", content_clear_data},
         {"content.realms_with_data", content_realms_with_data},
@@ -854,6 +899,15 @@ const std::vector<std::pair<std::string_view, ContentOp>>& content_operations() 
 bool run_test_content_op(Shell& shell, std::string_view op, const Json& args, ContentReply reply) {
     if (op == "bench.window_pixels") {
         reply(window_pixels(shell, args));
+        return true;
+    }
+    if (op == "bench.content_views") {
+        Json live = Json::array();
+        Json discarded = Json::array();
+        if (const Content* content = content_of(shell)) {
+            for (const auto& [id, tab] : content->tabs) (tab->view != nullptr ? live : discarded).push_back(id);
+        }
+        reply(Json{{"live", std::move(live)}, {"discarded", std::move(discarded)}});
         return true;
     }
     if (op != "bench.content_eval" && op != "bench.content_crash" && op != "bench.content_times") return false;

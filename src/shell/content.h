@@ -71,7 +71,9 @@ const std::vector<std::pair<std::string_view, ContentOp>>& content_operations();
 // it ("commit"), the first frame after that commit that drew the tab's page
 // ("painted"), its last content.show ("show") and the first frame after it
 // that drew its page ("shown"). A frame draws the page when the view is
-// shown and its drawing holds the image its web process sent.
+// shown and its drawing holds the image its web process sent;
+// "bench.content_views" {} answers the tabs with a live view ("live") and
+// the discarded ones ("discarded").
 // Returns false for any other name; else `reply` is called once, perhaps
 // later, on the main thread.
 using ContentReply = std::function<void(std::expected<Json, std::string>)>;

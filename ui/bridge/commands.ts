@@ -89,6 +89,16 @@ export async function getSettings(): Promise<SettingsReport | null> {
   return r.ok ? r.value : null;
 }
 
+/** Saves the Live realm tabs setting (the number as typed). Answers the settings after the change, or the refusal. */
+export async function setLiveRealmTabs(count: string): Promise<SettingsAnswer> {
+  if (!hasShell()) return { ok: false, error: SETTINGS_NEED_THE_APP };
+  try {
+    return { ok: true, settings: await invoke<SettingsReport>('set_live_realm_tabs', { count }) };
+  } catch (error) {
+    return { ok: false, error: typeof error === 'string' ? error : String((error as Error | null)?.message ?? error) };
+  }
+}
+
 /** Saves the Gateway setting; "" clears it. Answers the settings after the change, or the refusal. */
 export async function setGateway(url: string): Promise<SettingsAnswer> {
   if (!hasShell()) return { ok: false, error: SETTINGS_NEED_THE_APP };

@@ -189,6 +189,8 @@ export interface SettingsReport {
   settingsPath: string;
   /** Why the settings file is being ignored, if it is. */
   problem: string | null;
+  /** How many realm content tabs keep their page alive. */
+  liveRealmTabs: number;
 }
 
 /** The answer of a settings change: the settings after it, or the error text. */

@@ -26,6 +26,7 @@ import type { FooterFigures } from '../state/footerFigures';
 import { NavBar } from './NavBar';
 import { StatusFooter } from './StatusFooter';
 import { TabStrip } from './TabStrip';
+import { useLiveViews } from './useLiveViews';
 import {
   activeTab,
   addHomeTab,
@@ -234,6 +235,7 @@ export function AppRoot() {
   const tab = activeTab(state);
   const shownTab = contentOn ? shownContentTab(state.tabs, state.activeId) : null;
   useContentShell({ enabled: contentOn, shownTab, pageArea, onEvent: onContentEvent });
+  useLiveViews({ enabled: contentOn, state, commit, loadContent });
   const content = currentContent(tab);
   const phase = tab.content?.phase;
   const fault = content !== null && isContentFault(phase) ? phase : null;

@@ -36,9 +36,10 @@ export function isContentEntry(entry: HistoryEntry | undefined): entry is Conten
  * - shown: the view is visible over the page area;
  * - stopped: its web process ended (crash, memory limit, or the user's Stop);
  * - unreachable: the load failed (gateway down, garbage, TLS);
- * - unresponsive: the page does not answer; the tab offers Stop and Wait.
+ * - unresponsive: the page does not answer; the tab offers Stop and Wait;
+ * - discarded: its view was destroyed to save memory (see liveViews.ts); the tab shows its page for the hit.
  */
-export type ContentPhase = 'pending' | 'shown' | 'stopped' | 'unreachable' | 'unresponsive';
+export type ContentPhase = 'pending' | 'shown' | 'stopped' | 'unreachable' | 'unresponsive' | 'discarded';
 
 export interface ContentState {
   /** The realm whose session the tab's view belongs to. */
@@ -225,6 +226,8 @@ export type TabReport =
 
 /** The tab after a report about its view. */
 export function applyReport<T extends ContentTab>(tab: T, report: TabReport): T {
+  // A report sent before the view was discarded is about a page no longer there.
+  if (tab.content?.phase === 'discarded') return tab;
   switch (report.kind) {
     case 'committed':
       return applyCommitted(tab, report);

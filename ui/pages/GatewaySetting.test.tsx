@@ -19,6 +19,7 @@ const report = (over: Partial<SettingsReport> = {}): SettingsReport => ({
   environmentGateway: null,
   settingsPath: '/home/u/.vorn/browser/settings.toml',
   problem: null,
+  liveRealmTabs: 6,
   ...over,
 });
 

@@ -7,6 +7,7 @@ import type { Theme } from '../theme/theme';
 import { cx, DocPage, Strong } from './elements';
 import { hasShell } from '../bridge/invoke';
 import { GatewaySetting } from './GatewaySetting';
+import { LiveTabsSetting } from './LiveTabsSetting';
 import { HistoryList } from './HistoryList';
 import { RealmDataSettings } from './RealmDataSettings';
 import { YourNames } from './NamesAndHistory';
@@ -104,6 +105,11 @@ export function SettingsPage() {
       <Box title="History">
         <HistoryList />
       </Box>
+      {hasShell() && (
+        <Box title="Live realm tabs">
+          <LiveTabsSetting />
+        </Box>
+      )}
       {hasShell() && (
         <Box title="Realm data">
           <p>What realms keep on this machine: sign-ins, storage and the cache of their pages.</p>

@@ -47,6 +47,8 @@ export const contentOps = {
   /** Destroys the tab's view, which ends its web process. */
   close: (tab: string) => call('close', { tab }),
   focus: (tab: string) => call('focus', { tab }),
+  /** Destroys a hidden tab's view (its web process ends) and keeps its history for the next `open`. */
+  discard: (tab: string) => call('discard', { tab }),
   /** Clears one realm's stored data, or every realm's when `label` is null. */
   clearData: (label: string | null) => call('clear_data', { label }),
   /** The labels of the realms that have stored data. */
