@@ -85,7 +85,7 @@ std::string numbered_file_name(std::string_view name, int n) {
 }
 
 std::expected<std::string, std::string> free_download_name(std::string_view name,
-                                                            const std::function<bool(const std::string&)>& taken) {
+                                                           const std::function<bool(const std::string&)>& taken) {
     std::string candidate(name);
     for (int n = 1; taken(candidate); ++n) {
         if (n > kMaxDownloadNumber) {

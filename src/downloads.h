@@ -39,7 +39,7 @@ std::string numbered_file_name(std::string_view name, int n);
 // `taken` answers false. Fails (with a sentence for the user) when every
 // one is taken.
 std::expected<std::string, std::string> free_download_name(std::string_view name,
-                                                            const std::function<bool(const std::string&)>& taken);
+                                                           const std::function<bool(const std::string&)>& taken);
 
 // A byte count as people read it, in decimal units with one decimal:
 // "1 byte", "512 bytes", "1.2 kB", "1.2 MB", "3.4 GB", "1.0 TB".

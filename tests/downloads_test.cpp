@@ -21,7 +21,9 @@ struct NameCase {
 
 class SafeFileName : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(SafeFileName, KeepsOnlyWhatIsSafeToCreate) { EXPECT_EQ(safe_file_name(GetParam().suggested), GetParam().expected); }
+TEST_P(SafeFileName, KeepsOnlyWhatIsSafeToCreate) {
+    EXPECT_EQ(safe_file_name(GetParam().suggested), GetParam().expected);
+}
 
 const std::string k300(300, 'a');
 
@@ -31,16 +33,27 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"unicode_kept", "Übersicht – März.txt", "Übersicht – März.txt"},
                       NameCase{"unix_path", "../../etc/passwd", "passwd"},
                       NameCase{"windows_path", "C:\\Users\\x\\evil.bat", "evil.bat"},
-                      NameCase{"trailing_separator", "folder/", "download"},
-                      NameCase{"hidden", ".bashrc", "bashrc"},
-                      NameCase{"dots_only", "..", "download"},
-                      NameCase{"dots_and_spaces", " . .profile. ", "profile"},
+                      NameCase{"trailing_separator", "folder/", "download"}, NameCase{"hidden", ".bashrc", "bashrc"},
+                      NameCase{"dots_only", "..", "download"}, NameCase{"dots_and_spaces", " . .profile. ", "profile"},
                       NameCase{"empty", "", "download"},
-                      NameCase{"controls", std::string("a\x01" "b\nc\x7f" "d.txt"), "abcd.txt"},
-                      NameCase{"c1_control", "a\xc2\x85" "b.txt", "ab.txt"},
+                      NameCase{"controls",
+                               std::string("a\x01"
+                                           "b\nc\x7f"
+                                           "d.txt"),
+                               "abcd.txt"},
+                      NameCase{"c1_control",
+                               "a\xc2\x85"
+                               "b.txt",
+                               "ab.txt"},
                       NameCase{"nul", std::string("a\0b.txt", 7), "ab.txt"},
-                      NameCase{"right_to_left_override", "report\xe2\x80\xae" "fdp.exe", "reportfdp.exe"},
-                      NameCase{"isolates", "a\xe2\x81\xa6" "b\xe2\x81\xa9.txt", "ab.txt"},
+                      NameCase{"right_to_left_override",
+                               "report\xe2\x80\xae"
+                               "fdp.exe",
+                               "reportfdp.exe"},
+                      NameCase{"isolates",
+                               "a\xe2\x81\xa6"
+                               "b\xe2\x81\xa9.txt",
+                               "ab.txt"},
                       NameCase{"broken_utf8", "caf\xe9.txt", "caf\xef\xbf\xbd.txt"},
                       NameCase{"long_keeps_extension", k300 + ".pdf", std::string(196, 'a') + ".pdf"},
                       NameCase{"long_compound_extension", k300 + ".tar.gz", std::string(193, 'a') + ".tar.gz"},
@@ -115,16 +128,14 @@ class SizeText : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(SizeText, ReadsAsPeopleSayIt) { EXPECT_EQ(size_text(GetParam().bytes), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SizeText,
-                         ::testing::Values(SizeCase{"zero", 0, "0 bytes"}, SizeCase{"one", 1, "1 byte"},
-                                           SizeCase{"bytes", 999, "999 bytes"}, SizeCase{"kilo", 1000, "1.0 kB"},
-                                           SizeCase{"kilo_rounded", 1234, "1.2 kB"},
-                                           SizeCase{"mega", 1234567, "1.2 MB"},
-                                           SizeCase{"rolls_over", 999950, "1.0 MB"},
-                                           SizeCase{"just_below", 999949, "999.9 kB"},
-                                           SizeCase{"giga", 3400000000ULL, "3.4 GB"},
-                                           SizeCase{"largest", UINT64_MAX, "18.4 EB"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SizeText,
+    ::testing::Values(SizeCase{"zero", 0, "0 bytes"}, SizeCase{"one", 1, "1 byte"}, SizeCase{"bytes", 999, "999 bytes"},
+                      SizeCase{"kilo", 1000, "1.0 kB"}, SizeCase{"kilo_rounded", 1234, "1.2 kB"},
+                      SizeCase{"mega", 1234567, "1.2 MB"}, SizeCase{"rolls_over", 999950, "1.0 MB"},
+                      SizeCase{"just_below", 999949, "999.9 kB"}, SizeCase{"giga", 3400000000ULL, "3.4 GB"},
+                      SizeCase{"largest", UINT64_MAX, "18.4 EB"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PromptCase {
     const char* name;
@@ -141,13 +152,14 @@ TEST_P(DownloadPrompt, NamesTheRealmTheFileAndItsSize) {
     EXPECT_EQ(download_prompt(nolt::realm_host(c.label), c.file, c.size), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Prompts, DownloadPrompt,
-    ::testing::Values(PromptCase{"with_size", "atlas", "report.pdf", 1200000, "atlas.vorn wants to save report.pdf, 1.2 MB"},
-                      PromptCase{"unknown_size", "garage", "report.pdf", std::nullopt,
-                                 "garage.vorn wants to save report.pdf"},
-                      PromptCase{"empty_file", "lab", "empty.txt", 0, "lab.vorn wants to save empty.txt, 0 bytes"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Prompts, DownloadPrompt,
+                         ::testing::Values(PromptCase{"with_size", "atlas", "report.pdf", 1200000,
+                                                      "atlas.vorn wants to save report.pdf, 1.2 MB"},
+                                           PromptCase{"unknown_size", "garage", "report.pdf", std::nullopt,
+                                                      "garage.vorn wants to save report.pdf"},
+                                           PromptCase{"empty_file", "lab", "empty.txt", 0,
+                                                      "lab.vorn wants to save empty.txt, 0 bytes"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DownloadRefused, SaysWhatWasDiscarded) {
     const std::string text = nolt::download_refused_text("atlas.vorn", "b.txt");

@@ -42,6 +42,7 @@ import {
 import type { TabsState } from '../state/tabs';
 import type { TabState } from '../state/tabState';
 import { ContentNotice } from './ContentNotice';
+import { DownloadPanel } from './DownloadPanel';
 
 export function AppRoot() {
   // Every change is computed from the latest state, held at once: it runs
@@ -275,6 +276,7 @@ export function AppRoot() {
         )}
       </main>
       {notice !== null && <ContentNotice text={notice} onDismiss={() => setNotice(null)} />}
+      <DownloadPanel enabled={contentOn} />
       <StatusFooter hit={tab.hit} figures={figures} status={status} />
     </div>
   );
