@@ -3,8 +3,11 @@
 // Downloads that realm pages start, each held until the user answers its
 // prompt in the interface: nothing is written before "Save". A saved
 // download goes to the user's download folder under a name no file has,
-// written first as "<name>.part" and renamed (never over a file) once
-// complete; a cancelled or failed one leaves neither. One prompt per tab at
+// written first as "<name>.part" (WebKit itself writes beside that, as
+// "<name>.part.wkdownload", until the end) and renamed, never over a file
+// (the next free number then), once complete; a cancelled or failed one
+// leaves none of these. The size is told only when the response announced
+// the file's own length (not a compressed one). One prompt per tab at
 // a time: a page that asks again while its prompt waits has the second
 // download discarded and the user told. Main thread only.
 //
@@ -13,7 +16,8 @@
 //   content.download_refused   {name, text}: a second download, discarded
 //   content.download_progress  {received, received_text, size|null}
 //   content.download_done      {name, path}
-//   content.download_ended     {outcome: discarded|cancelled|closed|failed, message}
+//   content.download_ended     {outcome: discarded|refused|cancelled|closed|failed, message}
+// A download from a view that is no content tab's is cancelled unasked.
 #include <webkit/webkit.h>
 
 #include <expected>
