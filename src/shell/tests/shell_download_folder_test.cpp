@@ -74,12 +74,12 @@ TEST_P(DownloadFolder, IsTheUsersAndIsMadeWhenMissing) {
     EXPECT_TRUE(fs::is_directory(home_ / c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, DownloadFolder,
-    ::testing::Values(FolderCase{"xdg_folder", "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n", "Fetched"},
-                      FolderCase{"no_user_folders", "", "Downloads"},
-                      FolderCase{"other_folders_only", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", "Downloads"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Folders, DownloadFolder,
+                         ::testing::Values(FolderCase{"xdg_folder", "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n", "Fetched"},
+                                           FolderCase{"no_user_folders", "", "Downloads"},
+                                           FolderCase{"other_folders_only", "XDG_MUSIC_DIR=\"$HOME/Music\"\n",
+                                                      "Downloads"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DownloadFolderFailure, SaysWhyWhenItCannotBeMade) {
     char pattern[] = "/tmp/nolt-download-folder-XXXXXX";
