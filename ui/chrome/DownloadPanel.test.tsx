@@ -12,10 +12,13 @@ vi.mock('../bridge/shell/events', () => ({
   },
 }));
 const ops = vi.hoisted(() => ({
-  save: vi.fn(async (_id: string) => ({ name: 'report (1).pdf', path: '/home/u/Downloads/report (1).pdf' })),
-  discard: vi.fn(async (_id: string) => null),
-  cancel: vi.fn(async (_id: string) => null),
-  reveal: vi.fn(async (_id: string) => null),
+  save: vi.fn<(id: string) => Promise<{ name: string; path: string }>>(async () => ({
+    name: 'report (1).pdf',
+    path: '/home/u/Downloads/report (1).pdf',
+  })),
+  discard: vi.fn<(id: string) => Promise<null>>(async () => null),
+  cancel: vi.fn<(id: string) => Promise<null>>(async () => null),
+  reveal: vi.fn<(id: string) => Promise<null>>(async () => null),
 }));
 vi.mock('../bridge/shell/downloads', () => ({ downloadOps: ops }));
 
