@@ -133,6 +133,8 @@ test("Discard writes nothing", async () => {
   const tab = await openRealm("lab", "links.html");
   await follow(tab, 'a[href="downloads/report.csv"]');
   const asked = await waitForDownload("content.download", (e) => e.tab === tab, "the prompt");
+  await assert.rejects(op("content.download_reveal", { id: asked.id }), /is not saved/);
+  await assert.rejects(op("content.download_cancel", { id: asked.id }), /is not being saved/);
   await op("content.download_discard", { id: asked.id });
   const ended = await waitForDownload("content.download_ended", (e) => e.id === asked.id, "the end");
   assert.equal(ended.outcome, "discarded");
