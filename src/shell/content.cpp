@@ -4,6 +4,7 @@
 // "content.*" operations, and the keys the chrome keeps while a page has
 // focus. See content.h for the design.
 #include "content.h"
+#include "content_downloads.h"
 #include "page_drawn.h"
 #include "saved_session.h"
 
@@ -103,7 +104,7 @@ void emit(ContentTab& tab, const char* event, Json payload) {
 
 // ---- sessions -------------------------------------------------------------
 
-WebKitNetworkSession* session_for(Content& content, const std::string& label) {
+WebKitNetworkSession* session_for(Shell& shell, Content& content, const std::string& label) {
     if (const auto it = content.sessions.find(label); it != content.sessions.end()) return it->second;
     const std::string data = realm_data_dir(label).string();
     const std::string cache = realm_cache_dir(label).string();
@@ -113,6 +114,7 @@ WebKitNetworkSession* session_for(Content& content, const std::string& label) {
     webkit_cookie_manager_set_persistent_storage(cookies, cookie_file.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
     content.sessions.emplace(label, session);
+    watch_downloads(shell, session);
     return session;
 }
 
@@ -304,11 +306,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
             }
             return TRUE;
         }
-        // What the view cannot show would be a download: none starts here.
-        if (webkit_response_policy_decision_is_mime_type_supported(response)) {
-            webkit_policy_decision_use(decision);
-        } else {
-            webkit_policy_decision_ignore(decision);
+        // The page's own attachment, or what the view cannot show, is a
+        // download, which waits for the user's consent (content_downloads.cpp).
+        switch (response_verdict(response, page)) {
+            case ResponseVerdict::Show: webkit_policy_decision_use(decision); break;
+            case ResponseVerdict::Download: webkit_policy_decision_download(decision); break;
+            case ResponseVerdict::Refuse: webkit_policy_decision_ignore(decision); break;
         }
         return TRUE;
     }
@@ -358,8 +361,8 @@ WebKitWebView* new_content_view(Content& content, ContentTab& tab) {
     WebKitSettings* settings = hardened_settings();
     WebKitUserContentManager* nothing = webkit_user_content_manager_new();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", content.context, "network-session",
-                                              session_for(content, tab.label), "user-content-manager", nothing,
-                                              "settings", settings, nullptr));
+                                              session_for(*tab.shell, content, tab.label), "user-content-manager",
+                                              nothing, "settings", settings, nullptr));
     g_object_unref(nothing);
     g_object_unref(settings);
     g_object_ref_sink(view);
@@ -618,6 +621,7 @@ OpResult content_close(Shell& shell, const Json& args) {
     const auto id = string_arg(args, "tab").value_or("");
     ContentTab* tab = find_tab(shell, id);
     if (content == nullptr || tab == nullptr) return no_tab(id);
+    cancel_tab_downloads(shell, id);
     drop_view(*content, *tab);
     content->tabs.erase(id);
     if (content->shown == id) content->shown.clear();
@@ -836,7 +840,10 @@ void watch_content_keys(Shell& shell) {
 void close_all_content(Shell& shell) {
     Content* content = content_of(shell);
     if (content == nullptr) return;
-    for (auto& [id, tab] : content->tabs) drop_view(*content, *tab);
+    for (auto& [id, tab] : content->tabs) {
+        cancel_tab_downloads(shell, id);
+        drop_view(*content, *tab);
+    }
     content->tabs.clear();
     content->shown.clear();
 }
@@ -872,6 +879,15 @@ std::vector<GskRoundedRect> overlay_rects(const Shell& shell) {
     return rects;
 }
 
+std::optional<ContentTabRef> content_tab_of(const Shell& shell, WebKitWebView* view) {
+    const Content* content = shell.content.get();
+    if (content == nullptr || view == nullptr) return std::nullopt;
+    for (const auto& [id, tab] : content->tabs) {
+        if (tab->view == view) return ContentTabRef{tab->id, tab->label};
+    }
+    return std::nullopt;
+}
+
 graphene_rect_t content_area(const Shell& shell) {
     const Content* content = shell.content.get();
     if (content == nullptr) return GRAPHENE_RECT_INIT(0, 0, 0, 0);
@@ -893,7 +909,12 @@ const std::vector<std::pair<std::string_view, ContentOp>>& content_operations() 
         {"content.clear_data", content_clear_data},
         {"content.realms_with_data", content_realms_with_data},
     };
-    return kOps;
+    static const auto kAll = [] {
+        auto all = kOps;
+        all.insert(all.end(), download_operations().begin(), download_operations().end());
+        return all;
+    }();
+    return kAll;
 }
 
 bool run_test_content_op(Shell& shell, std::string_view op, const Json& args, ContentReply reply) {

@@ -10,6 +10,7 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,13 @@ bool content_shown(const Shell& shell);
 bool interface_takes(const Shell& shell, double x, double y);
 // The shown content view, or null.
 WebKitWebView* shown_content_view(const Shell& shell);
+// The content tab that shows `view`: its id and realm label; nothing for a
+// view that is no content tab's (any longer).
+struct ContentTabRef {
+    std::string id;
+    std::string label;
+};
+std::optional<ContentTabRef> content_tab_of(const Shell& shell, WebKitWebView* view);
 // Where the shown view goes in the layer.
 graphene_rect_t content_area(const Shell& shell);
 // Where the interface's open overlays are, in the window's layout

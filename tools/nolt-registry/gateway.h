@@ -12,6 +12,7 @@
 //   GET /gw/L/downloads/FILE    the file, as an attachment
 //   GET /gw/L/search?q=WORDS    the realm's pages whose title or text holds WORDS
 //   GET /gw/L/broken            500 with an HTML body
+//   GET /gw/L/slow-download     8 MiB as the attachment "slow.bin", 64 KiB per 100 ms
 //
 // Every refusal answers with a small HTML page: 400 for a path that is not
 // plainly a path (dot segments, empty segments, an encoded "/" or "\", a NUL,
