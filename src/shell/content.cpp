@@ -4,6 +4,7 @@
 // "content.*" operations, and the keys the chrome keeps while a page has
 // focus. See content.h for the design.
 #include "content.h"
+#include "find.h"
 #include "page_drawn.h"
 
 #include <cmath>
@@ -661,6 +662,13 @@ ContentTab* focused_tab(Shell& shell) {
     return nullptr;
 }
 
+// The shortcuts after which the interface types: the address field, a new
+// tab, the find bar.
+bool takes_keyboard(const TypedKey& key) {
+    const bool ctrl_letter = key.ctrl && key.key.size() == 1 && std::string_view("lLtTfF").contains(key.key[0]);
+    return ctrl_letter || key.key == "F3";
+}
+
 gboolean on_content_key(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) {
     Shell& shell = *static_cast<Shell*>(data);
     ContentTab* tab = focused_tab(shell);
@@ -675,8 +683,7 @@ gboolean on_content_key(GtkEventControllerKey*, guint keyval, guint, GdkModifier
         chrome_shortcut(name != nullptr ? name : "", gdk_keyval_to_unicode(keyval), (state & GDK_CONTROL_MASK) != 0,
                         (state & GDK_SHIFT_MASK) != 0, (state & GDK_ALT_MASK) != 0);
     if (!key) return FALSE;
-    const bool to_omnibox = key->ctrl && (key->key == "l" || key->key == "L" || key->key == "t" || key->key == "T");
-    if (to_omnibox && shell.view != nullptr) gtk_widget_grab_focus(GTK_WIDGET(shell.view));
+    if (takes_keyboard(*key) && shell.view != nullptr) gtk_widget_grab_focus(GTK_WIDGET(shell.view));
     emit_event(shell, "content.shortcut",
                Json{{"key", key->key}, {"ctrl", key->ctrl}, {"shift", key->shift}, {"alt", key->alt}});
     return TRUE;
@@ -794,6 +801,11 @@ bool interface_takes(const Shell& shell, double x, double y) {
     return interface_takes_point(x, y, content->area, content_shown(shell), content->overlay_open);
 }
 
+WebKitWebView* content_view_of(Shell& shell, std::string_view tab) {
+    ContentTab* found = find_tab(shell, tab);
+    return found == nullptr ? nullptr : found->view;
+}
+
 WebKitWebView* shown_content_view(const Shell& shell) {
     const Content* content = shell.content.get();
     if (content == nullptr || content->shown.empty()) return nullptr;
@@ -831,6 +843,8 @@ const std::vector<std::pair<std::string_view, ContentOp>>& content_operations() 
         {"content.focus", content_focus},
         {"content.clear_data", content_clear_data},
         {"content.realms_with_data", content_realms_with_data},
+        {"content.find", content_find},
+        {"content.find_stop", content_find_stop},
     };
     return kOps;
 }

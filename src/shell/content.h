@@ -50,6 +50,8 @@ bool content_shown(const Shell& shell);
 bool interface_takes(const Shell& shell, double x, double y);
 // The shown content view, or null.
 WebKitWebView* shown_content_view(const Shell& shell);
+// The view of content tab `tab`, or null when it has none.
+WebKitWebView* content_view_of(Shell& shell, std::string_view tab);
 // Where the shown view goes in the layer.
 graphene_rect_t content_area(const Shell& shell);
 // Where the interface's open overlays are, in the window's layout
