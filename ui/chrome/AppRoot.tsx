@@ -42,6 +42,7 @@ import {
 import type { TabsState } from '../state/tabs';
 import type { TabState } from '../state/tabState';
 import { ContentNotice } from './ContentNotice';
+import { FindBar } from '../find/FindBar';
 
 export function AppRoot() {
   // Every change is computed from the latest state, held at once: it runs
@@ -274,6 +275,7 @@ export function AppRoot() {
           />
         )}
       </main>
+      <FindBar key={tab.id} pageArea={pageArea} contentTab={shownTab} page={content?.url ?? tab.hit} />
       {notice !== null && <ContentNotice text={notice} onDismiss={() => setNotice(null)} />}
       <StatusFooter hit={tab.hit} figures={figures} status={status} />
     </div>
