@@ -11,7 +11,7 @@ afterEach(() => {
   root = null;
 });
 
-const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(undefined)));
+const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
 // A window with chrome around a page area: the word is in both, three
 // times in the page (once split by an inline element, once capitalised).

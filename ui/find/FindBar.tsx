@@ -28,6 +28,13 @@ type Engine = { kind: 'page'; finder: PageFinder } | { kind: 'content'; tab: str
 // interface, or the tab's content view.
 type FocusBefore = { kind: 'element'; element: HTMLElement } | { kind: 'content'; tab: string } | null;
 
+// The bar's place: the top right of the page area, clear of its scroll bar.
+// (It is measured before the bar is drawn: a field that is not drawn cannot take the focus.)
+function placeBy(area: HTMLElement): { top: number; right: number } {
+  const box = area.getBoundingClientRect();
+  return { top: Math.round(box.top) + 8, right: Math.max(8, Math.round(window.innerWidth - box.right) + 16) };
+}
+
 function warn(request: Promise<unknown>): void {
   request.catch((error: unknown) => console.warn('[NOLT] find refused:', error));
 }
@@ -42,6 +49,7 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
   const [open, setOpen] = useState(false);
   const [status, setStatus] = useState<FindStatus>(NO_SEARCH);
   const [place, setPlace] = useState<{ top: number; right: number } | null>(null);
+  const [focusAsked, setFocusAsked] = useState<{ select: boolean; wasOpen: boolean } | null>(null);
   const field = useRef<HTMLInputElement>(null);
   const engine = useRef<Engine | null>(null);
   const focusBefore = useRef<FocusBefore>(null);
@@ -90,9 +98,11 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
     else if (current?.kind === 'page') current.finder.show(moved.current);
   };
 
-  const focusField = () => {
+  // Selecting the field's text claims the X primary selection, which takes
+  // a content page's selection (the current match) away: only on opening.
+  const focusField = (select: boolean) => {
     field.current?.focus();
-    field.current?.select();
+    if (select) field.current?.select();
   };
 
   const openBar = (fromContent: boolean) => {
@@ -105,8 +115,8 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
         : active instanceof HTMLElement && active !== document.body
           ? { kind: 'element', element: active }
           : null;
+    if (pageArea.current !== null) setPlace(placeBy(pageArea.current));
     setOpen(true);
-    if (latest.current.status.query.length > 0) search(latest.current.status);
   };
 
   const close = () => {
@@ -128,11 +138,20 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
       const wasOpen = latest.current.open;
       openBar(!e.isTrusted);
       if (action !== 'open' && wasOpen) step(action);
-      requestAnimationFrame(focusField);
+      // The field takes the keyboard once it is drawn.
+      setFocusAsked({ select: action === 'open' || !wasOpen, wasOpen });
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
   }, []);
+
+  useEffect(() => {
+    if (!open || focusAsked === null) return;
+    focusField(focusAsked.select);
+    // A bar opened again searches its text again, once the field's text is
+    // selected (see focusField).
+    if (focusAsked.select && !focusAsked.wasOpen && latest.current.status.query.length > 0) search(latest.current.status);
+  }, [open, focusAsked]);
 
   // A content page's counts.
   useEffect(() => {
@@ -162,11 +181,7 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
   useEffect(() => {
     const area = pageArea.current;
     if (!open || area === null) return;
-    const measure = () => {
-      const box = area.getBoundingClientRect();
-      setPlace({ top: Math.round(box.top) + 8, right: Math.max(8, Math.round(window.innerWidth - box.right) + 16) });
-    };
-    measure();
+    const measure = () => setPlace(placeBy(area));
     const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(measure);
     observer?.observe(area);
     window.addEventListener('resize', measure);
@@ -190,8 +205,8 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
       data-overlay
       data-find-bar
       data-no-drag
-      class="titlebar-no-drag chrome-solid fixed z-40 flex items-center gap-1 rounded-xl border border-border p-1.5 text-sm text-foreground shadow-2xl shadow-black/60"
-      style={place === null ? { visibility: 'hidden' } : { top: `${place.top}px`, right: `${place.right}px` }}
+      class="titlebar-no-drag chrome-solid fixed right-4 top-24 z-40 flex items-center gap-1 rounded-xl border border-border p-1.5 text-sm text-foreground shadow-2xl shadow-black/60"
+      style={place === null ? undefined : { top: `${place.top}px`, right: `${place.right}px` }}
       onKeyDown={(e) => {
         // Return steps in the field only: on a button it presses the button.
         const action = fieldFindKey(e);
@@ -270,7 +285,7 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
         class={`${button} mono text-xs ${status.caseSensitive ? 'bg-surface-2 text-foreground ring-1 ring-foreground/40' : ''}`}
         onClick={() => {
           search({ ...latest.current.status, caseSensitive: !latest.current.status.caseSensitive });
-          field.current?.focus();
+          focusField(false);
         }}
       >
         Aa
