@@ -1,5 +1,5 @@
 import type { RefObject } from 'preact';
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { contentOps } from '../bridge/shell/content';
 import { findOps } from '../bridge/shell/find';
 import { useOverlay } from '../content/overlay';
@@ -145,7 +145,8 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
-  useEffect(() => {
+  // Before the next key is handled: keys typed right after Ctrl+F go into the field.
+  useLayoutEffect(() => {
     if (!open || focusAsked === null) return;
     focusField(focusAsked.select);
     // A bar opened again searches its text again, once the field's text is
