@@ -50,8 +50,11 @@ struct Content {
     std::string shown;            // the shown tab's id, or ""
     PageArea area{};
     bool overlay_open = false;
-    std::vector<PageArea> overlay_rects;  // where the open overlays are drawn
-    bool watching_frames = false;         // NOLT_BENCH=1: the window's after-paint is watched
+    bool overlay_modal = true;              // false: only overlays that leave the page usable are open
+    std::vector<PageArea> overlay_rects;    // where the open overlays are drawn
+    double pointer_x = -1, pointer_y = -1;  // the pointer in the interface's coordinates; -1: outside
+    bool watching_pointer = false;
+    bool watching_frames = false;  // NOLT_BENCH=1: the window's after-paint is watched
 
     Content() = default;
     Content(const Content&) = delete;
@@ -542,6 +545,42 @@ OpResult content_place(Shell& shell, const Json& args) {
     return Json(nullptr);
 }
 
+// GTK picks a widget's children before it asks the widget itself: the
+// whole layer, views included, steps aside where the pointer belongs to an
+// overlay (see layer_steps_aside).
+void retarget_layer(Content& content) {
+    if (content.layer == nullptr) return;
+    const bool aside = layer_steps_aside(content.pointer_x, content.pointer_y, content.overlay_open,
+                                         content.overlay_modal, content.overlay_rects);
+    if (gtk_widget_get_can_target(content.layer) == aside) gtk_widget_set_can_target(content.layer, !aside);
+}
+
+// Where the pointer is, from the layers' parent (whose coordinates are the
+// interface's), seen before any widget under it: a press is picked after
+// the motion that brought the pointer there.
+void watch_pointer(Content& content) {
+    GtkWidget* parent = content.layer != nullptr ? gtk_widget_get_parent(content.layer) : nullptr;
+    if (content.watching_pointer || parent == nullptr) return;
+    GtkEventController* motion = gtk_event_controller_motion_new();
+    gtk_event_controller_set_propagation_phase(motion, GTK_PHASE_CAPTURE);
+    const auto moved = +[](GtkEventControllerMotion*, double x, double y, gpointer data) {
+        auto& c = *static_cast<Content*>(data);
+        c.pointer_x = x;
+        c.pointer_y = y;
+        retarget_layer(c);
+    };
+    const auto left = +[](GtkEventControllerMotion*, gpointer data) {
+        auto& c = *static_cast<Content*>(data);
+        c.pointer_x = c.pointer_y = -1;
+        retarget_layer(c);
+    };
+    g_signal_connect(motion, "enter", G_CALLBACK(moved), &content);
+    g_signal_connect(motion, "motion", G_CALLBACK(moved), &content);
+    g_signal_connect(motion, "leave", G_CALLBACK(left), &content);
+    gtk_widget_add_controller(parent, motion);
+    content.watching_pointer = true;
+}
+
 OpResult content_overlay(Shell& shell, const Json& args) {
     Content* content = content_of(shell);
     if (content == nullptr) return std::unexpected(std::string("window main does not exist"));
@@ -556,12 +595,13 @@ OpResult content_overlay(Shell& shell, const Json& args) {
             rects.push_back(*area);
         }
     }
+    const auto modal = args.find("modal");
     content->overlay_open = open->get<bool>();
+    content->overlay_modal = modal == args.end() || !modal->is_boolean() || modal->get<bool>();
     content->overlay_rects = content->overlay_open ? std::move(rects) : std::vector<PageArea>{};
     if (content->mirror != nullptr) gtk_widget_queue_draw(content->mirror);
-    // GTK picks a widget's children before it asks the widget itself: the
-    // whole layer, views included, steps aside while an overlay is open.
-    if (content->layer != nullptr) gtk_widget_set_can_target(content->layer, !content->overlay_open);
+    watch_pointer(*content);
+    retarget_layer(*content);
     return Json(nullptr);
 }
 
@@ -798,7 +838,8 @@ bool content_shown(const Shell& shell) { return shown_content_view(shell) != nul
 bool interface_takes(const Shell& shell, double x, double y) {
     const Content* content = shell.content.get();
     if (content == nullptr) return true;
-    return interface_takes_point(x, y, content->area, content_shown(shell), content->overlay_open);
+    return interface_takes_point(x, y, content->area, content_shown(shell),
+                                 content->overlay_open && content->overlay_modal);
 }
 
 WebKitWebView* content_view_of(Shell& shell, std::string_view tab) {

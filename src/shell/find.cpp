@@ -106,6 +106,10 @@ OpResult content_find(Shell& shell, const Json& args) {
     WebKitFindController* finder = webkit_web_view_get_find_controller(view);
     switch (direction->second) {
         case Direction::New: {
+            // The engine searches from the page's selection when it has
+            // one (a click leaves a caret): without it, from the top, so
+            // the first match found is the page's first.
+            webkit_web_view_execute_editing_command(view, "Unselect");
             guint32 options = WEBKIT_FIND_OPTIONS_WRAP_AROUND;
             if (!case_sensitive) options |= WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE;
             webkit_find_controller_search(finder, text->c_str(), options, kMaxMatches);

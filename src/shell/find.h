@@ -3,8 +3,8 @@
 // Find in a realm's page, through the engine's find controller of the
 // tab's content view. Main thread only; nothing here throws.
 //
-// "content.find" {tab, text, case, direction}: `direction` "new" searches
-// `text` afresh from the start of the page (case-sensitive when `case` is
+// "content.find" {tab, text, case, direction}: `direction` "new" clears
+// the page's selection and searches `text` afresh from the start of the page (case-sensitive when `case` is
 // true; it always wraps around), "next" and "previous" step from the
 // current match of the last search. Answers null, or an error for an
 // unknown tab, an empty text or a bad direction.

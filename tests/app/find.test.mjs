@@ -5,8 +5,15 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { clickInContent, focusWindow, gateway, inContent, session, sleep, waitForEvent, waitInContent, xdotool } from "./content-harness.mjs";
+import { clickAt, focusWindow, moveTo, gateway, inContent, session, sleep, waitForEvent, waitInContent, xdotool } from "./content-harness.mjs";
 import { until } from "./webdriver.mjs";
+
+// A real click on `selector` of the tab's page, where the interface placed it.
+async function clickInPage(tab, selector) {
+  const [x, y] = JSON.parse(await inContent(tab, `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return JSON.stringify([r.left + 10, r.top + r.height / 2]);`));
+  const area = JSON.parse(await session.execute(`return JSON.stringify(document.querySelector("[data-page-area]").getBoundingClientRect())`));
+  await clickAt(area.left + x, area.top + y);
+}
 
 const count = () => session.execute(`return document.querySelector("[data-find-count]")?.textContent ?? null`);
 
@@ -61,7 +68,7 @@ test("Ctrl+F in a focused realm page opens the find bar; Return, Shift+Return an
   // The keyboard in the page: it hears a key typed there.
   await inContent(tab, `window.__keys = []; addEventListener("keydown", (e) => window.__keys.push(e.key), true); return "";`);
   await focusWindow();
-  await clickInContent(tab, "h1");
+  await clickInPage(tab, "h1");
   xdotool("key", "k");
   await waitInContent(tab, `return window.__keys.includes("k")`, "the page to have the keyboard");
 
@@ -85,6 +92,31 @@ test("Ctrl+F in a focused realm page opens the find bar; Return, Shift+Return an
     await countBecomes(expected, key);
     await selectedBecomes(tab, selected, key);
   }
+
+  // The page stays usable around the bar: a click in it reaches it and
+  // leaves the bar open; a click on the bar, over the content, is the bar's.
+  await inContent(tab, `window.__clicks = []; addEventListener("mousedown", (e) => window.__clicks.push(e.target.tagName), true); return "";`);
+  await clickInPage(tab, "footer p");
+  await waitInContent(tab, `return window.__clicks.includes("P")`, "the click to reach the page");
+  assert.equal(await session.execute(`return !!document.querySelector("[data-find-bar]")`), true, "the bar stays open");
+  // The engine now steps from where the page was clicked, and does not say
+  // which match that is: the bar tells the count alone.
+  await countBecomes("3 matches", "after a click in the page");
+  const box = async (selector) => JSON.parse(await session.execute(`return JSON.stringify(document.querySelector(arguments[0]).getBoundingClientRect())`, selector));
+  const next = await box("[data-find-next]");
+  const area = await box("[data-page-area]");
+  assert.ok(next.top > area.top, "the bar lies over the page area");
+  // GTK finds what is under the pointer as it moves: the pointer comes to
+  // the button as a hand brings it, through the bar's shadow.
+  await moveTo(next.left - 20, next.bottom + 20);
+  await clickAt(next.left + next.width / 2, next.top + next.height / 2);
+  // From the footer, after the last match, the next is the first.
+  await selectedBecomes(tab, "1:beacon", "the match after a click on Next");
+  assert.equal(await count(), "3 matches");
+  assert.deepEqual(await inContent(tab, `return window.__clicks.join(",")`), "P", "the page did not hear the click on the bar");
+  const field = await box("[data-find-field]");
+  await clickAt(field.left + 20, field.top + field.height / 2);
+  await until(session, `return document.activeElement === document.querySelector("[data-find-field]")`, "the field to have the focus again");
 
   // The case switch: only the lower-case two.
   await session.execute(`document.querySelector("[data-find-case]").click()`);

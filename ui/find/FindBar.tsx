@@ -2,9 +2,9 @@ import type { RefObject } from 'preact';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { contentOps } from '../bridge/shell/content';
 import { findOps } from '../bridge/shell/find';
-import { useOverlay } from '../content/overlay';
+import { overlays, useOverlay } from '../content/overlay';
 import { useLatest } from '../hooks/useLatest';
-import { afterReport, afterSearch, afterStep, fieldFindKey, NO_SEARCH, windowFindKey } from './findBar';
+import { afterPageFocus, afterReport, afterSearch, afterStep, fieldFindKey, NO_SEARCH, windowFindKey } from './findBar';
 import type { FindStatus } from './findBar';
 import { countText } from './match';
 import type { FindStep } from './match';
@@ -54,7 +54,8 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
   const engine = useRef<Engine | null>(null);
   const focusBefore = useRef<FocusBefore>(null);
   const latest = useLatest({ open, status, contentTab });
-  useOverlay(open);
+  // Drawn over the content, which stays usable around it.
+  useOverlay(open, overlays, false);
 
   const stopEngine = () => {
     const last = engine.current;
@@ -68,7 +69,7 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
     const tab = latest.current.contentTab;
     const wanted: Engine['kind'] = tab !== null ? 'content' : 'page';
     if (engine.current?.kind !== wanted || (engine.current.kind === 'content' && engine.current.tab !== tab)) stopEngine();
-    const base = { ...next, searched: false, count: 0, current: -1 };
+    const base = { ...next, searched: false, count: 0, current: -1, tracked: true };
     if (next.query.length === 0) {
       stopEngine();
       setStatus(base);
@@ -153,6 +154,15 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
     // selected (see focusField).
     if (focusAsked.select && !focusAsked.wasOpen && latest.current.status.query.length > 0) search(latest.current.status);
   }, [open, focusAsked]);
+
+  // The interface loses the keyboard to the content page (a click there):
+  // where the engine steps from is no longer known.
+  useEffect(() => {
+    if (!open || contentTab === null) return;
+    const onBlur = () => setStatus(afterPageFocus);
+    window.addEventListener('blur', onBlur);
+    return () => window.removeEventListener('blur', onBlur);
+  }, [open, contentTab]);
 
   // A content page's counts.
   useEffect(() => {

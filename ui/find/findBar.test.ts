@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { afterReport, afterSearch, afterStep, fieldFindKey, NO_SEARCH, windowFindKey } from './findBar';
+import { afterPageFocus, afterReport, afterSearch, afterStep, fieldFindKey, NO_SEARCH, windowFindKey } from './findBar';
+import { countText } from './match';
 import type { KeyLike } from './findBar';
 
 const key = (k: string, mods: Partial<KeyLike> = {}): KeyLike => ({ key: k, ctrlKey: false, shiftKey: false, altKey: false, metaKey: false, ...mods });
@@ -41,6 +42,16 @@ describe('the count', () => {
     expect(seen).toEqual([0, 1, 2, 0, 2, 1]);
   });
 
+  it('tells the count alone once a content page had the keyboard, until a new search', () => {
+    const lost = afterPageFocus(afterStep(afterSearch(typed, 3), 'next'));
+    expect(countText(lost.current, lost.count, lost.searched)).toBe('3 matches');
+    const stepped = afterStep(lost, 'next');
+    expect(countText(stepped.current, stepped.count, stepped.searched)).toBe('3 matches');
+    const again = afterSearch(stepped, 3);
+    expect(countText(again.current, again.count, again.searched)).toBe('1 of 3');
+    expect(afterPageFocus(NO_SEARCH)).toEqual(NO_SEARCH);
+  });
+
   it('has no current match when nothing is found', () => {
     const s = afterStep(afterSearch(typed, 0), 'next');
     expect(s).toMatchObject({ searched: true, count: 0, current: -1 });
@@ -57,7 +68,7 @@ describe('the count', () => {
   for (const c of cases) {
     it(`takes a content report's count only for ${c.name}`, () => {
       const after = afterReport(typed, 't1', c.report);
-      expect(after).toEqual(c.counts ? { ...typed, searched: true, count: 3, current: 0 } : typed);
+      expect(after).toEqual(c.counts ? { ...typed, searched: true, count: 3, current: 0, tracked: true } : typed);
     });
   }
 });

@@ -31,24 +31,38 @@ export function fieldFindKey(e: KeyLike): FieldFindAction | null {
   return null;
 }
 
-/** What the bar knows of its search: `current` is 0-based, -1 for none. */
+/**
+ * What the bar knows of its search: `current` is 0-based, -1 for none or
+ * not known; `tracked`: the steps since the search are all the bar's, so it
+ * knows which match is current.
+ */
 export interface FindStatus {
   query: string;
   caseSensitive: boolean;
   searched: boolean;
   count: number;
   current: number;
+  tracked: boolean;
 }
 
-export const NO_SEARCH: FindStatus = { query: '', caseSensitive: false, searched: false, count: 0, current: -1 };
+export const NO_SEARCH: FindStatus = { query: '', caseSensitive: false, searched: false, count: 0, current: -1, tracked: true };
 
 /** A new search's count is known: its first match is the current one. */
 export function afterSearch(status: FindStatus, count: number): FindStatus {
-  return { ...status, searched: true, count, current: count > 0 ? 0 : -1 };
+  return { ...status, searched: true, count, current: count > 0 ? 0 : -1, tracked: true };
 }
 
 export function afterStep(status: FindStatus, step: FindStep): FindStatus {
-  return { ...status, current: stepMatch(status.current, status.count, step) };
+  return status.tracked ? { ...status, current: stepMatch(status.current, status.count, step) } : status;
+}
+
+/**
+ * A content page had the keyboard: a click there moves the place its
+ * engine steps from, which the engine does not report. Until the next new
+ * search the bar tells the count alone.
+ */
+export function afterPageFocus(status: FindStatus): FindStatus {
+  return status.searched ? { ...status, current: -1, tracked: false } : status;
 }
 
 /**

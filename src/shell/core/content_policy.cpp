@@ -111,6 +111,13 @@ bool interface_takes_point(double x, double y, const PageArea& area, bool conten
     return !inside;
 }
 
+bool layer_steps_aside(double x, double y, bool overlay_open, bool modal, const std::vector<PageArea>& rects) {
+    if (!overlay_open) return false;
+    if (modal) return true;
+    return std::ranges::any_of(
+        rects, [&](const PageArea& r) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; });
+}
+
 ContentDecision decide_content_navigation(const ContentNavigation& request) {
     const std::string_view uri = request.uri;
     if (!request.main_frame && !request.new_window) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "early_keys.h"
 
@@ -49,6 +50,13 @@ struct PageArea {
 // is open. Edges: the area's left and top edges are inside, its right and
 // bottom edges outside.
 bool interface_takes_point(double x, double y, const PageArea& area, bool content_shown, bool overlay_open);
+
+// Whether the content layer, views and all, steps aside for a pointer at
+// (x, y): while a modal overlay is open (a popover: a click outside closes
+// it), everywhere; while only overlays that leave the page usable are open
+// (the find bar), inside their rectangles only; else nowhere. Rectangles
+// hold their left and top edges, not their right and bottom ones.
+bool layer_steps_aside(double x, double y, bool overlay_open, bool modal, const std::vector<PageArea>& rects);
 
 // Where one navigation a content page starts may go.
 struct ContentNavigation {
