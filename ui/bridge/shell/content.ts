@@ -38,7 +38,8 @@ export const contentOps = {
    * the shell draws the interface there over the content. A modal one takes
    * all input; otherwise the interface takes only the input inside `rects`.
    */
-  overlay: (open: boolean, rects: readonly PageArea[] = [], modal = true) => call('overlay', open ? { open, rects, modal } : { open, rects }),
+  overlay: (open: boolean, rects: readonly PageArea[] = [], modal = true) =>
+    call('overlay', open ? { open, rects, modal } : { open, rects }),
   stop: (tab: string) => call('stop', { tab }),
   /** Destroys the tab's view, which ends its web process. */
   close: (tab: string) => call('close', { tab }),
