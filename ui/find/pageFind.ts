@@ -73,10 +73,16 @@ export interface PageFinder {
   clear(): void;
 }
 
-/** A finder over the text under `root`, as it is at each search. */
+/**
+ * A finder over the text under `root`, as it is at each search. The text is
+ * read once and again only after the page changed (each key typed is a new
+ * search); `clear` stops watching.
+ */
 export function pageFinder(root: Element): PageFinder {
   let ranges: Range[] = [];
+  let text: ReturnType<typeof pageText> | null = null;
   const api = highlightApi();
+  const watcher = typeof MutationObserver === 'undefined' ? null : new MutationObserver(() => (text = null));
   const clear = () => {
     api?.registry.delete(ALL_MATCHES);
     api?.registry.delete(CURRENT_MATCH);
@@ -85,7 +91,12 @@ export function pageFinder(root: Element): PageFinder {
   return {
     search(query, caseSensitive) {
       clear();
-      const { nodes, segments } = pageText(root);
+      if (text === null || watcher === null) {
+        text = pageText(root);
+        watcher?.disconnect();
+        watcher?.observe(root, { subtree: true, childList: true, characterData: true, attributes: true });
+      }
+      const { nodes, segments } = text;
       ranges = findMatches(segments, query, caseSensitive).map((m) => rangeOf(nodes, m));
       if (api !== null && ranges.length > 0) api.registry.set(ALL_MATCHES, new api.Highlight(...ranges));
       return ranges.length;
@@ -102,6 +113,10 @@ export function pageFinder(root: Element): PageFinder {
       const target = range.startContainer.parentElement;
       target?.scrollIntoView?.({ block: 'center', inline: 'nearest' });
     },
-    clear,
+    clear() {
+      clear();
+      watcher?.disconnect();
+      text = null;
+    },
   };
 }
