@@ -92,6 +92,17 @@ describe('FindBar', () => {
     expect(root!.querySelector<HTMLButtonElement>('[data-find-next]')!.disabled).toBe(true);
   });
 
+  it('sees the page as it is now: text added after a search is found by the next', async () => {
+    await mount();
+    await press(window, 'f', { ctrlKey: true });
+    await type('orbit');
+    expect(count()).toBe('1 of 3');
+    root!.querySelector('#area')!.insertAdjacentHTML('beforeend', '<p>A fourth orbit</p>');
+    await act(() => Promise.resolve());
+    await type('orbi');
+    expect(count()).toBe('1 of 4');
+  });
+
   it('Return on a button presses it and does not step twice', async () => {
     await mount();
     await press(window, 'f', { ctrlKey: true });
