@@ -141,6 +141,13 @@ test("Ctrl+F in a focused realm page opens the find bar; Return, Shift+Return an
   await until(session, `return document.activeElement === document.querySelector("[data-find-field]")`, "F3 to open the bar");
   assert.equal(await session.execute(`return document.querySelector("[data-find-field]").value`), "beacon");
   await countBecomes("1 of 2", "the search again");
+
+  // Another page in the tab: the open bar searches it once it has loaded.
+  await inContent(tab, `location.assign("./"); return "";`);
+  await waitForEvent("content.committed", (e) => e.tab === tab && e.url === `${gateway}atlas/regions/`, "the regions page to commit");
+  await countBecomes("No matches", "the regions page");
+  await inContent(tab, `history.back(); return "";`);
+  await countBecomes("1 of 2", "the harbour page again");
   xdotool("key", "Escape");
   await until(session, `return !document.querySelector("[data-find-bar]")`, "the find bar to close again");
 });

@@ -275,7 +275,7 @@ export function AppRoot() {
           />
         )}
       </main>
-      <FindBar key={tab.id} pageArea={pageArea} contentTab={shownTab} page={content?.url ?? tab.hit} />
+      <FindBar key={tab.id} pageArea={pageArea} contentTab={shownTab} page={tab.loading ? null : (content?.url ?? tab.hit)} />
       {notice !== null && <ContentNotice text={notice} onDismiss={() => setNotice(null)} />}
       <StatusFooter hit={tab.hit} figures={figures} status={status} />
     </div>

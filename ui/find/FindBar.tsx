@@ -17,7 +17,7 @@ export interface FindBarProps {
   pageArea: RefObject<HTMLElement | null>;
   /** The tab whose content view is shown, or null: then the page area's own text is searched. */
   contentTab: string | null;
-  /** Changes whenever the tab shows another page: an open bar searches it again. */
+  /** Changes whenever the tab shows another page, null while one loads: an open bar searches it again once it is there. */
   page: unknown;
 }
 
@@ -183,7 +183,7 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
 
   // Another page in the tab: an open bar searches it afresh.
   useEffect(() => {
-    if (!latest.current.open) return;
+    if (!latest.current.open || page === null) return;
     const frame = requestAnimationFrame(() => search(latest.current.status));
     return () => cancelAnimationFrame(frame);
   }, [page, contentTab]);
