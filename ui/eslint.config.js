@@ -22,8 +22,8 @@ const LAYERS = [
   ['content'],
   // The window's state as plain functions: tabs, each tab's history, the footer's figures.
   ['state'],
-  // The address field with its visit history and suggestions; the wallet.
-  ['omnibox', 'wallet'],
+  // The address field with its visit history and suggestions; the wallet; find in page.
+  ['omnibox', 'wallet', 'find'],
   // What a tab shows.
   ['pages'],
   // The window frame that holds them all.

@@ -5,6 +5,7 @@
 // focus. See content.h for the design.
 #include "content.h"
 #include "content_downloads.h"
+#include "find.h"
 #include "page_drawn.h"
 #include "saved_session.h"
 
@@ -58,8 +59,11 @@ struct Content {
     std::string shown;            // the shown tab's id, or ""
     PageArea area{};
     bool overlay_open = false;
+    bool overlay_modal = true;               // false: only overlays that leave the page usable are open
     std::vector<OverlayArea> overlay_rects;  // where the open overlays are drawn
-    bool watching_frames = false;            // NOLT_BENCH=1: the window's after-paint is watched
+    double pointer_x = -1, pointer_y = -1;   // the pointer in the interface's coordinates; -1: outside
+    bool watching_pointer = false;
+    bool watching_frames = false;  // NOLT_BENCH=1: the window's after-paint is watched
 
     Content() = default;
     Content(const Content&) = delete;
@@ -574,6 +578,44 @@ OpResult content_place(Shell& shell, const Json& args) {
     return Json(nullptr);
 }
 
+// GTK picks a widget's children before it asks the widget itself: the
+// whole layer, views included, steps aside where the pointer belongs to an
+// overlay (see layer_steps_aside).
+void retarget_layer(Content& content) {
+    if (content.layer == nullptr) return;
+    std::vector<PageArea> boxes;
+    for (const OverlayArea& overlay : content.overlay_rects) boxes.push_back(overlay.box);
+    const bool aside =
+        layer_steps_aside(content.pointer_x, content.pointer_y, content.overlay_open, content.overlay_modal, boxes);
+    if (gtk_widget_get_can_target(content.layer) == aside) gtk_widget_set_can_target(content.layer, !aside);
+}
+
+// Where the pointer is, from the layers' parent (whose coordinates are the
+// interface's), seen before any widget under it: a press is picked after
+// the motion that brought the pointer there.
+void watch_pointer(Content& content) {
+    GtkWidget* parent = content.layer != nullptr ? gtk_widget_get_parent(content.layer) : nullptr;
+    if (content.watching_pointer || parent == nullptr) return;
+    GtkEventController* motion = gtk_event_controller_motion_new();
+    gtk_event_controller_set_propagation_phase(motion, GTK_PHASE_CAPTURE);
+    const auto moved = +[](GtkEventControllerMotion*, double x, double y, gpointer data) {
+        auto& c = *static_cast<Content*>(data);
+        c.pointer_x = x;
+        c.pointer_y = y;
+        retarget_layer(c);
+    };
+    const auto left = +[](GtkEventControllerMotion*, gpointer data) {
+        auto& c = *static_cast<Content*>(data);
+        c.pointer_x = c.pointer_y = -1;
+        retarget_layer(c);
+    };
+    g_signal_connect(motion, "enter", G_CALLBACK(moved), &content);
+    g_signal_connect(motion, "motion", G_CALLBACK(moved), &content);
+    g_signal_connect(motion, "leave", G_CALLBACK(left), &content);
+    gtk_widget_add_controller(parent, motion);
+    content.watching_pointer = true;
+}
+
 OpResult content_overlay(Shell& shell, const Json& args) {
     Content* content = content_of(shell);
     if (content == nullptr) return std::unexpected(std::string("window main does not exist"));
@@ -593,12 +635,13 @@ OpResult content_overlay(Shell& shell, const Json& args) {
             rects.push_back(OverlayArea{*area, r});
         }
     }
+    const auto modal = args.find("modal");
     content->overlay_open = open->get<bool>();
+    content->overlay_modal = modal == args.end() || !modal->is_boolean() || modal->get<bool>();
     content->overlay_rects = content->overlay_open ? std::move(rects) : std::vector<OverlayArea>{};
     if (content->mirror != nullptr) gtk_widget_queue_draw(content->mirror);
-    // GTK picks a widget's children before it asks the widget itself: the
-    // whole layer, views included, steps aside while an overlay is open.
-    if (content->layer != nullptr) gtk_widget_set_can_target(content->layer, !content->overlay_open);
+    watch_pointer(*content);
+    retarget_layer(*content);
     return Json(nullptr);
 }
 
@@ -720,6 +763,13 @@ ContentTab* focused_tab(Shell& shell) {
     return nullptr;
 }
 
+// The shortcuts after which the interface types: the address field, a new
+// tab, the find bar.
+bool takes_keyboard(const TypedKey& key) {
+    const bool ctrl_letter = key.ctrl && key.key.size() == 1 && std::string_view("lLtTfF").contains(key.key[0]);
+    return ctrl_letter || key.key == "F3";
+}
+
 gboolean on_content_key(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) {
     Shell& shell = *static_cast<Shell*>(data);
     ContentTab* tab = focused_tab(shell);
@@ -734,8 +784,7 @@ gboolean on_content_key(GtkEventControllerKey*, guint keyval, guint, GdkModifier
         chrome_shortcut(name != nullptr ? name : "", gdk_keyval_to_unicode(keyval), (state & GDK_CONTROL_MASK) != 0,
                         (state & GDK_SHIFT_MASK) != 0, (state & GDK_ALT_MASK) != 0);
     if (!key) return FALSE;
-    const bool to_omnibox = key->ctrl && (key->key == "l" || key->key == "L" || key->key == "t" || key->key == "T");
-    if (to_omnibox && shell.view != nullptr) gtk_widget_grab_focus(GTK_WIDGET(shell.view));
+    if (takes_keyboard(*key) && shell.view != nullptr) gtk_widget_grab_focus(GTK_WIDGET(shell.view));
     emit_event(shell, "content.shortcut",
                Json{{"key", key->key}, {"ctrl", key->ctrl}, {"shift", key->shift}, {"alt", key->alt}});
     return TRUE;
@@ -853,7 +902,13 @@ bool content_shown(const Shell& shell) { return shown_content_view(shell) != nul
 bool interface_takes(const Shell& shell, double x, double y) {
     const Content* content = shell.content.get();
     if (content == nullptr) return true;
-    return interface_takes_point(x, y, content->area, content_shown(shell), content->overlay_open);
+    return interface_takes_point(x, y, content->area, content_shown(shell),
+                                 content->overlay_open && content->overlay_modal);
+}
+
+WebKitWebView* content_view_of(Shell& shell, std::string_view tab) {
+    ContentTab* found = find_tab(shell, tab);
+    return found == nullptr ? nullptr : found->view;
 }
 
 WebKitWebView* shown_content_view(const Shell& shell) {
@@ -908,6 +963,8 @@ const std::vector<std::pair<std::string_view, ContentOp>>& content_operations() 
         {"content.focus", content_focus},
         {"content.clear_data", content_clear_data},
         {"content.realms_with_data", content_realms_with_data},
+        {"content.find", content_find},
+        {"content.find_stop", content_find_stop},
     };
     static const auto kAll = [] {
         auto all = kOps;

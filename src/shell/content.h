@@ -58,6 +58,8 @@ struct ContentTabRef {
     std::string label;
 };
 std::optional<ContentTabRef> content_tab_of(const Shell& shell, WebKitWebView* view);
+// The view of content tab `tab`, or null when it has none.
+WebKitWebView* content_view_of(Shell& shell, std::string_view tab);
 // Where the shown view goes in the layer.
 graphene_rect_t content_area(const Shell& shell);
 // Where the interface's open overlays are, in the window's layout

@@ -163,10 +163,14 @@ async function calibrate() {
   throw new Error("the pointer never reached the interface");
 }
 
-export async function clickAt(x, y) {
+export async function moveTo(x, y) {
   await calibrate();
   xdotool("mousemove", "--window", windowId, Math.round(x + offset[0]), Math.round(y + offset[1]));
   await sleep(50);
+}
+
+export async function clickAt(x, y) {
+  await moveTo(x, y);
   xdotool("click", "1");
 }
 

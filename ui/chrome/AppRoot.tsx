@@ -44,6 +44,7 @@ import type { TabsState } from '../state/tabs';
 import type { TabState } from '../state/tabState';
 import { ContentNotice } from './ContentNotice';
 import { DownloadPanel } from './DownloadPanel';
+import { FindBar } from '../find/FindBar';
 
 export function AppRoot() {
   // Every change is computed from the latest state, held at once: it runs
@@ -277,6 +278,7 @@ export function AppRoot() {
           />
         )}
       </main>
+      <FindBar key={tab.id} pageArea={pageArea} contentTab={shownTab} page={tab.loading ? null : (content?.url ?? tab.hit)} />
       {notice !== null && <ContentNotice text={notice} onDismiss={() => setNotice(null)} />}
       <DownloadPanel enabled={contentOn} />
       <StatusFooter hit={tab.hit} figures={figures} status={status} />

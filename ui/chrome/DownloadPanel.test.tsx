@@ -73,6 +73,8 @@ describe('DownloadPanel', () => {
     expect(card.hasAttribute('data-overlay')).toBe(true);
     expect(buttons()).toEqual(['Discard', 'Save']);
     expect(overlays.isOpen()).toBe(true);
+    // It leaves the page usable around it.
+    expect(overlays.isModal()).toBe(false);
   });
 
   it('Save goes on to the progress with Cancel, then Show in folder', async () => {

@@ -3,7 +3,7 @@ import { downloadOps } from '../bridge/shell/downloads';
 import { useLatest } from '../hooks/useLatest';
 import { applyDownloadEvent, dismissDownload, downloadFraction, listenDownloads, markSaving, progressText } from '../content/downloads';
 import type { DownloadItem } from '../content/downloads';
-import { useOverlay } from '../content/overlay';
+import { overlays, useOverlay } from '../content/overlay';
 
 const BUTTON = 'shrink-0 rounded-full border border-border px-3 py-0.5 text-xs hover:bg-surface-2';
 const PRIMARY = 'shrink-0 rounded-full bg-foreground px-3 py-0.5 text-xs font-medium text-background hover:opacity-90';
@@ -34,7 +34,8 @@ export function DownloadPanel({ enabled }: { enabled: boolean }) {
     };
   }, [enabled]);
 
-  useOverlay(items.length > 0);
+  // The card stays while the user goes on with the page: it takes the pointer over itself only.
+  useOverlay(items.length > 0, overlays, false);
   if (items.length === 0) return null;
 
   const dismiss = (id: string) => setItems((list) => dismissDownload(list, id));

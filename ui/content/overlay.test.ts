@@ -54,3 +54,34 @@ describe('overlayRegistry', () => {
     expect(registry.isOpen()).toBe(openAtEnd);
   });
 });
+
+describe('modal and passive overlays', () => {
+  it('is modal while a modal overlay is open, whatever passive ones do', () => {
+    const registry = overlayRegistry();
+    const heard: [boolean, boolean][] = [];
+    registry.subscribe((open, modal) => heard.push([open, modal]));
+    const bar = registry.open(false);
+    const popover = registry.open();
+    popover();
+    bar();
+    expect(heard).toEqual([
+      [true, false],
+      [true, true],
+      [true, false],
+      [false, false],
+    ]);
+    expect([registry.isOpen(), registry.isModal()]).toEqual([false, false]);
+  });
+
+  it('a second passive overlay changes nothing anyone hears', () => {
+    const registry = overlayRegistry();
+    const heard: [boolean, boolean][] = [];
+    const a = registry.open(false);
+    registry.subscribe((open, modal) => heard.push([open, modal]));
+    const b = registry.open(false);
+    a();
+    expect(heard).toEqual([]);
+    b();
+    expect(heard).toEqual([[false, false]]);
+  });
+});

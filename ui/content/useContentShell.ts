@@ -50,13 +50,13 @@ export function useContentShell({ enabled, shownTab, pageArea, onEvent }: Conten
   useEffect(() => {
     if (!enabled || !contentShown) return;
     let stopWatching: (() => void) | null = null;
-    const follow = (open: boolean) => {
+    const follow = (open: boolean, modal: boolean) => {
       stopWatching?.();
       stopWatching = null;
-      if (open) stopWatching = watchOverlayAreas((areas) => sendOp(contentOps.overlay(true, areas)));
+      if (open) stopWatching = watchOverlayAreas((areas) => sendOp(contentOps.overlay(true, areas, modal)));
       else sendOp(contentOps.overlay(false));
     };
-    follow(overlays.isOpen());
+    follow(overlays.isOpen(), overlays.isModal());
     const stopOverlays = overlays.subscribe(follow);
     return () => {
       stopOverlays();

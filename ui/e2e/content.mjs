@@ -315,6 +315,59 @@ test('shortcuts typed in the content run in the interface', () =>
     await p.waitForFunction(() => document.querySelectorAll('[role="tab"]').length === 1);
   }));
 
+test('find in a content page: Ctrl+F from the page, the shell searches and counts, the page stays usable, Escape gives it the keys back', () =>
+  withOpen({}, async (p) => {
+    const tab = await openAtlas(p);
+    await emit(p, 'content.shortcut', { key: 'f', ctrl: true, shift: false, alt: false });
+    const findField = p.locator('[data-find-field]');
+    await p.waitForFunction(() => document.activeElement?.hasAttribute('data-find-field'));
+    // Drawn over the content as an overlay that leaves the page usable.
+    const overlay = await overlayNow(p, true);
+    assert.equal(overlay.modal, false);
+    assert.ok(overlay.rects.length === 1 && overlay.rects[0].width > 0);
+
+    await p.keyboard.type('beacon');
+    await lastSent(p, 'find', { tab, text: 'beacon', case: false, direction: 'new' });
+    const count = () => p.locator('[data-find-count]').textContent();
+    const countIs = (text) => p.waitForFunction((t) => document.querySelector('[data-find-count]')?.textContent === t, text);
+    // A late report of an earlier text counts for nothing.
+    await emit(p, 'content.found', { tab, text: 'beaco', case: false, direction: 'new', matches: 5 });
+    assert.equal(await count(), '');
+    await emit(p, 'content.found', { tab, text: 'beacon', case: false, direction: 'new', matches: 3 });
+    await countIs('1 of 3');
+
+    for (const [key, direction, text] of [
+      ['Enter', 'next', '2 of 3'],
+      ['Enter', 'next', '3 of 3'],
+      ['Enter', 'next', '1 of 3'],
+      ['Shift+Enter', 'previous', '3 of 3'],
+      ['F3', 'next', '1 of 3'],
+    ]) {
+      const before = (await ops(p, 'find')).length;
+      await p.keyboard.press(key);
+      assert.deepEqual(await sent(p, 'find', before + 1), { tab, text: 'beacon', case: false, direction }, key);
+      await countIs(text);
+    }
+    await emit(p, 'content.found', { tab, text: 'beacon', case: false, direction: 'next', matches: 1 });
+    assert.equal(await count(), '1 of 3');
+
+    await p.getByRole('button', { name: 'Match case' }).click();
+    await lastSent(p, 'find', { tab, text: 'beacon', case: true, direction: 'new' });
+    await emit(p, 'content.found', { tab, text: 'beacon', case: true, direction: 'new', matches: 2 });
+    await countIs('1 of 2');
+    // The page took the keyboard (a click in it): the engine steps from there.
+    await p.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await countIs('2 matches');
+
+    await findField.focus();
+    const focusesBefore = (await ops(p, 'focus')).length;
+    await p.keyboard.press('Escape');
+    await p.locator('[data-find-bar]').waitFor({ state: 'detached' });
+    assert.deepEqual(await sent(p, 'find_stop'), { tab });
+    assert.deepEqual(await sent(p, 'focus', focusesBefore + 1), { tab });
+    await overlayNow(p, false);
+  }));
+
 test('links from the content: another realm in the tab, a new tab, a vorn link typed', () =>
   withOpen({}, async (p) => {
     const tab = await openAtlas(p);

@@ -111,6 +111,13 @@ bool interface_takes_point(double x, double y, const PageArea& area, bool conten
     return !inside;
 }
 
+bool layer_steps_aside(double x, double y, bool overlay_open, bool modal, const std::vector<PageArea>& rects) {
+    if (!overlay_open) return false;
+    if (modal) return true;
+    return std::ranges::any_of(
+        rects, [&](const PageArea& r) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; });
+}
+
 ContentDecision decide_content_navigation(const ContentNavigation& request) {
     const std::string_view uri = request.uri;
     if (!request.main_frame && !request.new_window) {
@@ -143,13 +150,14 @@ ContentDecision decide_content_navigation(const ContentNavigation& request) {
 
 std::optional<TypedKey> chrome_shortcut(std::string_view keyval_name, char32_t character, bool ctrl, bool shift,
                                         bool alt) {
-    if (keyval_name == "F5") return TypedKey{"F5", ctrl, shift, alt};
+    if (keyval_name == "F5" || keyval_name == "F3") return TypedKey{std::string(keyval_name), ctrl, shift, alt};
     auto key = dom_key(keyval_name, character);
     if (!key) return std::nullopt;
     std::string name = key->size() == 1 ? std::string(1, lower((*key)[0])) : *key;
     if (alt && !ctrl && (name == "ArrowLeft" || name == "ArrowRight")) return TypedKey{*key, ctrl, shift, alt};
     if (!ctrl || alt) return std::nullopt;
-    static constexpr std::array<std::string_view, 8> kCtrlKeys{"l", "t", "w", "r", "q", "Tab", "PageUp", "PageDown"};
+    static constexpr std::array<std::string_view, 9> kCtrlKeys{"l", "t",   "w",      "r",       "q",
+                                                               "f", "Tab", "PageUp", "PageDown"};
     const bool digit = name.size() == 1 && name[0] >= '1' && name[0] <= '9';
     if (!digit && std::ranges::find(kCtrlKeys, name) == kCtrlKeys.end()) return std::nullopt;
     return TypedKey{*key, ctrl, shift, alt};

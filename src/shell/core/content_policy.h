@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "early_keys.h"
 
@@ -50,6 +51,13 @@ struct PageArea {
 // bottom edges outside.
 bool interface_takes_point(double x, double y, const PageArea& area, bool content_shown, bool overlay_open);
 
+// Whether the content layer, views and all, steps aside for a pointer at
+// (x, y): while a modal overlay is open (a popover: a click outside closes
+// it), everywhere; while only overlays that leave the page usable are open
+// (the find bar), inside their rectangles only; else nowhere. Rectangles
+// hold their left and top edges, not their right and bottom ones.
+bool layer_steps_aside(double x, double y, bool overlay_open, bool modal, const std::vector<PageArea>& rects);
+
 // Where one navigation a content page starts may go.
 struct ContentNavigation {
     std::string_view uri;
@@ -87,8 +95,8 @@ struct ContentDecision {
 ContentDecision decide_content_navigation(const ContentNavigation& request);
 
 // The chrome's shortcuts, which a page with focus never sees: Ctrl+L, T, W,
-// R, Q, Ctrl+1…9, Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+PageUp/PageDown,
-// Alt+Left/Right and F5. Answers the key as the interface's keyboard events
+// R, Q, F, Ctrl+1…9, Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+PageUp/PageDown,
+// Alt+Left/Right, F3 (Shift+F3 too) and F5. Answers the key as the interface's keyboard events
 // name it, or nothing for a key the page keeps (Escape included: it stops a
 // load natively, see the content module).
 std::optional<TypedKey> chrome_shortcut(std::string_view keyval_name, char32_t character, bool ctrl, bool shift,

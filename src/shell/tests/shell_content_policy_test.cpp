@@ -189,6 +189,34 @@ INSTANTIATE_TEST_SUITE_P(Table, InputRegion,
                                            PointCase{"no_content_shown", 200, 200, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct AsideCase {
+    const char* name;
+    double x;
+    double y;
+    bool overlay_open;
+    bool modal;
+    bool aside;
+};
+
+class LayerAside : public ::testing::TestWithParam<AsideCase> {};
+
+TEST_P(LayerAside, StepsAsideForOverlaysOnly) {
+    const AsideCase& c = GetParam();
+    const std::vector<PageArea> rects{{600, 100, 300, 60}, {10, 10, 50, 50}};
+    EXPECT_EQ(layer_steps_aside(c.x, c.y, c.overlay_open, c.modal, rects), c.aside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LayerAside,
+                         ::testing::Values(AsideCase{"none_open", 700, 120, false, true, false},
+                                           AsideCase{"modal_everywhere", 300, 300, true, true, true},
+                                           AsideCase{"passive_inside", 700, 120, true, false, true},
+                                           AsideCase{"passive_second_rect", 20, 20, true, false, true},
+                                           AsideCase{"passive_outside", 300, 300, true, false, false},
+                                           AsideCase{"passive_left_top_edge", 600, 100, true, false, true},
+                                           AsideCase{"passive_right_edge", 900, 120, true, false, false},
+                                           AsideCase{"passive_bottom_edge", 700, 160, true, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct KeyCase {
     const char* name;
     const char* keyval;
@@ -224,6 +252,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ChromeShortcuts,
                                            KeyCase{"ctrl_shift_tab", "ISO_Left_Tab", 0, true, true, false, "Tab"},
                                            KeyCase{"ctrl_page_down", "Page_Down", 0, true, false, false, "PageDown"},
                                            KeyCase{"f5", "F5", 0, false, false, false, "F5"},
+                                           KeyCase{"ctrl_f", "f", U'f', true, false, false, "f"},
+                                           KeyCase{"f3", "F3", 0, false, false, false, "F3"},
+                                           KeyCase{"shift_f3", "F3", 0, false, true, false, "F3"},
+                                           KeyCase{"plain_f", "f", U'f', false, false, false, std::nullopt},
                                            KeyCase{"alt_left", "Left", 0, false, false, true, "ArrowLeft"},
                                            KeyCase{"alt_right", "Right", 0, false, false, true, "ArrowRight"},
                                            KeyCase{"plain_l", "l", U'l', false, false, false, std::nullopt},

@@ -39,10 +39,12 @@ export const contentOps = {
   show: (tab: string | null) => call('show', { tab }),
   place: (area: PageArea) => call('place', area),
   /**
-   * Whether an interface overlay is open (it then takes all input), and where
-   * the open ones are drawn: the shell draws the interface there over the content.
+   * Whether an interface overlay is open, and where the open ones are drawn:
+   * the shell draws the interface there over the content. A modal one takes
+   * all input; otherwise the interface takes only the input inside `rects`.
    */
-  overlay: (open: boolean, rects: readonly OverlayArea[] = []) => call('overlay', { open, rects }),
+  overlay: (open: boolean, rects: readonly OverlayArea[] = [], modal = true) =>
+    call('overlay', open ? { open, rects, modal } : { open, rects }),
   stop: (tab: string) => call('stop', { tab }),
   /** Destroys the tab's view, which ends its web process. */
   close: (tab: string) => call('close', { tab }),
