@@ -591,8 +591,10 @@ void retarget_layer(Content& content) {
 }
 
 // Where the pointer is, from the layers' parent (whose coordinates are the
-// interface's), seen before any widget under it: a press is picked after
-// the motion that brought the pointer there.
+// interface's), seen before any widget under it. GTK picks a motion's widget
+// before its handlers run and a press goes where the last motion went, so
+// the first motion onto a panel (or off it) still goes where the one before
+// did; a pointer coming to rest brings more.
 void watch_pointer(Content& content) {
     GtkWidget* parent = content.layer != nullptr ? gtk_widget_get_parent(content.layer) : nullptr;
     if (content.watching_pointer || parent == nullptr) return;

@@ -169,7 +169,11 @@ export async function moveTo(x, y) {
   await sleep(50);
 }
 
+// As a hand does, the pointer comes to rest with more than one motion: GTK
+// picks the widget under a motion before the shell hears of it, so the one
+// that first reaches a panel over the content still goes to the content.
 export async function clickAt(x, y) {
+  await moveTo(x - 1, y);
   await moveTo(x, y);
   xdotool("click", "1");
 }
