@@ -42,6 +42,8 @@ export const contentOps = {
   /** Destroys the tab's view, which ends its web process. */
   close: (tab: string) => call('close', { tab }),
   focus: (tab: string) => call('focus', { tab }),
+  /** Sets the zoom of the tab's realm (30 to 300 %): every view of that realm follows, and the level is kept for it. */
+  zoom: (tab: string, percent: number) => call('zoom', { tab, percent }),
   /** Clears one realm's stored data, or every realm's when `label` is null. */
   clearData: (label: string | null) => call('clear_data', { label }),
   /** The labels of the realms that have stored data. */
