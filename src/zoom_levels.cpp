@@ -25,9 +25,8 @@ fs::path zoom_file() { return browser_dir() / "zoom.toml"; }
 
 bool is_zoom_label(std::string_view label) {
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.front() == '_') return false;
-    return std::ranges::all_of(label, [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    });
+    return std::ranges::all_of(
+        label, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'; });
 }
 
 ZoomRead parse_zoom_levels(std::string_view document) {

@@ -34,24 +34,22 @@ TEST_P(ParseZoom, KeepsTheGoodEntriesAndSaysWhyOthersWentAway) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseZoom,
-    ::testing::Values(ParseCase{"empty", "", {}, 0}, ParseCase{"no_zoom_table", "other = 1\n", {}, 0},
-                      ParseCase{"two_realms", "[zoom]\natlas = 110\nlab = 67\n", {{"atlas", 110}, {"lab", 67}}, 0},
-                      ParseCase{"bounds_kept", "[zoom]\na = 30\nb = 300\n", {{"a", 30}, {"b", 300}}, 0},
-                      ParseCase{"default_not_kept", "[zoom]\natlas = 100\n", {}, 0},
-                      ParseCase{"below_range", "[zoom]\natlas = 29\nlab = 90\n", {{"lab", 90}}, 1},
-                      ParseCase{"above_range", "[zoom]\natlas = 301\n", {}, 1},
-                      ParseCase{"huge_number", "[zoom]\natlas = 4294967406\n", {}, 1},
-                      ParseCase{"negative", "[zoom]\natlas = -110\n", {}, 1},
-                      ParseCase{"fraction", "[zoom]\natlas = 1.1\n", {}, 1},
-                      ParseCase{"text_value", "[zoom]\natlas = \"110\"\n", {}, 1},
-                      ParseCase{"upper_case_label", "[zoom]\nAtlas = 110\n", {}, 1},
-                      ParseCase{"dotted_label", "[zoom]\n\"a.b\" = 110\nlab = 50\n", {{"lab", 50}}, 1},
-                      ParseCase{"path_label", "[zoom]\n\"../x\" = 110\n", {}, 1},
-                      ParseCase{"leading_dash", "[zoom]\n-x = 110\n", {}, 1},
-                      ParseCase{"empty_label", "[zoom]\n\"\" = 110\n", {}, 1},
-                      ParseCase{"zoom_not_table", "zoom = 3\n", {}, 1},
-                      ParseCase{"not_toml", "[zoom\natlas = = 1", {}, 1},
-                      ParseCase{"not_utf8", "[zoom]\natlas = 110\n\xff\xfe = 1\n", {}, 1}),
+    ::testing::Values(
+        ParseCase{"empty", "", {}, 0}, ParseCase{"no_zoom_table", "other = 1\n", {}, 0},
+        ParseCase{"two_realms", "[zoom]\natlas = 110\nlab = 67\n", {{"atlas", 110}, {"lab", 67}}, 0},
+        ParseCase{"bounds_kept", "[zoom]\na = 30\nb = 300\n", {{"a", 30}, {"b", 300}}, 0},
+        ParseCase{"default_not_kept", "[zoom]\natlas = 100\n", {}, 0},
+        ParseCase{"below_range", "[zoom]\natlas = 29\nlab = 90\n", {{"lab", 90}}, 1},
+        ParseCase{"above_range", "[zoom]\natlas = 301\n", {}, 1},
+        ParseCase{"huge_number", "[zoom]\natlas = 4294967406\n", {}, 1},
+        ParseCase{"negative", "[zoom]\natlas = -110\n", {}, 1}, ParseCase{"fraction", "[zoom]\natlas = 1.1\n", {}, 1},
+        ParseCase{"text_value", "[zoom]\natlas = \"110\"\n", {}, 1},
+        ParseCase{"upper_case_label", "[zoom]\nAtlas = 110\n", {}, 1},
+        ParseCase{"dotted_label", "[zoom]\n\"a.b\" = 110\nlab = 50\n", {{"lab", 50}}, 1},
+        ParseCase{"path_label", "[zoom]\n\"../x\" = 110\n", {}, 1},
+        ParseCase{"leading_dash", "[zoom]\n-x = 110\n", {}, 1}, ParseCase{"empty_label", "[zoom]\n\"\" = 110\n", {}, 1},
+        ParseCase{"zoom_not_table", "zoom = 3\n", {}, 1}, ParseCase{"not_toml", "[zoom\natlas = = 1", {}, 1},
+        ParseCase{"not_utf8", "[zoom]\natlas = 110\n\xff\xfe = 1\n", {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZoomLabels, AreRealmLabels) {
@@ -108,10 +106,10 @@ TEST_F(ZoomStore, RefusesBadLabelsAndLevelsWithoutWriting) {
         int percent;
         const char* error;
     };
-    for (const Bad& bad : {Bad{"", 110, "not a realm label"}, Bad{"Atlas", 110, "not a realm label"},
-                           Bad{"a.b", 110, "not a realm label"}, Bad{"x\n[zoom]", 110, "not a realm label"},
-                           Bad{"lab", 29, "zoom must be from 30 to 300 %"},
-                           Bad{"lab", 301, "zoom must be from 30 to 300 %"}}) {
+    for (const Bad& bad :
+         {Bad{"", 110, "not a realm label"}, Bad{"Atlas", 110, "not a realm label"},
+          Bad{"a.b", 110, "not a realm label"}, Bad{"x\n[zoom]", 110, "not a realm label"},
+          Bad{"lab", 29, "zoom must be from 30 to 300 %"}, Bad{"lab", 301, "zoom must be from 30 to 300 %"}}) {
         const auto stored = store_zoom_level(bad.label, bad.percent);
         ASSERT_FALSE(stored) << bad.label << " " << bad.percent;
         EXPECT_EQ(stored.error(), bad.error);

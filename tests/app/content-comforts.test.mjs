@@ -106,10 +106,7 @@ const activeTab = () => session.execute(`return document.querySelector('[role="t
 async function openRealm(text, label) {
   const before = (await events("content.committed")).length;
   await openInAddressField(text);
-  const committed = await waitFor(
-    async () => (await events("content.committed")).slice(before).find((e) => e.url.includes(gatewayPath(label))),
-    `${label} to commit`,
-  );
+  const committed = await waitFor(async () => (await events("content.committed")).slice(before).find((e) => e.url.includes(gatewayPath(label))), `${label} to commit`);
   await until(session, `return !!document.querySelector("[data-page-area][data-content-shown]")`, "the content to show");
   return committed.tab;
 }
@@ -185,10 +182,7 @@ test("a slow page shows its progress above the content, and Escape in the interf
 
   pressKeys("Escape");
   await waitFor(async () => !(await barShown()) && (await button("Reload")), "Escape to stop the load");
-  await waitFor(
-    async () => (await events("content.progress")).slice(progressBefore).find((e) => e.tab === tab && !e.loading),
-    "the view to stop loading",
-  );
+  await waitFor(async () => (await events("content.progress")).slice(progressBefore).find((e) => e.tab === tab && !e.loading), "the view to stop loading");
   assert.ok(proxy.holdingCount() > 0, "the page's request was still held: the load ended because it was stopped");
   proxy.release();
 });
@@ -215,9 +209,7 @@ test("Reload revalidates the page; Shift+Reload, Ctrl+Shift+R and Shift+F5 fetch
   const f5 = await reloadAndTake(() => pressKeys("F5"));
   assert.ok(!bypassed(f5), `F5 may use the cache: ${JSON.stringify(f5)}`);
 
-  const shiftClick = await reloadAndTake(() =>
-    session.execute(`document.querySelector('button[aria-label="Reload"]').dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }))`),
-  );
+  const shiftClick = await reloadAndTake(() => session.execute(`document.querySelector('button[aria-label="Reload"]').dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }))`));
   assert.ok(bypassed(shiftClick), `Shift+Reload bypasses the cache: ${JSON.stringify(shiftClick)}`);
 
   await op("content.focus", { tab });

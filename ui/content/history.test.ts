@@ -1,15 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  applyCommitted,
-  applyReport,
-  contentStep,
-  currentContent,
-  reloadContent,
-  shownContentTab,
-  startContent,
-  stopLoading,
-  waitForContent,
-} from './history';
+import { applyCommitted, applyReport, contentStep, currentContent, reloadContent, shownContentTab, startContent, stopLoading, waitForContent } from './history';
 import type { Committed, ContentEntry, ContentPhase, ContentTab, HistoryEntry, HistoryMove, TabReport } from './history';
 import type { ContentTarget } from './target';
 

@@ -131,10 +131,7 @@ export function planOpenLink(state: TabsState, raw: string, newId: () => string)
 }
 
 export type ShortcutAction =
-  | { kind: 'new' }
-  | { kind: 'close'; id: string }
-  | { kind: 'reload'; id: string; bypass: boolean }
-  | { kind: 'select'; id: string };
+  { kind: 'new' } | { kind: 'close'; id: string } | { kind: 'reload'; id: string; bypass: boolean } | { kind: 'select'; id: string };
 
 export interface KeyPress {
   key: string;
