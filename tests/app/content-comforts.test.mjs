@@ -145,7 +145,7 @@ test("a navigate held up by a slow registry shows the load bar and Stop until it
   proxy.hold(fromRegistry);
   await openInAddressField("atlas");
   await waitFor(barShown, "the load bar of the slow navigate");
-  assert.ok(await button("Stop"), "Reload turned into Stop");
+  assert.ok(await button("Stop loading"), "Reload turned into Stop");
   assert.ok(proxy.holdingCount() > 0, "the registry is still held");
   proxy.release();
   await waitForEvent("content.committed", (e) => e.url.includes(gatewayPath("atlas")), "atlas to commit");
@@ -164,7 +164,7 @@ test("a slow page shows its progress above the content, and Escape in the interf
   const progressBefore = (await events("content.progress")).length;
   await session.execute(`document.querySelector('button[aria-label="Reload"]').click()`);
   await waitFor(barShown, "the load bar of the slow page");
-  assert.ok(await button("Stop"));
+  assert.ok(await button("Stop loading"));
   await waitFor(() => proxy.holdingCount() > 0, "the page's request to reach the gateway");
 
   // Drawn in the window over the shown content: the bar, the content right under it.

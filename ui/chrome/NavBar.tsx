@@ -46,7 +46,7 @@ export function NavBar({ tab, onBack, onForward, onReload, onStop, onHome, onNav
         </ChromeButton>
         {/* While the tab loads, Reload becomes Stop. */}
         {tab.loading ? (
-          <ChromeButton label="Stop" onClick={onStop}>
+          <ChromeButton label="Stop loading" onClick={onStop}>
             <StopIcon />
           </ChromeButton>
         ) : (

@@ -214,6 +214,17 @@ describe('stopLoading', () => {
     expect(stopView).toBe(false);
   });
 
+  it('stops a content load that has not reported progress yet', () => {
+    const { stopView } = stopLoading({ ...tab(['home', a], 1, 'pending', true), loading: true });
+    expect(stopView).toBe(true);
+  });
+
+  it('leaves an idle view alone while the tab navigates elsewhere', () => {
+    const { tab: stopped, stopView } = stopLoading({ ...tab(['home', a], 1, 'shown'), loading: true });
+    expect(stopped.loading).toBe(false);
+    expect(stopView).toBe(false);
+  });
+
   it('leaves a tab that does not load as it is', () => {
     const idle = tab(['home', a], 1);
     expect(stopLoading(idle)).toEqual({ tab: idle, stopView: false });

@@ -206,13 +206,15 @@ export function applyProgress<T extends ContentTab>(tab: T, loading: boolean, pr
 
 /**
  * The user stopped the tab's load: it no longer loads, and whatever answers
- * later for it (a navigate's result) is the caller's to drop. Whether the
- * content view is asked to stop too: only when the tab has one.
+ * later for it (a navigate's result) is the caller's to drop. The content
+ * view is asked to stop too only while it loads (a page that no longer
+ * answers is ended by a stop, which an idle view must not risk).
  */
 export function stopLoading<T extends ContentTab>(tab: T): { tab: T; stopView: boolean } {
   if (!tab.loading) return { tab, stopView: false };
   const content = tab.content ? { ...tab.content, progress: undefined } : tab.content;
-  return { tab: { ...tab, loading: false, content }, stopView: tab.content !== null && tab.content !== undefined };
+  const viewLoads = tab.content?.progress !== undefined || tab.content?.phase === 'pending';
+  return { tab: { ...tab, loading: false, content }, stopView: viewLoads };
 }
 
 /** The view's process ended, or its load failed. */
