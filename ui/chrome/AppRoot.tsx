@@ -18,10 +18,9 @@ import {
 } from '../content/history';
 import type { MoveOptions } from '../content/history';
 import { overlays } from '../content/overlay';
-import { DEFAULT_ZOOM, zoomAfter } from '../content/zoom';
-import type { ZoomMove } from '../content/zoom';
 import { pageKeyAction } from './pageKeys';
 import type { PageKeyAction } from './pageKeys';
+import { useContentZoom } from './useContentZoom';
 import { contentTarget } from '../content/target';
 import type { ContentTarget } from '../content/target';
 import { sendOp, useContentShell } from '../content/useContentShell';
@@ -73,8 +72,7 @@ export function AppRoot() {
   const [contentOn] = useState(hasShell);
   const [notice, setNotice] = useState<string | null>(null);
   const pageArea = useRef<HTMLElement>(null);
-  // Each realm's zoom in per cent, as the shell last reported it.
-  const [zooms, setZooms, zoomsNow] = useCurrentState<Readonly<Record<string, number>>>({});
+  const zoom = useContentZoom(contentOn, current);
 
   // The newest navigation of each tab: an older one that answers later
   // (say the start-up "home" after a launch link) must not overwrite it.
@@ -197,7 +195,7 @@ export function AppRoot() {
         return;
       }
       case 'zoom':
-        setZooms((z) => (z[event.label] === event.percent ? z : { ...z, [event.label]: event.percent }));
+        zoom.note(event.label, event.percent);
         return;
       case 'shortcut': {
         const plan = shortcutPlan(event);
@@ -225,19 +223,10 @@ export function AppRoot() {
     commit((s) => updateTab(s, id, (t) => stopLoading(t).tab));
   };
 
-  // Zoom acts on the active tab's realm content; a built-in page keeps its size.
-  const zoomContent = (move: ZoomMove) => {
-    const tab = activeTab(current.current);
-    const entry = currentContent(tab);
-    if (!contentOn || entry === null || !tab.content) return;
-    const level = zoomAfter(zoomsNow.current[entry.label] ?? DEFAULT_ZOOM, move);
-    sendOp(contentOps.zoom(tab.id, level));
-  };
-
   const onPageKey = (action: PageKeyAction) => {
     if (action.kind === 'stop') stopLoad(activeTab(current.current).id);
     else if (action.kind === 'reload') stepHistory('reload', { bypass: action.bypass });
-    else zoomContent(action.move);
+    else zoom.zoom(action.move);
   };
 
   // The listeners added at mount call the handlers of the latest render.
@@ -297,8 +286,8 @@ export function AppRoot() {
         onForward={() => stepHistory('forward')}
         onReload={(bypass) => stepHistory('reload', { bypass })}
         onStop={() => stopLoad(tab.id)}
-        zoom={content !== null && tab.content ? (zooms[content.label] ?? DEFAULT_ZOOM) : null}
-        onResetZoom={() => zoomContent('reset')}
+        zoom={zoom.levelOf(tab)}
+        onResetZoom={() => zoom.zoom('reset')}
         onHome={() => void navigateTab('home')}
         onNavigate={(input) => void navigateTab(input)}
       />
