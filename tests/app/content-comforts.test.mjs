@@ -185,6 +185,16 @@ test("a slow page shows its progress above the content, and Escape in the interf
   await waitFor(async () => (await events("content.progress")).slice(progressBefore).find((e) => e.tab === tab && !e.loading), "the view to stop loading");
   assert.ok(proxy.holdingCount() > 0, "the page's request was still held: the load ended because it was stopped");
   proxy.release();
+
+  // Escape in the page itself stops its load as well, and the interface follows.
+  proxy.hold(fromGateway);
+  await session.execute(`document.querySelector('button[aria-label="Reload"]').click()`);
+  await waitFor(barShown, "the load bar of the next slow load");
+  await waitFor(() => proxy.holdingCount() > 0, "the page's request to reach the gateway");
+  await op("content.focus", { tab });
+  pressKeys("Escape");
+  await waitFor(async () => !(await barShown()) && (await button("Reload")), "Escape in the page to stop the load");
+  assert.ok(proxy.holdingCount() > 0, "stopped while its request was still held");
 });
 
 test("Reload revalidates the page; Shift+Reload, Ctrl+Shift+R and Shift+F5 fetch it past the cache", async () => {
