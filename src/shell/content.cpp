@@ -386,6 +386,7 @@ WebKitWebView* new_content_view(Content& content, ContentTab& tab) {
     connect(view, "notify::is-web-process-responsive", on_responsive_changed, &tab);
     gtk_widget_set_visible(GTK_WIDGET(view), FALSE);
     gtk_widget_set_parent(GTK_WIDGET(view), content.layer);
+    zoom_new_view(*tab.shell, tab.id, tab.label, view);
     return view;
 }
 
@@ -953,6 +954,24 @@ graphene_rect_t content_area(const Shell& shell) {
                               static_cast<float>(a.height));
 }
 
+std::optional<std::string> content_label(const Shell& shell, std::string_view tab) {
+    const Content* content = shell.content.get();
+    if (content == nullptr) return std::nullopt;
+    const auto it = content->tabs.find(tab);
+    if (it == content->tabs.end() || it->second->view == nullptr) return std::nullopt;
+    return it->second->label;
+}
+
+std::vector<std::pair<std::string, WebKitWebView*>> content_views_of(const Shell& shell, std::string_view label) {
+    std::vector<std::pair<std::string, WebKitWebView*>> views;
+    if (const Content* content = shell.content.get()) {
+        for (const auto& [id, tab] : content->tabs) {
+            if (tab->view != nullptr && tab->label == label) views.emplace_back(id, tab->view);
+        }
+    }
+    return views;
+}
+
 const std::vector<std::pair<std::string_view, ContentOp>>& content_operations() {
     static const std::vector<std::pair<std::string_view, ContentOp>> kOps{
         {"content.open", content_open},
@@ -963,6 +982,7 @@ const std::vector<std::pair<std::string_view, ContentOp>>& content_operations() 
         {"content.close", content_close},
         {"content.discard", content_discard},
         {"content.focus", content_focus},
+        {"content.zoom", content_zoom},
         {"content.clear_data", content_clear_data},
         {"content.realms_with_data", content_realms_with_data},
         {"content.find", content_find},

@@ -66,6 +66,19 @@ graphene_rect_t content_area(const Shell& shell);
 // coordinates, each with its corners' radius (empty while none is open).
 std::vector<GskRoundedRect> overlay_rects(const Shell& shell);
 
+// The realm label of a tab's content view; nothing when the tab has none.
+std::optional<std::string> content_label(const Shell& shell, std::string_view tab);
+// Every content view of realm `label`, with its tab's id.
+std::vector<std::pair<std::string, WebKitWebView*>> content_views_of(const Shell& shell, std::string_view label);
+
+// zoom.cpp
+// Gives a new view of `label` the realm's remembered zoom and reports it
+// ("content.zoom"). A zoom file that cannot be read is logged, and 100 % holds.
+void zoom_new_view(Shell& shell, const std::string& tab, const std::string& label, WebKitWebView* view);
+// "content.zoom" {tab, percent}: the zoom of the tab's realm, 30 to 300 %,
+// remembered and applied to every view of that realm, each reported.
+std::expected<Json, std::string> content_zoom(Shell& shell, const Json& args);
+
 using ContentOp = std::expected<Json, std::string> (*)(Shell&, const Json&);
 // The "content.*" shell operations, for the operations table. Each answers
 // null or an error text; none throws.

@@ -26,6 +26,8 @@ after(async () => {
 });
 
 test("the window shows the tab strip, the header and the footer", async () => {
+  // Reload is Stop loading until the start-up navigate has answered.
+  await until(session, `return !document.querySelector('header button[aria-label="Stop loading"]')`, "the start-up navigate to end");
   const chrome = await session.execute(`
     const labels = [...document.querySelectorAll("header button[aria-label]")].map((b) => b.getAttribute("aria-label"));
     return {

@@ -6,7 +6,21 @@ import { contentOps } from '../bridge/shell/content';
 import type { ContentOpenArgs } from '../bridge/shell/content';
 import { newTabTarget, openRealmPlan, shortcutPlan } from '../content/actions';
 import type { ContentEvent } from '../content/events';
-import { applyReport, contentStep, currentContent, reloadContent, shownContentTab, startContent, waitForContent } from '../content/history';
+import {
+  applyReport,
+  contentStep,
+  currentContent,
+  reloadContent,
+  shownContentTab,
+  startContent,
+  stopLoading,
+  waitForContent,
+} from '../content/history';
+import type { MoveOptions } from '../content/history';
+import { overlays } from '../content/overlay';
+import { pageKeyAction } from './pageKeys';
+import type { PageKeyAction } from './pageKeys';
+import { useContentZoom } from './useContentZoom';
 import { contentTarget } from '../content/target';
 import type { ContentTarget } from '../content/target';
 import { sendOp, useContentShell } from '../content/useContentShell';
@@ -61,6 +75,7 @@ export function AppRoot() {
   const [contentOn] = useState(hasShell);
   const [notice, setNotice] = useState<string | null>(null);
   const pageArea = useRef<HTMLElement>(null);
+  const zoom = useContentZoom(contentOn, current);
 
   // The newest navigation of each tab: an older one that answers later
   // (say the start-up "home" after a launch link) must not overwrite it.
@@ -133,11 +148,11 @@ export function AppRoot() {
     void navigateTab(plan.link, { tabId: plan.tabId, pushHistory: plan.pushHistory });
   };
 
-  const stepHistory = (move: HistoryMove) => {
+  const stepHistory = (move: HistoryMove, options: MoveOptions = {}) => {
     const tab = activeTab(current.current);
     // Content pages load again as they were, never resolved again.
-    if (contentOn && contentStep(tab, move) !== null) {
-      loadContent(tab.id, (t) => contentStep(t, move));
+    if (contentOn && contentStep(tab, move, options) !== null) {
+      loadContent(tab.id, (t) => contentStep(t, move, options));
       return;
     }
     const step = historyStep(tab, move);
@@ -182,9 +197,12 @@ export function AppRoot() {
         openContent(id, target, 'replace');
         return;
       }
+      case 'zoom':
+        zoom.note(event.label, event.percent);
+        return;
       case 'shortcut': {
         const plan = shortcutPlan(event);
-        if (plan.kind === 'history') handlers.current.stepHistory(plan.move);
+        if (plan.kind === 'history') handlers.current.stepHistory(plan.move, { bypass: plan.bypass });
         else window.dispatchEvent(new KeyboardEvent('keydown', plan.init));
         return;
       }
@@ -198,8 +216,24 @@ export function AppRoot() {
   };
   const waitContent = (id: string) => commit((s) => updateTab(s, id, waitForContent));
 
+  // Stop: the content view stops, and a navigate still out is answered for nothing.
+  const stopLoad = (id: string) => {
+    const tab = current.current.tabs.find((t) => t.id === id);
+    if (tab === undefined || !tab.loading) return;
+    latestNavigation.current.set(id, ++navigationCount.current);
+    const { stopView } = stopLoading(tab);
+    if (stopView) sendOp(contentOps.stop(id));
+    commit((s) => updateTab(s, id, (t) => stopLoading(t).tab));
+  };
+
+  const onPageKey = (action: PageKeyAction) => {
+    if (action.kind === 'stop') stopLoad(activeTab(current.current).id);
+    else if (action.kind === 'reload') stepHistory('reload', { bypass: action.bypass });
+    else zoom.zoom(action.move);
+  };
+
   // The listeners added at mount call the handlers of the latest render.
-  const handlers = useLatest({ newTab, closeTab, selectTab, stepHistory, openLink });
+  const handlers = useLatest({ newTab, closeTab, selectTab, stepHistory, openLink, onPageKey });
 
   useEffect(() => {
     let alive = true;
@@ -217,13 +251,19 @@ export function AppRoot() {
     const stopDeepLinks = listenDeepLinks((link) => handlers.current.openLink(link), undefined, undefined, replayEarlyKeys);
 
     const onKey = (e: KeyboardEvent) => {
+      const pageAction = pageKeyAction(e, { loading: activeTab(current.current).loading, overlayOpen: overlays.isOpen() });
+      if (pageAction !== null) {
+        e.preventDefault();
+        handlers.current.onPageKey(pageAction);
+        return;
+      }
       const action = shortcutFor(e, current.current);
       if (action === null) return;
       e.preventDefault();
       const { newTab, closeTab, selectTab, stepHistory } = handlers.current;
       if (action.kind === 'new') newTab();
       else if (action.kind === 'close') closeTab(action.id);
-      else if (action.kind === 'reload') stepHistory('reload');
+      else if (action.kind === 'reload') stepHistory('reload', { bypass: action.bypass });
       else selectTab(action.id);
     };
     window.addEventListener('keydown', onKey);
@@ -248,7 +288,10 @@ export function AppRoot() {
         tab={tab}
         onBack={() => stepHistory('back')}
         onForward={() => stepHistory('forward')}
-        onReload={() => stepHistory('reload')}
+        onReload={(bypass) => stepHistory('reload', { bypass })}
+        onStop={() => stopLoad(tab.id)}
+        zoom={zoom.levelOf(tab)}
+        onResetZoom={() => zoom.zoom('reset')}
         onHome={() => void navigateTab('home')}
         onNavigate={(input) => void navigateTab(input)}
       />

@@ -8,7 +8,7 @@ export function ChromeButton({
 }: {
   label: string;
   disabled?: boolean;
-  onClick: () => void;
+  onClick: (event: MouseEvent) => void;
   children: ComponentChildren;
 }) {
   return (

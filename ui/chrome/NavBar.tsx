@@ -6,7 +6,9 @@ import { ThemeToggle } from '../theme/ThemeToggle';
 import { LazyWalletButton } from '../wallet/LazyWalletButton';
 import { ChromeButton } from './ChromeButton';
 import { SiteInfo } from './SiteInfo';
-import { BackIcon, ForwardIcon, HomeIcon, ReloadIcon } from './icons';
+import { BackIcon, ForwardIcon, HomeIcon, ReloadIcon, StopIcon } from './icons';
+import { LoadBar } from './LoadBar';
+import { zoomText } from '../content/zoom';
 import type { TabState } from '../state/tabState';
 import { DRAG_HANDLE } from './windowDrag';
 
@@ -14,15 +16,22 @@ export interface NavBarProps {
   tab: TabState;
   onBack: () => void;
   onForward: () => void;
-  onReload: () => void;
+  /** Reload; `bypass` (Shift held) fetches past the cache. */
+  onReload: (bypass: boolean) => void;
+  /** Stops the tab's load. */
+  onStop: () => void;
   onHome: () => void;
   onNavigate: (input: string) => void;
+  /** The zoom of the tab's content in per cent, or null when it shows no content. */
+  zoom: number | null;
+  onResetZoom: () => void;
 }
 
-export function NavBar({ tab, onBack, onForward, onReload, onHome, onNavigate }: NavBarProps) {
+export function NavBar({ tab, onBack, onForward, onReload, onStop, onHome, onNavigate, zoom, onResetZoom }: NavBarProps) {
   // A content page: the field holds the realm's address, the rest of its path follows as a breadcrumb.
   const content = currentContent(tab);
   const { address, breadcrumb } = content !== null ? splitDisplay(tab.displayUrl) : { address: tab.displayUrl, breadcrumb: '' };
+  const zoomLabel = zoom === null ? null : zoomText(zoom);
   return (
     <header
       {...DRAG_HANDLE}
@@ -35,14 +44,27 @@ export function NavBar({ tab, onBack, onForward, onReload, onHome, onNavigate }:
         <ChromeButton label="Forward" disabled={tab.historyIndex >= tab.history.length - 1} onClick={onForward}>
           <ForwardIcon />
         </ChromeButton>
-        <ChromeButton label="Reload" onClick={onReload}>
-          <ReloadIcon />
-        </ChromeButton>
+        {/* While the tab loads, Reload becomes Stop. */}
+        {tab.loading ? (
+          <ChromeButton label="Stop loading" onClick={onStop}>
+            <StopIcon />
+          </ChromeButton>
+        ) : (
+          <ChromeButton label="Reload" onClick={(e) => onReload(e.shiftKey)}>
+            <ReloadIcon />
+          </ChromeButton>
+        )}
         <ChromeButton label="Home" onClick={onHome}>
           <HomeIcon />
         </ChromeButton>
       </nav>
-      <Omnibox displayUrl={address} breadcrumb={breadcrumb} loading={tab.loading} onNavigate={onNavigate} />
+      <Omnibox
+        displayUrl={address}
+        breadcrumb={breadcrumb}
+        loading={tab.loading}
+        onNavigate={onNavigate}
+        zoom={zoomLabel === null ? null : { text: zoomLabel, onReset: onResetZoom }}
+      />
       {content !== null && <SiteInfo entry={content} />}
       <NameRealm tab={tab} />
       <div data-no-drag class="titlebar-no-drag flex shrink-0 items-center gap-[6px]">
@@ -50,6 +72,7 @@ export function NavBar({ tab, onBack, onForward, onReload, onHome, onNavigate }:
         <ThemeToggle />
         <span class="legible mono hidden text-[0.6rem] uppercase tracking-[0.2em] text-dim sm:inline">NOLT</span>
       </div>
+      <LoadBar tab={tab.id} loading={tab.loading} progress={tab.content?.progress ?? null} />
     </header>
   );
 }

@@ -30,6 +30,13 @@ export const ReloadIcon = () => (
   </svg>
 );
 
+export const StopIcon = () => (
+  <svg {...common}>
+    <path d="M6 6l12 12" />
+    <path d="M18 6L6 18" />
+  </svg>
+);
+
 export const HomeIcon = () => (
   <svg {...common}>
     <path d="M4 11l8-7 8 7" />

@@ -51,9 +51,12 @@ describe('newTabTarget', () => {
 describe('shortcutPlan', () => {
   const key = (k: string, m: Partial<TypedShortcut> = {}): TypedShortcut => ({ key: k, ctrl: false, shift: false, alt: false, ...m });
   it.each<[string, TypedShortcut, ShortcutPlan]>([
-    ['Alt+Left goes back', key('ArrowLeft', { alt: true }), { kind: 'history', move: 'back' }],
-    ['Alt+Right goes forward', key('ArrowRight', { alt: true }), { kind: 'history', move: 'forward' }],
-    ['F5 reloads', key('F5'), { kind: 'history', move: 'reload' }],
+    ['Alt+Left goes back', key('ArrowLeft', { alt: true }), { kind: 'history', move: 'back', bypass: false }],
+    ['Alt+Shift+Left goes back, no cache to bypass', key('ArrowLeft', { alt: true, shift: true }), { kind: 'history', move: 'back', bypass: false }],
+    ['Alt+Right goes forward', key('ArrowRight', { alt: true }), { kind: 'history', move: 'forward', bypass: false }],
+    ['F5 reloads', key('F5'), { kind: 'history', move: 'reload', bypass: false }],
+    ['Shift+F5 reloads past the cache', key('F5', { shift: true }), { kind: 'history', move: 'reload', bypass: true }],
+    ['Ctrl+plus is played to the interface', key('+', { ctrl: true, shift: true }), { kind: 'key', init: { key: '+', ctrlKey: true, shiftKey: true, altKey: false, bubbles: true, cancelable: true } }],
     ['Ctrl+L is played to the interface', key('l', { ctrl: true }), { kind: 'key', init: { key: 'l', ctrlKey: true, shiftKey: false, altKey: false, bubbles: true, cancelable: true } }],
     ['Ctrl+Shift+Tab keeps its shift', key('Tab', { ctrl: true, shift: true }), { kind: 'key', init: { key: 'Tab', ctrlKey: true, shiftKey: true, altKey: false, bubbles: true, cancelable: true } }],
     ['Left without Alt is no history move', key('ArrowLeft'), { kind: 'key', init: { key: 'ArrowLeft', ctrlKey: false, shiftKey: false, altKey: false, bubbles: true, cancelable: true } }],

@@ -38,7 +38,7 @@ export interface TypedShortcut {
   alt: boolean;
 }
 
-export type ShortcutPlan = { kind: 'history'; move: HistoryMove } | { kind: 'key'; init: KeyboardEventInit };
+export type ShortcutPlan = { kind: 'history'; move: HistoryMove; bypass: boolean } | { kind: 'key'; init: KeyboardEventInit };
 
 // Keys the shell takes for the chrome that the interface's own key handlers
 // do not name: the browser keys for moving through history.
@@ -55,7 +55,8 @@ const HISTORY_KEYS: readonly { key: string; alt: boolean; ctrl: boolean; move: H
  */
 export function shortcutPlan(typed: TypedShortcut): ShortcutPlan {
   const history = HISTORY_KEYS.find((k) => k.key === typed.key && k.alt === typed.alt && k.ctrl === typed.ctrl);
-  if (history !== undefined) return { kind: 'history', move: history.move };
+  // Shift+F5 reloads past the cache.
+  if (history !== undefined) return { kind: 'history', move: history.move, bypass: history.move === 'reload' && typed.shift };
   return {
     kind: 'key',
     init: { key: typed.key, ctrlKey: typed.ctrl, shiftKey: typed.shift, altKey: typed.alt, bubbles: true, cancelable: true },

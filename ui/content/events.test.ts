@@ -15,6 +15,10 @@ describe('readContentEvent', () => {
     ['a missing title is none', 'content.title', { tab: 't', title: null }, { kind: 'title', tab: 't', title: '' }],
     ['progress is held within 0..1', 'content.progress', { tab: 't', progress: 3, loading: true }, { kind: 'progress', tab: 't', progress: 1, loading: true }],
     ['progress without loading', 'content.progress', { tab: 't', progress: 0.5 }, null],
+    ['a zoom', 'content.zoom', { tab: 't', label: 'atlas', percent: 110 }, { kind: 'zoom', tab: 't', label: 'atlas', percent: 110 }],
+    ['a zoom without its label', 'content.zoom', { tab: 't', percent: 110 }, null],
+    ['a zoom that is no whole per cent', 'content.zoom', { tab: 't', label: 'atlas', percent: 1.1 }, null],
+    ['a zoom as text', 'content.zoom', { tab: 't', label: 'atlas', percent: '110' }, null],
     ['a vorn link', 'content.open_realm', { tab: 't', input: 'vorn://bazaar.vorn/' }, { kind: 'open_realm', tab: 't', input: 'vorn://bazaar.vorn/', label: undefined, url: undefined }],
     [
       'another realm on the gateway',
@@ -40,7 +44,7 @@ describe('readContentEvent', () => {
 
   it('listens to every event of the protocol', () => {
     expect([...CONTENT_EVENTS].sort()).toEqual(
-      ['content.committed', 'content.failed', 'content.new_tab', 'content.open_realm', 'content.progress', 'content.shortcut', 'content.title', 'content.unresponsive'].sort(),
+      ['content.committed', 'content.failed', 'content.new_tab', 'content.open_realm', 'content.progress', 'content.shortcut', 'content.title', 'content.unresponsive', 'content.zoom'].sort(),
     );
   });
 });

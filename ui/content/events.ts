@@ -12,6 +12,7 @@ export type ContentEvent =
   | { kind: 'new_tab'; tab: string; url: string; label: string }
   | { kind: 'failed'; tab: string; failure: 'stopped' | 'unreachable'; message: string; url: string }
   | { kind: 'unresponsive'; tab: string; responsive: boolean }
+  | { kind: 'zoom'; tab: string; label: string; percent: number }
   | { kind: 'shortcut'; key: string; ctrl: boolean; shift: boolean; alt: boolean };
 
 type Fields = Record<string, unknown>;
@@ -63,6 +64,13 @@ const READERS: Record<string, (o: Fields) => ContentEvent | null> = {
     });
   },
   'content.unresponsive': (o) => allSet({ kind: 'unresponsive' as const, tab: str(o, 'tab')!, responsive: bool(o, 'responsive')! }),
+  'content.zoom': (o) =>
+    allSet({
+      kind: 'zoom' as const,
+      tab: str(o, 'tab')!,
+      label: str(o, 'label')!,
+      percent: typeof o.percent === 'number' && Number.isInteger(o.percent) && o.percent > 0 ? o.percent : null!,
+    }),
   'content.shortcut': (o) =>
     allSet({
       kind: 'shortcut' as const,

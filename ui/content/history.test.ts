@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { applyCommitted, applyReport, contentStep, currentContent, reloadContent, shownContentTab, startContent, waitForContent } from './history';
+import { applyCommitted, applyReport, contentStep, currentContent, reloadContent, shownContentTab, startContent, stopLoading, waitForContent } from './history';
 import type { Committed, ContentEntry, ContentPhase, ContentTab, HistoryEntry, HistoryMove, TabReport } from './history';
 import type { ContentTarget } from './target';
 
@@ -112,6 +112,19 @@ describe('contentStep', () => {
     expect(step!.open.base).toBe(entry.base);
   });
 
+  it.each<[string, boolean | undefined, string]>([
+    ['a plain reload may use the cache', false, 'reload'],
+    ['a reload without options may use the cache', undefined, 'reload'],
+    ['Shift+Reload bypasses the cache', true, 'reload_bypass'],
+  ])('%s', (_name, bypass, mode) => {
+    const before = tab(['home', a, b], 2);
+    expect(contentStep(before, 'reload', bypass === undefined ? {} : { bypass })!.open.mode).toBe(mode);
+  });
+
+  it('bypassing the cache is for reloads only', () => {
+    expect(contentStep(tab(['home', a, b], 2), 'back', { bypass: true })!.open.mode).toBe('traverse');
+  });
+
   it('a reload from a fault page waits for the new commit', () => {
     const step = reloadContent({ ...tab(['home', a], 1, 'stopped'), content: { label: 'atlas', phase: 'unreachable', awaiting: false, message: 'down' } });
     expect(step!.open.mode).toBe('reload');
@@ -155,6 +168,66 @@ describe('applyReport', () => {
 
   it('waiting for an unresponsive page shows it again', () => {
     expect(waitForContent(tab(['home', a], 1, 'unresponsive')).content?.phase).toBe('shown');
+  });
+});
+
+describe('load progress', () => {
+  const a = page(atlas, '');
+  it('is kept while the view loads and dropped when it ends', () => {
+    const loading = applyReport(tab(['home', a], 1), { kind: 'progress', loading: true, progress: 0.4 });
+    expect(loading.loading).toBe(true);
+    expect(loading.content?.progress).toBe(0.4);
+    const further = applyReport(loading, { kind: 'progress', loading: true, progress: 0.7 });
+    expect(further.content?.progress).toBe(0.7);
+    const done = applyReport(further, { kind: 'progress', loading: false, progress: 1 });
+    expect(done.loading).toBe(false);
+    expect(done.content?.progress).toBeUndefined();
+  });
+
+  it('ends with a failure', () => {
+    const loading = applyReport(tab(['home', a], 1), { kind: 'progress', loading: true, progress: 0.4 });
+    const failed = applyReport(loading, { kind: 'failed', failure: 'unreachable', message: 'down' });
+    expect(failed.loading).toBe(false);
+    expect(failed.content?.progress).toBeUndefined();
+  });
+
+  it('of a tab that shows an input changes nothing', () => {
+    const before = tab(['home', a, 'help'], 2);
+    expect(applyReport(before, { kind: 'progress', loading: true, progress: 0.4 })).toBe(before);
+  });
+});
+
+describe('stopLoading', () => {
+  const a = page(atlas, '');
+  it('stops a content load and asks the view to stop', () => {
+    const loading = applyReport(tab(['home', a], 1), { kind: 'progress', loading: true, progress: 0.4 });
+    const { tab: stopped, stopView } = stopLoading(loading);
+    expect(stopped.loading).toBe(false);
+    expect(stopped.content?.progress).toBeUndefined();
+    expect(stopped.content?.phase).toBe('shown');
+    expect(stopView).toBe(true);
+  });
+
+  it('stops a navigate of a tab without a view without asking the shell', () => {
+    const { tab: stopped, stopView } = stopLoading({ ...tab(['home'], 0, null), loading: true });
+    expect(stopped.loading).toBe(false);
+    expect(stopView).toBe(false);
+  });
+
+  it('stops a content load that has not reported progress yet', () => {
+    const { stopView } = stopLoading({ ...tab(['home', a], 1, 'pending', true), loading: true });
+    expect(stopView).toBe(true);
+  });
+
+  it('leaves an idle view alone while the tab navigates elsewhere', () => {
+    const { tab: stopped, stopView } = stopLoading({ ...tab(['home', a], 1, 'shown'), loading: true });
+    expect(stopped.loading).toBe(false);
+    expect(stopView).toBe(false);
+  });
+
+  it('leaves a tab that does not load as it is', () => {
+    const idle = tab(['home', a], 1);
+    expect(stopLoading(idle)).toEqual({ tab: idle, stopView: false });
   });
 });
 

@@ -49,6 +49,8 @@ export interface ContentState {
   awaiting: boolean;
   /** Why the content is not shown (unreachable), as the shell said it. */
   message: string;
+  /** The view's estimated progress (0 to 1) while it loads; absent otherwise. */
+  progress?: number;
 }
 
 /** The part of a tab these functions read and change. */
@@ -119,12 +121,21 @@ export function startContent<T extends ContentTab>(
 
 export type HistoryMove = 'back' | 'forward' | 'reload';
 
+/** How a reload treats the cache: `bypass` (Shift+Reload) fetches every resource afresh. */
+export interface MoveOptions {
+  bypass?: boolean;
+}
+
 /**
  * Back, Forward or Reload when the entry moved to is content: the tab after
  * the move and the load to ask for. Null when that entry is a typed input
  * (it is resolved again as before) or the move is not possible.
  */
-export function contentStep<T extends ContentTab>(tab: T, move: HistoryMove): { tab: T; open: ContentOpenArgs } | null {
+export function contentStep<T extends ContentTab>(
+  tab: T,
+  move: HistoryMove,
+  options: MoveOptions = {},
+): { tab: T; open: ContentOpenArgs } | null {
   const index = tab.historyIndex + (move === 'back' ? -1 : move === 'forward' ? 1 : 0);
   const entry = tab.history[index];
   if (!isContentEntry(entry)) return null;
@@ -133,7 +144,7 @@ export function contentStep<T extends ContentTab>(tab: T, move: HistoryMove): { 
   const phase = tab.content?.label === entry.label && tab.content.phase === 'shown' ? 'shown' : 'pending';
   return {
     tab: withEntry(tab, entry, tab.history, index, phase),
-    open: openArgs(tab.id, entry, move === 'reload' ? 'reload' : 'traverse'),
+    open: openArgs(tab.id, entry, move !== 'reload' ? 'traverse' : options.bypass === true ? 'reload_bypass' : 'reload'),
   };
 }
 
@@ -186,15 +197,31 @@ export function applyTitle<T extends ContentTab>(tab: T, title: string): T {
   return { ...tab, history: tab.history.map((e, i) => (i === tab.historyIndex ? page : e)), title: contentTitle(page) };
 }
 
-export function applyProgress<T extends ContentTab>(tab: T, loading: boolean): T {
-  if (currentContent(tab) === null || tab.loading === loading) return tab;
-  return { ...tab, loading };
+/** The view's load went on (`progress`, 0 to 1) or ended. */
+export function applyProgress<T extends ContentTab>(tab: T, loading: boolean, progress?: number): T {
+  if (currentContent(tab) === null) return tab;
+  const value = loading ? progress : undefined;
+  if (tab.loading === loading && tab.content?.progress === value) return tab;
+  return { ...tab, loading, content: tab.content ? { ...tab.content, progress: value } : tab.content };
+}
+
+/**
+ * The user stopped the tab's load: it no longer loads, and whatever answers
+ * later for it (a navigate's result) is the caller's to drop. The content
+ * view is asked to stop too only while it loads (a page that no longer
+ * answers is ended by a stop, which an idle view must not risk).
+ */
+export function stopLoading<T extends ContentTab>(tab: T): { tab: T; stopView: boolean } {
+  if (!tab.loading) return { tab, stopView: false };
+  const content = tab.content ? { ...tab.content, progress: undefined } : tab.content;
+  const viewLoads = tab.content?.progress !== undefined || tab.content?.phase === 'pending';
+  return { tab: { ...tab, loading: false, content }, stopView: viewLoads };
 }
 
 /** The view's process ended, or its load failed. */
 export function applyFailed<T extends ContentTab>(tab: T, kind: 'stopped' | 'unreachable', message: string): T {
   if (currentContent(tab) === null || !tab.content) return tab;
-  return { ...tab, loading: false, content: { ...tab.content, phase: kind, awaiting: false, message } };
+  return { ...tab, loading: false, content: { ...tab.content, phase: kind, awaiting: false, message, progress: undefined } };
 }
 
 /** The page stopped or started answering again. Only a shown page becomes unresponsive. */
@@ -220,7 +247,7 @@ export function shownContentTab(tabs: readonly ContentTab[], activeId: string): 
 export type TabReport =
   | ({ kind: 'committed' } & Committed)
   | { kind: 'title'; title: string }
-  | { kind: 'progress'; loading: boolean }
+  | { kind: 'progress'; loading: boolean; progress?: number }
   | { kind: 'failed'; failure: 'stopped' | 'unreachable'; message: string }
   | { kind: 'unresponsive'; responsive: boolean };
 
@@ -234,7 +261,7 @@ export function applyReport<T extends ContentTab>(tab: T, report: TabReport): T 
     case 'title':
       return applyTitle(tab, report.title);
     case 'progress':
-      return applyProgress(tab, report.loading);
+      return applyProgress(tab, report.loading, report.progress);
     case 'failed':
       return applyFailed(tab, report.failure, report.message);
     case 'unresponsive':

@@ -214,6 +214,10 @@ test('Back and Forward move through content pages without resolving them again',
     assert.ok(await p.getByRole('button', { name: 'Forward', exact: true }).isEnabled());
     await p.getByRole('button', { name: 'Forward', exact: true }).click();
     assert.equal((await sent(p, 'open', 3)).url, `${GW}atlas/about.html`);
+    // While the page loads, Reload is Stop; the load ends when the page commits.
+    await p.getByRole('button', { name: 'Stop loading', exact: true }).waitFor();
+    await emit(p, 'content.committed', committed(tab, 'about.html', { traversal: true }));
+    await emit(p, 'content.progress', { tab, progress: 1, loading: false });
     await p.getByRole('button', { name: 'Reload', exact: true }).click();
     assert.deepEqual(await sent(p, 'open', 4), { tab, label: 'atlas', base: `${GW}atlas/`, gateway: GW, url: `${GW}atlas/about.html`, mode: 'reload' });
     assert.equal(await p.evaluate(() => window.__navigations.length), resolved, 'no content entry was resolved again');
@@ -286,9 +290,55 @@ test('an unreachable realm shows why, and a page that hangs can be stopped or wa
     await p.locator('[data-page-area][data-content-shown]').waitFor();
     await emit(p, 'content.unresponsive', { tab, responsive: true });
     await emit(p, 'content.unresponsive', { tab, responsive: false });
-    await p.getByRole('button', { name: 'Stop' }).click();
+    await p.getByRole('button', { name: 'Stop', exact: true }).click();
     assert.deepEqual(await sent(p, 'stop'), { tab });
     await p.getByRole('heading', { name: 'This realm stopped.' }).waitFor();
+  }));
+
+test('a loading page shows the load bar and Stop loading, which Escape and the button both do', () =>
+  withOpen({}, async (p) => {
+    const tab = await openAtlas(p);
+    const bar = p.locator('[data-load-bar]');
+    await emit(p, 'content.progress', { tab, progress: 0.3, loading: true });
+    await bar.waitFor();
+    assert.equal(await bar.getAttribute('aria-valuenow'), '30');
+    await emit(p, 'content.progress', { tab, progress: 0.6, loading: true });
+    await p.waitForFunction(() => document.querySelector('[data-load-bar]')?.getAttribute('aria-valuenow') === '60');
+    // Escape anywhere in the interface stops the load.
+    await p.locator('body').press('Escape');
+    assert.deepEqual(await sent(p, 'stop'), { tab });
+    await bar.waitFor({ state: 'detached' });
+    await p.getByRole('button', { name: 'Reload', exact: true }).waitFor();
+
+    await emit(p, 'content.progress', { tab, progress: 0.2, loading: true });
+    await p.getByRole('button', { name: 'Stop loading', exact: true }).click();
+    await sent(p, 'stop', 2);
+    await bar.waitFor({ state: 'detached' });
+    // Shift+Reload reloads past the cache.
+    await p.getByRole('button', { name: 'Reload', exact: true }).click({ modifiers: ['Shift'] });
+    assert.equal((await sent(p, 'open', 2)).mode, 'reload_bypass');
+  }));
+
+test('the zoom keys ask for the next level of the realm, and the address field shows and resets it', () =>
+  withOpen({}, async (p) => {
+    const tab = await openAtlas(p);
+    await emit(p, 'content.zoom', { tab, label: 'atlas', percent: 100 });
+    const chip = p.locator('[data-zoom]');
+    assert.equal(await chip.count(), 0, 'nothing shown at 100 %');
+    await p.locator('body').press('Control+=');
+    assert.deepEqual(await sent(p, 'zoom'), { tab, percent: 110 });
+    await emit(p, 'content.zoom', { tab, label: 'atlas', percent: 110 });
+    await chip.waitFor();
+    assert.equal(await chip.textContent(), '110 %');
+    await p.locator('body').press('Control+-');
+    assert.deepEqual(await sent(p, 'zoom', 2), { tab, percent: 100 });
+    await emit(p, 'content.zoom', { tab, label: 'atlas', percent: 133 });
+    await p.waitForFunction(() => document.querySelector('[data-zoom]')?.textContent === '133 %');
+    await chip.click();
+    assert.deepEqual(await sent(p, 'zoom', 3), { tab, percent: 100 });
+    // Another realm's level is its own.
+    await emit(p, 'content.zoom', { tab: 'elsewhere', label: 'bazaar', percent: 50 });
+    assert.equal(await chip.textContent(), '133 %');
   }));
 
 test('shortcuts typed in the content run in the interface', () =>

@@ -25,6 +25,8 @@ export interface OmniboxProps {
   breadcrumb?: string;
   loading: boolean;
   onNavigate: (input: string) => void;
+  /** The content's zoom when it is not 100 % ("110 %"), shown as a button that resets it. */
+  zoom?: { text: string; onReset: () => void } | null;
 }
 
 /** Whether a key accepts the completion shown after the caret: Tab, or Right at its end. */
@@ -34,7 +36,7 @@ function acceptsCompletion(e: KeyboardEvent, field: HTMLInputElement): boolean {
   return field.selectionEnd === field.value.length && field.selectionStart !== field.selectionEnd;
 }
 
-export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: OmniboxProps) {
+export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom = null }: OmniboxProps) {
   const [text, setText, textNow] = useCurrentState(() => addressDisplayForm(displayUrl));
   const [focused, setFocused, focusedNow] = useCurrentState(false);
   const [match, setMatch] = useState<RealmMatch | null>(null);
@@ -321,6 +323,18 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: Om
         >
           {crumb}
         </span>
+      )}
+      {zoom !== null && (
+        <button
+          type="button"
+          data-zoom
+          class="mono shrink-0 rounded-full border border-border px-2 py-[1px] text-[0.65rem] text-muted transition-colors hover:bg-surface-2 hover:text-foreground"
+          aria-label={`Zoom ${zoom.text}, reset to 100 %`}
+          title="Reset the zoom to 100 %"
+          onClick={zoom.onReset}
+        >
+          {zoom.text}
+        </button>
       )}
       {loading && <span class="mono shrink-0 text-[0.6rem] uppercase text-dim">…</span>}
       {((match && tooltip) || open) && (

@@ -131,7 +131,7 @@ export function planOpenLink(state: TabsState, raw: string, newId: () => string)
 }
 
 export type ShortcutAction =
-  { kind: 'new' } | { kind: 'close'; id: string } | { kind: 'reload'; id: string } | { kind: 'select'; id: string };
+  { kind: 'new' } | { kind: 'close'; id: string } | { kind: 'reload'; id: string; bypass: boolean } | { kind: 'select'; id: string };
 
 export interface KeyPress {
   key: string;
@@ -147,7 +147,8 @@ export function shortcutFor(press: KeyPress, state: TabsState): ShortcutAction |
   const current = activeTab(state);
   if (key === 't') return { kind: 'new' };
   if (key === 'w') return { kind: 'close', id: current.id };
-  if (key === 'r') return { kind: 'reload', id: current.id };
+  // Ctrl+Shift+R reloads past the cache.
+  if (key === 'r') return { kind: 'reload', id: current.id, bypass: press.shiftKey };
   if (key >= '1' && key <= '9' && key.length === 1) {
     const tab = state.tabs[Number(key) - 1];
     return tab ? { kind: 'select', id: tab.id } : null;

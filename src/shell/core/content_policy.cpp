@@ -156,8 +156,8 @@ std::optional<TypedKey> chrome_shortcut(std::string_view keyval_name, char32_t c
     std::string name = key->size() == 1 ? std::string(1, lower((*key)[0])) : *key;
     if (alt && !ctrl && (name == "ArrowLeft" || name == "ArrowRight")) return TypedKey{*key, ctrl, shift, alt};
     if (!ctrl || alt) return std::nullopt;
-    static constexpr std::array<std::string_view, 9> kCtrlKeys{"l", "t",   "w",      "r",       "q",
-                                                               "f", "Tab", "PageUp", "PageDown"};
+    static constexpr std::array<std::string_view, 13> kCtrlKeys{"l",      "t",        "w", "r", "q", "f", "Tab",
+                                                                "PageUp", "PageDown", "+", "=", "-", "0"};
     const bool digit = name.size() == 1 && name[0] >= '1' && name[0] <= '9';
     if (!digit && std::ranges::find(kCtrlKeys, name) == kCtrlKeys.end()) return std::nullopt;
     return TypedKey{*key, ctrl, shift, alt};

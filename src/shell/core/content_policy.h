@@ -95,8 +95,10 @@ struct ContentDecision {
 ContentDecision decide_content_navigation(const ContentNavigation& request);
 
 // The chrome's shortcuts, which a page with focus never sees: Ctrl+L, T, W,
-// R, Q, F, Ctrl+1…9, Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+PageUp/PageDown,
-// Alt+Left/Right, F3 (Shift+F3 too) and F5. Answers the key as the interface's keyboard events
+// R, Q, F, Ctrl+1…9, Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+PageUp/PageDown, the
+// zoom keys Ctrl+plus (or =), Ctrl+minus and Ctrl+0, Alt+Left/Right, F3 and
+// F5 (each with Shift too, as Ctrl+Shift+R and Shift+F5 reload past the
+// cache). Answers the key as the interface's keyboard events
 // name it, or nothing for a key the page keeps (Escape included: it stops a
 // load natively, see the content module).
 std::optional<TypedKey> chrome_shortcut(std::string_view keyval_name, char32_t character, bool ctrl, bool shift,

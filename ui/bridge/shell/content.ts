@@ -51,6 +51,8 @@ export const contentOps = {
   focus: (tab: string) => call('focus', { tab }),
   /** Destroys a hidden tab's view (its web process ends) and keeps its history for the next `open`. */
   discard: (tab: string) => call('discard', { tab }),
+  /** Sets the zoom of the tab's realm (30 to 300 %): every view of that realm follows, and the level is kept for it. */
+  zoom: (tab: string, percent: number) => call('zoom', { tab, percent }),
   /** Clears one realm's stored data, or every realm's when `label` is null. */
   clearData: (label: string | null) => call('clear_data', { label }),
   /** The labels of the realms that have stored data. */

@@ -1,0 +1,305 @@
+// Loading, stopping, reloading and zooming realm content in the real window,
+// as a user does it: the load bar while a slow registry or a slow page keeps
+// the tab waiting, Stop and Escape, Reload and Shift+Reload, Ctrl+plus and
+// the zoom kept per realm across tabs and runs. The registry and gateway are
+// the sample ones behind a proxy that writes down every request and holds
+// the ones a test names for as long as the test wants.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { startProxy } from "./gateway-proxy.mjs";
+import { startApp, startRegistry, until } from "./webdriver.mjs";
+
+const home = mkdtempSync(join(tmpdir(), "nolt-comforts-"));
+const MAGENTA = "#ff00ff";
+let registry;
+let proxy;
+let app;
+let session;
+let windowId;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const gatewayPath = (label) => `/gw/${label}/`;
+const fromRegistry = (req) => !req.url.startsWith("/gw/");
+const fromGateway = (req) => req.url.startsWith("/gw/");
+
+async function launch() {
+  app = await startApp({
+    HOME: home,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    NOLT_BENCH: "1",
+    VORN_REGISTRY_URL: proxy.base,
+    VORN_GATEWAY_URL: `${proxy.base}/gw`,
+  });
+  session = app.session;
+  windowId = undefined;
+  await until(session, "return !!(window.__NOLT__ && document.querySelector('input[aria-label=\"Address\"]'))", "the interface");
+  await session.execute(`
+    window.__content = [];
+    for (const name of ["content.committed", "content.progress", "content.zoom", "content.shortcut"]) {
+      window.__NOLT__.on(name, (payload) => window.__content.push({ name, ...payload }));
+    }`);
+}
+
+async function quit() {
+  await session?.delete();
+  app?.driver.kill();
+  session = undefined;
+  app = undefined;
+}
+
+before(async () => {
+  registry = await startRegistry();
+  assert.ok(registry, "the app tier starts the sample registry");
+  proxy = await startProxy(registry.base);
+  await launch();
+});
+
+after(async () => {
+  await quit();
+  await proxy?.stop();
+  await registry?.stop();
+  rmSync(home, { recursive: true, force: true });
+});
+
+async function op(name, args = {}) {
+  const reply = await session.invoke(`shell:${name}`, args);
+  if ("error" in reply) throw new Error(`${name}: ${reply.error}`);
+  return reply.ok;
+}
+
+const inContent = (tab, script) => op("bench.content_eval", { tab, script });
+const events = (name) => session.execute("return window.__content.filter((e) => e.name === arguments[0])", name);
+
+async function waitFor(read, what, tries = 400) {
+  for (let i = 0; i < tries; i++) {
+    const value = await read();
+    if (value) return value;
+    await sleep(25);
+  }
+  throw new Error(`gave up waiting for ${what}`);
+}
+
+const waitForEvent = (name, predicate, what) => waitFor(async () => (await events(name)).find(predicate), what);
+
+async function openInAddressField(text) {
+  await session.execute(
+    `const field = document.querySelector('input[aria-label="Address"]');
+     field.focus();
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, arguments[0]);
+     field.dispatchEvent(new Event("input", { bubbles: true }));
+     field.form.requestSubmit();`,
+    text,
+  );
+}
+
+/** The active tab's id, as the interface's tab strip names it. */
+const activeTab = () => session.execute(`return document.querySelector('[role="tab"][aria-selected="true"]')?.dataset.tabId ?? null`);
+
+/** Types `text` into the address field and waits for the realm's page to commit; answers the tab. */
+async function openRealm(text, label) {
+  const before = (await events("content.committed")).length;
+  await openInAddressField(text);
+  const committed = await waitFor(async () => (await events("content.committed")).slice(before).find((e) => e.url.includes(gatewayPath(label))), `${label} to commit`);
+  await until(session, `return !!document.querySelector("[data-page-area][data-content-shown]")`, "the content to show");
+  return committed.tab;
+}
+
+/** The window's colours at `points`; a frame caught between layouts has no picture yet, so look again. */
+async function pixels(points) {
+  for (let i = 0; ; i++) {
+    try {
+      return await op("bench.window_pixels", { points });
+    } catch (error) {
+      if (i >= 40 || !/nothing drawn|not laid out/.test(String(error))) throw error;
+      await sleep(50);
+    }
+  }
+}
+
+const barShown = () => session.execute(`return !!document.querySelector("[data-load-bar]")`);
+const button = (name) => session.execute(`return !!document.querySelector(\`button[aria-label="${name}"]\`)`);
+
+// ---- real keys through the X server ---------------------------------------------
+
+function xdotool(...args) {
+  return execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
+}
+
+function pressKeys(keys) {
+  if (!windowId) windowId = xdotool("search", "--onlyvisible", "--name", "^NOLT$").split("\n")[0];
+  xdotool(process.env.NOLT_TEST_WM ? "windowactivate" : "windowfocus", "--sync", windowId);
+  xdotool("key", "--clearmodifiers", keys);
+}
+
+// ---- loading ------------------------------------------------------------------
+
+test("a navigate held up by a slow registry shows the load bar and Stop until its answer comes", async (t) => {
+  t.after(() => proxy.release());
+  proxy.hold(fromRegistry);
+  await openInAddressField("atlas");
+  await waitFor(barShown, "the load bar of the slow navigate");
+  assert.ok(await button("Stop loading"), "Reload turned into Stop");
+  assert.ok(proxy.holdingCount() > 0, "the registry is still held");
+  proxy.release();
+  await waitForEvent("content.committed", (e) => e.url.includes(gatewayPath("atlas")), "atlas to commit");
+  await waitFor(async () => !(await barShown()) && (await button("Reload")), "the bar to go and Reload to come back");
+});
+
+test("a slow page shows its progress above the content, and Escape in the interface stops it", async (t) => {
+  t.after(() => proxy.release());
+  const tab = await openRealm("atlas", "atlas");
+  await inContent(tab, `document.body.style.background = "${MAGENTA}"; document.body.replaceChildren(); return "";`);
+  // The address field takes the keys (Ctrl+L from the page), as after a click there.
+  pressKeys("ctrl+l");
+  await until(session, `return document.activeElement?.getAttribute("aria-label") === "Address"`, "the address field to take the focus");
+
+  proxy.hold(fromGateway);
+  const progressBefore = (await events("content.progress")).length;
+  await session.execute(`document.querySelector('button[aria-label="Reload"]').click()`);
+  await waitFor(barShown, "the load bar of the slow page");
+  assert.ok(await button("Stop loading"));
+  await waitFor(() => proxy.holdingCount() > 0, "the page's request to reach the gateway");
+
+  // Drawn in the window over the shown content: the bar, the content right under it.
+  const bar = JSON.parse(await session.execute(`return JSON.stringify(document.querySelector("[data-load-bar]").getBoundingClientRect())`));
+  const area = JSON.parse(await session.execute(`return JSON.stringify(document.querySelector("[data-page-area]").getBoundingClientRect())`));
+  assert.ok(bar.bottom <= area.top + 0.5, "the bar lies above the page area, where no content view goes");
+  const y = Math.floor(bar.top + bar.height / 2);
+  const [onBar, pastBar, underBar] = await pixels([
+    [Math.floor(bar.left + bar.width / 2), y],
+    [Math.ceil(bar.right + 20), y],
+    [Math.floor(bar.left + bar.width / 2), Math.ceil(area.top + 3)],
+  ]);
+  assert.notEqual(onBar, pastBar, "the bar is drawn where it is and not past its end");
+  assert.equal(underBar, MAGENTA, "the content shows right under the bar");
+
+  pressKeys("Escape");
+  await waitFor(async () => !(await barShown()) && (await button("Reload")), "Escape to stop the load");
+  await waitFor(async () => (await events("content.progress")).slice(progressBefore).find((e) => e.tab === tab && !e.loading), "the view to stop loading");
+  assert.ok(proxy.holdingCount() > 0, "the page's request was still held: the load ended because it was stopped");
+  proxy.release();
+
+  // Escape in the page itself stops its load as well, and the interface follows.
+  proxy.hold(fromGateway);
+  await session.execute(`document.querySelector('button[aria-label="Reload"]').click()`);
+  await waitFor(barShown, "the load bar of the next slow load");
+  await waitFor(() => proxy.holdingCount() > 0, "the page's request to reach the gateway");
+  await op("content.focus", { tab });
+  pressKeys("Escape");
+  await waitFor(async () => !(await barShown()) && (await button("Reload")), "Escape in the page to stop the load");
+  assert.ok(proxy.holdingCount() > 0, "stopped while its request was still held");
+});
+
+test("Reload revalidates the page; Shift+Reload, Ctrl+Shift+R and Shift+F5 fetch it past the cache", async () => {
+  const tab = await openRealm("atlas", "atlas");
+  const documentRequests = () => proxy.seen().filter((r) => r.path === gatewayPath("atlas"));
+  const reloadAndTake = async (how) => {
+    const requests = documentRequests().length;
+    const commits = (await events("content.committed")).filter((e) => e.tab === tab).length;
+    await how();
+    await waitFor(async () => (await events("content.committed")).filter((e) => e.tab === tab).length > commits, "the reload to commit");
+    const made = documentRequests().slice(requests);
+    assert.equal(made.length, 1, "one request for the page");
+    return made[0].headers;
+  };
+  const bypassed = (headers) => headers["cache-control"] === "no-cache" && headers.pragma === "no-cache";
+
+  const plain = await reloadAndTake(() => session.execute(`document.querySelector('button[aria-label="Reload"]').click()`));
+  assert.ok(!bypassed(plain), `a plain reload may use the cache: ${JSON.stringify(plain)}`);
+
+  // From the focused page: the shell hands the keys to the interface.
+  await op("content.focus", { tab });
+  const f5 = await reloadAndTake(() => pressKeys("F5"));
+  assert.ok(!bypassed(f5), `F5 may use the cache: ${JSON.stringify(f5)}`);
+
+  const shiftClick = await reloadAndTake(() => session.execute(`document.querySelector('button[aria-label="Reload"]').dispatchEvent(new MouseEvent("click", { bubbles: true, shiftKey: true }))`));
+  assert.ok(bypassed(shiftClick), `Shift+Reload bypasses the cache: ${JSON.stringify(shiftClick)}`);
+
+  await op("content.focus", { tab });
+  const fromPage = await reloadAndTake(() => pressKeys("ctrl+shift+r"));
+  assert.ok(bypassed(fromPage), `Ctrl+Shift+R from the page bypasses the cache: ${JSON.stringify(fromPage)}`);
+  await op("content.focus", { tab });
+  const shiftF5 = await reloadAndTake(() => pressKeys("shift+F5"));
+  assert.ok(bypassed(shiftF5), `Shift+F5 bypasses the cache: ${JSON.stringify(shiftF5)}`);
+});
+
+// ---- zoom ---------------------------------------------------------------------
+
+const zoomButton = () => session.execute(`return document.querySelector("[data-zoom]")?.textContent ?? null`);
+const cssWidth = async (tab) => Number(await inContent(tab, "return String(window.innerWidth)"));
+
+/** Waits until the tab's page is laid out at `percent` of `full` (its width at 100 %). */
+async function zoomedTo(tab, percent, full) {
+  await waitForEvent("content.zoom", (e) => e.tab === tab && e.percent === percent, `${tab} at ${percent} %`).catch(async (error) => {
+    throw new Error(`${error.message}; zoom events ${JSON.stringify(await events("content.zoom"))}, keys ${JSON.stringify(await events("content.shortcut"))}`);
+  });
+  await waitFor(async () => Math.abs((await cssWidth(tab)) - full / (percent / 100)) <= 2, `the page laid out at ${percent} %`);
+}
+
+test("Ctrl+plus and Ctrl+minus zoom the content, from the page and from the interface; the address field shows and resets it", async () => {
+  const tab = await openRealm("atlas", "atlas");
+  await waitForEvent("content.zoom", (e) => e.tab === tab && e.percent === 100, "the zoom of the new view");
+  const full = await cssWidth(tab);
+  assert.equal(await zoomButton(), null, "nothing shown at 100 %");
+
+  await op("content.focus", { tab });
+  pressKeys("ctrl+plus");
+  await zoomedTo(tab, 110, full);
+  await until(session, `return document.querySelector("[data-zoom]")?.textContent === "110 %"`, "the address field to show 110 %");
+  await op("content.focus", { tab });
+  pressKeys("ctrl+equal");
+  await zoomedTo(tab, 120, full);
+
+  // From the interface: the address field has the keys.
+  pressKeys("ctrl+l");
+  await until(session, `return document.activeElement?.getAttribute("aria-label") === "Address"`, "the address field to take the focus");
+  pressKeys("ctrl+minus");
+  await zoomedTo(tab, 110, full);
+  pressKeys("ctrl+0");
+  await zoomedTo(tab, 100, full);
+  await until(session, `return !document.querySelector("[data-zoom]")`, "the zoom button to go at 100 %");
+
+  // The button resets it.
+  await op("content.focus", { tab });
+  pressKeys("ctrl+minus");
+  await zoomedTo(tab, 90, full);
+  await session.execute(`document.querySelector("[data-zoom]").click()`);
+  await zoomedTo(tab, 100, full);
+});
+
+test("the zoom of a realm holds in its new tabs, leaves other realms alone and outlives a restart", async () => {
+  const first = await openRealm("atlas", "atlas");
+  await waitForEvent("content.zoom", (e) => e.tab === first, "the zoom of the view");
+  const full = await cssWidth(first);
+  await op("content.focus", { tab: first });
+  pressKeys("ctrl+plus");
+  pressKeys("ctrl+plus");
+  pressKeys("ctrl+plus");
+  await zoomedTo(first, 133, full);
+
+  pressKeys("ctrl+t");
+  await waitFor(async () => (await activeTab()) !== null && (await activeTab()) !== first, "a new tab");
+  const second = await openRealm("atlas", "atlas");
+  assert.notEqual(second, first);
+  await zoomedTo(second, 133, full);
+  assert.equal(await zoomButton(), "133 %");
+
+  const other = await openRealm("orchard", "orchard");
+  await zoomedTo(other, 100, full);
+  assert.equal(await zoomButton(), null, "another realm keeps its own zoom");
+
+  await quit();
+  const file = readFileSync(join(home, ".vorn", "browser", "zoom.toml"), "utf8");
+  assert.match(file, /^atlas = 133$/m);
+  await launch();
+  const again = await openRealm("atlas", "atlas");
+  await zoomedTo(again, 133, full);
+  assert.equal(await zoomButton(), "133 %");
+});
