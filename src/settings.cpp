@@ -147,13 +147,20 @@ std::expected<toml::table, std::string> parse_table(std::string_view document) {
 }
 
 std::expected<Settings, std::string> settings_of(const toml::table& root) {
+    Settings settings;
+    if (const toml::node* restore = root.get("restore_tabs")) {
+        const auto* flag = restore->as_boolean();
+        if (flag == nullptr) return std::unexpected(std::string("`restore_tabs` is not true or false"));
+        settings.restore_tabs = flag->get();
+    }
     const toml::node* gateway = root.get("gateway");
-    if (gateway == nullptr) return Settings{};
+    if (gateway == nullptr) return settings;
     const auto* text = gateway->as_string();
     if (text == nullptr) return std::unexpected(std::string("`gateway` is not a string"));
     auto checked = check_gateway(text->get());
     if (!checked) return std::unexpected("`gateway`: " + checked.error());
-    return Settings{std::move(*checked)};
+    settings.gateway = std::move(*checked);
+    return settings;
 }
 
 // The document under the lock, or why it must not be written over.
@@ -290,6 +297,21 @@ std::expected<Settings, std::string> set_gateway(std::string_view text, std::chr
         true, lock_patience);
 }
 
+std::expected<Settings, std::string> set_restore_tabs(bool restore, std::chrono::milliseconds lock_patience) {
+    if (restore) {
+        return update_settings([](toml::table& table) { return table.erase("restore_tabs") > 0; }, false,
+                               lock_patience);
+    }
+    return update_settings(
+        [](toml::table& table) {
+            const toml::node* old = table.get("restore_tabs");
+            if (old != nullptr && old->value<bool>() == false) return false;
+            table.insert_or_assign("restore_tabs", false);
+            return true;
+        },
+        true, lock_patience);
+}
+
 std::string_view to_string(GatewaySource source) {
     switch (source) {
         case GatewaySource::Environment: return "environment";
@@ -309,6 +331,7 @@ Json settings_to_json(const SettingsRead& read, const std::optional<std::string>
     Json out = Json::object();
     out["gateway"] = read.settings.gateway;
     out["environmentGateway"] = or_null(environment_gateway);
+    out["restoreTabs"] = read.settings.restore_tabs;
     out["settingsPath"] = to_valid_utf8(settings_file().string());
     out["problem"] = or_null(read.problem);
     return out;

@@ -5,8 +5,10 @@
 // application menu and so cannot set its environment:
 //
 //   gateway = "https://gateway.example/"
+//   restore_tabs = false
 //
-// Only `gateway` is read today. The file is read afresh on every call;
+// `gateway` and `restore_tabs` (whether the tabs come back at start-up;
+// true when not saved) are read. The file is read afresh on every call;
 // nothing is cached.
 //
 // The gateway in force is VORN_GATEWAY_URL when it gives a value (it wins,
@@ -68,6 +70,7 @@ std::expected<std::string, std::string> check_gateway(std::string_view text);
 // What the settings file holds. `gateway` is empty when none is saved.
 struct Settings {
     std::string gateway;
+    bool restore_tabs = true;
 
     bool operator==(const Settings&) const = default;
 };
@@ -95,6 +98,11 @@ SettingsRead read_settings();
 std::expected<Settings, std::string> set_gateway(std::string_view text,
                                                  std::chrono::milliseconds lock_patience = kSettingsLockPatience);
 
+// Saves whether the tabs come back at start-up; true, the default, removes
+// the key. Fails as set_gateway does.
+std::expected<Settings, std::string> set_restore_tabs(bool restore,
+                                                      std::chrono::milliseconds lock_patience = kSettingsLockPatience);
+
 // Where the gateway in force comes from.
 enum class GatewaySource { Environment, Settings };
 
@@ -114,7 +122,7 @@ std::optional<GatewayInForce> gateway_in_force();
 // The answer of `get_settings` and `set_gateway`, keys in this order:
 // `gateway` (the saved gateway, "" when none), `environmentGateway`
 // (VORN_GATEWAY_URL's value, which is then the gateway in force, or null),
-// `settingsPath` (the file, as text), `problem` (why the file is ignored, or
+// `restoreTabs` (the saved choice), `settingsPath` (the file, as text), `problem` (why the file is ignored, or
 // null).
 Json settings_to_json(const SettingsRead& read, const std::optional<std::string>& environment_gateway);
 

@@ -305,6 +305,7 @@ TEST(CommandHandler, SetGatewayAnswersTheSettingsGetSettingsReads) {
     ASSERT_TRUE(saved.has_value()) << saved.error().message;
     const Json expected = {{"gateway", "https://gw.test/realms/"},
                            {"environmentGateway", nullptr},
+                           {"restoreTabs", true},
                            {"settingsPath", settings_file().string()},
                            {"problem", nullptr}};
     EXPECT_EQ(as_json(*saved), expected);
