@@ -87,7 +87,7 @@ struct ContentDecision {
 ContentDecision decide_content_navigation(const ContentNavigation& request);
 
 // The chrome's shortcuts, which a page with focus never sees: Ctrl+L, T, W,
-// R, Q, Ctrl+1…9, Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+PageUp/PageDown,
+// R, Q (with or without Shift: Ctrl+Shift+T reopens a closed tab), Ctrl+1…9, Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+PageUp/PageDown,
 // Alt+Left/Right and F5. Answers the key as the interface's keyboard events
 // name it, or nothing for a key the page keeps (Escape included: it stops a
 // load natively, see the content module).
