@@ -194,7 +194,7 @@ Check save_session_file(const fs::path& file, std::string_view text) {
     if (auto made = make_directories(file.parent_path()); !made) return std::unexpected(std::move(made.error()));
     auto lock = lock_file(lock_path(file), kSessionLockPatience);
     if (!lock) return std::unexpected("session file " + file.string() + ": " + lock.error());
-    return replace_user_file(file, document->dump() + "\n");
+    return replace_user_file(file, text);
 }
 
 Check forget_session_file(const fs::path& file) {
