@@ -1,7 +1,7 @@
 // The window's tabs kept across runs and the tabs closed lately. At mount it
 // asks for the kept tabs (after the first frame, which shows one home tab)
 // and puts them in place; from then on every change of the tabs is written,
-// bursts coalesced. What must come after the kept tabs (launch links, early
+// bursts coalesced (see sessionWriter). What must come after the kept tabs (launch links, early
 // keys) waits for them through `afterRestore`.
 import { useEffect, useRef } from 'preact/hooks';
 import { loadSession, saveSession } from '../bridge/session';
@@ -15,7 +15,7 @@ import { nextTabId } from '../state/tabs';
 import type { TabsState } from '../state/tabs';
 import type { TabState } from '../state/tabState';
 
-/** A burst of changes is written once, this long after its first change. */
+/** At most one write this often: a lone change at once, a burst's later changes together. */
 export const SESSION_WRITE_DELAY_MS = 300;
 
 export interface SessionKeeping {

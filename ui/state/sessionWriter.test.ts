@@ -27,28 +27,28 @@ describe('the session writer', () => {
     return { w, saves, answer };
   }
 
-  it('writes a burst of changes once, the newest, after the delay', async () => {
-    const { w, saves } = writer();
+  it('writes a lone change at once and the rest of its burst once, the newest, when the delay is up', async () => {
+    const { w, saves, answer } = writer();
     w.note('a');
+    expect(saves).toEqual(['a']);
+    await answer();
     await vi.advanceTimersByTimeAsync(100);
     w.note('b');
     w.note('c');
     await vi.advanceTimersByTimeAsync(199);
-    expect(saves).toEqual([]);
+    expect(saves).toEqual(['a']);
     await vi.advanceTimersByTimeAsync(1);
-    expect(saves).toEqual(['c']);
+    expect(saves).toEqual(['a', 'c']);
   });
 
   it('sends one save at a time and the newest text once the one in flight answers', async () => {
     const { w, saves, answer } = writer();
     w.note('a');
-    await vi.advanceTimersByTimeAsync(300);
     w.note('b');
     w.note('c');
     await vi.advanceTimersByTimeAsync(1000);
     expect(saves).toEqual(['a']);
     await answer();
-    await vi.advanceTimersByTimeAsync(300);
     expect(saves).toEqual(['a', 'c']);
   });
 
@@ -58,22 +58,25 @@ describe('the session writer', () => {
     await vi.advanceTimersByTimeAsync(1000);
     expect(saves).toEqual([]);
     w.note('other');
-    w.note('same');
-    await vi.advanceTimersByTimeAsync(1000);
-    expect(saves).toEqual([]);
-    w.note('other');
-    await vi.advanceTimersByTimeAsync(300);
+    expect(saves).toEqual(['other']);
     await answer();
+    w.note('more');
+    w.note('other');
+    await vi.advanceTimersByTimeAsync(1000);
     expect(saves).toEqual(['other']);
   });
 
-  it('flush sends what waits at once', async () => {
-    const { w, saves } = writer();
+  it('flush sends what waits without waiting out the delay', async () => {
+    const { w, saves, answer } = writer();
     w.note('a');
+    await answer();
+    w.note('b');
+    expect(saves).toEqual(['a']);
     w.flush();
-    expect(saves).toEqual(['a']);
+    expect(saves).toEqual(['a', 'b']);
+    await answer();
     await vi.advanceTimersByTimeAsync(1000);
-    expect(saves).toEqual(['a']);
+    expect(saves).toEqual(['a', 'b']);
   });
 
   it('goes on after a refused save', async () => {
@@ -91,7 +94,7 @@ describe('the session writer', () => {
     w.note('bad');
     await vi.advanceTimersByTimeAsync(300);
     w.note('good');
-    await vi.advanceTimersByTimeAsync(300);
+    await vi.advanceTimersByTimeAsync(0);
     expect(saves).toEqual(['bad', 'good']);
     expect(warn).toHaveBeenCalled();
     warn.mockRestore();

@@ -1,9 +1,11 @@
-// Writes the kept tabs as they change, coalescing bursts: a change waits
-// `delayMs` for those that follow it, then the newest text is sent; one
-// save is in flight at a time (the backend runs saves on worker threads,
-// so two at once could land in either order), and a text equal to the last
-// one sent is not sent again. `flush` sends at once what waits (the window
-// is going away).
+// Writes the kept tabs as they change, at most one write per `delayMs`: a
+// change after a quiet spell goes out at once (so a lone change, say a tab
+// closed just before the window, is on disk right away), and the changes
+// that follow it within `delayMs` go out together, the newest, when that
+// time is up. One save is in flight at a time (the backend runs saves on
+// worker threads, so two at once could land in either order), and a text
+// equal to the last one sent is not sent again. `flush` sends what waits
+// without waiting out the time (the window is going away).
 
 export interface SessionWriterDeps {
   save: (text: string) => Promise<unknown>;
@@ -20,39 +22,37 @@ export interface SessionWriter {
 export function createSessionWriter(deps: SessionWriterDeps, initial: string | null = null): SessionWriter {
   let sent = initial;
   let waiting: string | null = null;
-  let timer: unknown = null;
+  let cooldown: unknown = null;
   let inFlight = false;
 
-  const schedule = () => {
-    if (timer === null && !inFlight && waiting !== null) timer = deps.setTimer(flush, deps.delayMs);
-  };
-
-  function flush(): void {
-    if (timer !== null) deps.clearTimer(timer);
-    timer = null;
-    if (inFlight || waiting === null) return;
+  const send = () => {
+    if (waiting === null || inFlight || cooldown !== null) return;
     const text = waiting;
     waiting = null;
     sent = text;
     inFlight = true;
+    cooldown = deps.setTimer(() => {
+      cooldown = null;
+      send();
+    }, deps.delayMs);
     deps
       .save(text)
       .catch((error: unknown) => console.warn('[NOLT] the tabs could not be kept:', error))
       .finally(() => {
         inFlight = false;
-        schedule();
+        send();
       });
-  }
+  };
 
   return {
     note(text) {
       waiting = text === sent ? null : text;
-      if (waiting === null && timer !== null) {
-        deps.clearTimer(timer);
-        timer = null;
-      }
-      schedule();
+      send();
     },
-    flush,
+    flush() {
+      if (cooldown !== null) deps.clearTimer(cooldown);
+      cooldown = null;
+      send();
+    },
   };
 }
