@@ -85,7 +85,12 @@ function appPid() {
 const tabs = () =>
   session.execute(`return [...document.querySelectorAll("[data-tab-id]")]
     .sort((a, b) => Number(a.style.order) - Number(b.style.order))
-    .map((t) => ({ id: t.dataset.tabId, title: t.querySelector(".truncate").textContent, active: t.getAttribute("aria-selected") === "true" }))`);
+    .map((t) => ({
+      id: t.dataset.tabId,
+      title: t.querySelector(".truncate").textContent,
+      active: t.getAttribute("aria-selected") === "true",
+      loading: t.textContent.startsWith("…"),
+    }))`);
 const key = (k, mods = {}) =>
   session.execute(`window.dispatchEvent(new KeyboardEvent("keydown", { key: arguments[0], ctrlKey: true, shiftKey: !!arguments[1], bubbles: true, cancelable: true }))`, k, !!mods.shift);
 
@@ -197,6 +202,18 @@ test("after kill -9 the tabs come back, and a launch link opens beside them", as
   );
   assert.ok(back[4].active, "the launch link's tab is active");
   await quit();
+});
+
+// A lone change goes to disk at once; only the later changes of a burst
+// wait (some 300 ms) to be written together.
+test("a tab opened just before the window closes is kept", async () => {
+  await start();
+  const before = (await tabsBecome((t) => t.length === 5 && !t.some((tab) => tab.loading), "the five tabs back")).length;
+  await sleep(400);
+  await key("t");
+  await quit();
+  const kept = JSON.parse(readFileSync(sessionFile, "utf8"));
+  assert.equal(kept.tabs.length, before + 1);
 });
 
 test("a damaged session file gives one home tab and is kept aside", async () => {

@@ -59,7 +59,7 @@ export function AppRoot() {
   const [contentOn] = useState(hasShell);
   const [notice, setNotice] = useState<string | null>(null);
   const pageArea = useRef<HTMLElement>(null);
-  const session = useSessionKeeping(state, commit, setNotice);
+  const session = useSessionKeeping(state, current, commit, setNotice);
 
   // The newest navigation of each tab: an older one that answers later
   // (say the start-up "home" after a launch link) must not overwrite it.

@@ -5,7 +5,7 @@
 // keys) waits for them through `afterRestore`.
 import { useEffect, useRef } from 'preact/hooks';
 import { loadSession, saveSession } from '../bridge/session';
-import type { Update } from '../hooks/useCurrentState';
+import type { Current, Update } from '../hooks/useCurrentState';
 import { noteClosed, reopenClosed } from '../state/closedTabs';
 import type { ClosedTab } from '../state/closedTabs';
 import { createStartGate, sessionOf, tabsFromSession } from '../state/session';
@@ -29,16 +29,16 @@ export function damagedNotice(keptAside: string): string {
   return `The tabs of the last session could not be read, so NOLT started with a home tab. The file was kept as ${keptAside}.`;
 }
 
+/** `state` is what this render shows; `current` the tabs of the moment, ahead of rendering. */
 export function useSessionKeeping(
   state: TabsState,
+  current: Current<TabsState>,
   commit: (update: Update<TabsState>) => void,
   setNotice: (text: string) => void,
 ): SessionKeeping {
   const gate = useRef(createStartGate());
   const closed = useRef<ClosedTab[]>([]);
   const writer = useRef<SessionWriter | null>(null);
-  const latest = useRef(state);
-  latest.current = state;
 
   const keeping = useRef<SessionKeeping>({
     afterRestore: (task) => gate.current.run(task),
@@ -46,7 +46,7 @@ export function useSessionKeeping(
       closed.current = noteClosed(closed.current, tab, index);
     },
     reopen: () => {
-      const next = reopenClosed(latest.current, closed.current, nextTabId());
+      const next = reopenClosed(current.current, closed.current, nextTabId());
       if (next === null) return false;
       closed.current = next.stack;
       commit(() => next.state);
@@ -63,20 +63,27 @@ export function useSessionKeeping(
       if (load?.keptAside) setNotice(damagedNotice(load.keptAside));
       // Outside the window (or when the kept tabs could not be asked for) nothing is written.
       if (load !== null) {
-        writer.current = createSessionWriter({
-          save: saveSession,
-          delayMs: SESSION_WRITE_DELAY_MS,
-          setTimer: (run, ms) => setTimeout(run, ms),
-          clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-        });
-        writer.current.note(JSON.stringify(sessionOf(latest.current)));
+        // What came back is on disk already: the first change is written at once.
+        writer.current = createSessionWriter(
+          {
+            save: saveSession,
+            delayMs: SESSION_WRITE_DELAY_MS,
+            setTimer: (run, ms) => setTimeout(run, ms),
+            clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+          },
+          restored !== null ? JSON.stringify(sessionOf(restored)) : null,
+        );
+        writer.current.note(JSON.stringify(sessionOf(current.current)));
       }
       gate.current.open();
     });
+    // The window's close runs the page's beforeunload first: what waits goes out then.
     const flush = () => writer.current?.flush();
+    window.addEventListener('beforeunload', flush);
     window.addEventListener('pagehide', flush);
     return () => {
       alive = false;
+      window.removeEventListener('beforeunload', flush);
       window.removeEventListener('pagehide', flush);
     };
   }, []);
