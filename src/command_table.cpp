@@ -120,6 +120,10 @@ CommandOutput set_restore_tabs_command(Args args, Platform platform) {
     auto settings =
         set_restore_tabs(args.boolean("restore"), platform.settings_lock_wait.value_or(kSettingsLockPatience));
     if (!settings) return std::unexpected(std::move(settings.error()));
+    // Turned off, the tabs kept so far go at once.
+    if (!settings->restore_tabs) {
+        if (auto gone = forget_session_file(session_file()); !gone) return std::unexpected(std::move(gone.error()));
+    }
     return settings_to_json({std::move(*settings), std::nullopt}, browser_config());
 }
 

@@ -77,7 +77,8 @@ SessionLoad load_session_file(const std::filesystem::path& file, std::chrono::sy
 // system's description of a file error; the old file then stays.
 std::expected<void, std::string> save_session_file(const std::filesystem::path& file, std::string_view text);
 
-// Removes `file` (the user turned restoring off): no tabs stay on disk.
+// Removes `file` (the user turned restoring off, and `set_restore_tabs`
+// false does this at once): no tabs stay on disk.
 // A missing file is no failure.
 std::expected<void, std::string> forget_session_file(const std::filesystem::path& file);
 

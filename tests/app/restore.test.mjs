@@ -241,6 +241,7 @@ test("with the setting off the window starts fresh", async () => {
   await session.execute(`document.querySelector("[data-restore-tabs]").click()`);
   for (let i = 0; i < 200 && !/restore_tabs = false/.test(readFileSync(join(browserDir, "settings.toml"), "utf8").toString()); i++) await sleep(25);
   assert.match(readFileSync(join(browserDir, "settings.toml"), "utf8"), /restore_tabs = false/);
+  assert.equal(existsSync(sessionFile), false, "turning the setting off removes the kept tabs");
   await quit();
 
   await start();

@@ -63,7 +63,8 @@ export function useSessionKeeping(
       if (load?.keptAside) setNotice(damagedNotice(load.keptAside));
       // Outside the window (or when the kept tabs could not be asked for) nothing is written.
       if (load !== null) {
-        // What came back is on disk already: the first change is written at once.
+        // What came back is on disk already, and a window as it starts is
+        // worth no write: the first change is written, and at once.
         writer.current = createSessionWriter(
           {
             save: saveSession,
@@ -71,9 +72,8 @@ export function useSessionKeeping(
             setTimer: (run, ms) => setTimeout(run, ms),
             clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
           },
-          restored !== null ? JSON.stringify(sessionOf(restored)) : null,
+          JSON.stringify(sessionOf(current.current)),
         );
-        writer.current.note(JSON.stringify(sessionOf(current.current)));
       }
       gate.current.open();
     });
