@@ -9,6 +9,7 @@
 #include "names.h"
 #include "navigate.h"
 #include "registry.h"
+#include "session_store.h"
 #include "settings.h"
 #include "url.h"
 
@@ -122,6 +123,20 @@ CommandOutput set_live_realm_tabs_command(Args args, Platform platform) {
     return settings_to_json({std::move(*settings), std::nullopt}, browser_config());
 }
 
+CommandOutput set_restore_tabs_command(Args args, Platform platform) {
+    auto settings =
+        set_restore_tabs(args.boolean("restore"), platform.settings_lock_wait.value_or(kSettingsLockPatience));
+    if (!settings) return std::unexpected(std::move(settings.error()));
+    // Turned off, the tabs kept so far go at once.
+    if (!settings->restore_tabs) {
+        if (auto gone = forget_session_file(session_file()); !gone) return std::unexpected(std::move(gone.error()));
+    }
+    return settings_to_json({std::move(*settings), std::nullopt}, browser_config());
+}
+
+CommandOutput load_session_command(Args, Platform) { return load_session(); }
+CommandOutput save_session_command(Args args, Platform) { return save_session(args.string("json")); }
+
 CommandOutput light_wallet_info_command(Args, Platform) { return light_wallet_info(); }
 CommandOutput light_wallet_load_command(Args, Platform) { return light_wallet_load(); }
 CommandOutput light_wallet_save_command(Args args, Platform) { return light_wallet_save(args.string("json")); }
@@ -162,6 +177,11 @@ std::vector<CommandSpec> build_table() {
         {"get_settings", Sync, {}, get_settings_command},
         {"set_gateway", Sync, {{"url", String, true}}, set_gateway_command},
         {"set_live_realm_tabs", Sync, {{"count", String, true}}, set_live_realm_tabs_command},
+        {"set_restore_tabs", Sync, {{"restore", Boolean, true}}, set_restore_tabs_command},
+        // Async: the window's tabs are read and written off its main thread;
+        // the interface sends one save at a time.
+        {"load_session", Async, {}, load_session_command},
+        {"save_session", Async, {{"json", String, true}}, save_session_command},
     };
 }
 

@@ -164,6 +164,11 @@ std::expected<Settings, std::string> settings_of(const toml::table& root) {
         }
         settings.live_realm_tabs = static_cast<int>(count->get());
     }
+    if (const toml::node* restore = root.get("restore_tabs")) {
+        const auto* flag = restore->as_boolean();
+        if (flag == nullptr) return std::unexpected(std::string("`restore_tabs` is not true or false"));
+        settings.restore_tabs = flag->get();
+    }
     return settings;
 }
 
@@ -323,6 +328,21 @@ std::expected<Settings, std::string> set_live_realm_tabs(std::string_view text,
         true, lock_patience);
 }
 
+std::expected<Settings, std::string> set_restore_tabs(bool restore, std::chrono::milliseconds lock_patience) {
+    if (restore) {
+        return update_settings([](toml::table& table) { return table.erase("restore_tabs") > 0; }, false,
+                               lock_patience);
+    }
+    return update_settings(
+        [](toml::table& table) {
+            const toml::node* old = table.get("restore_tabs");
+            if (old != nullptr && old->value<bool>() == false) return false;
+            table.insert_or_assign("restore_tabs", false);
+            return true;
+        },
+        true, lock_patience);
+}
+
 std::string_view to_string(GatewaySource source) {
     switch (source) {
         case GatewaySource::Environment: return "environment";
@@ -342,6 +362,7 @@ Json settings_to_json(const SettingsRead& read, const std::optional<std::string>
     Json out = Json::object();
     out["gateway"] = read.settings.gateway;
     out["environmentGateway"] = or_null(environment_gateway);
+    out["restoreTabs"] = read.settings.restore_tabs;
     out["settingsPath"] = to_valid_utf8(settings_file().string());
     out["problem"] = or_null(read.problem);
     out["liveRealmTabs"] = read.settings.live_realm_tabs;

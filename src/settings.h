@@ -6,8 +6,10 @@
 //
 //   gateway = "https://gateway.example/"
 //   live_realm_tabs = 4
+//   restore_tabs = false
 //
-// Only `gateway` and `live_realm_tabs` are read today. The file is read afresh on every call;
+// `gateway`, `live_realm_tabs` and `restore_tabs` (whether the tabs come
+// back at start-up; true when not saved) are read. The file is read afresh on every call;
 // nothing is cached.
 //
 // The gateway in force is VORN_GATEWAY_URL when it gives a value (it wins,
@@ -85,14 +87,15 @@ std::expected<int, std::string> check_live_realm_tabs(std::string_view text);
 struct Settings {
     std::string gateway;
     int live_realm_tabs = kDefaultLiveRealmTabs;
+    bool restore_tabs = true;
 
     bool operator==(const Settings&) const = default;
 };
 
 // Reads a settings document. Fails with the reason when it is not UTF-8 or
 // not valid TOML, when `gateway` is there but is not a string the gateway
-// rule takes as it is written, or when `live_realm_tabs` is there but is not
-// an integer in its range. Keys it does not know are ignored.
+// rule takes as it is written, when `live_realm_tabs` is there but is not
+// an integer in its range, or when `restore_tabs` is there but is not true or false. Keys it does not know are ignored.
 std::expected<Settings, std::string> parse_settings(std::string_view document);
 
 // The saved settings, and why the file is being ignored when it is (nothing
@@ -118,6 +121,11 @@ std::expected<Settings, std::string> set_gateway(std::string_view text,
 std::expected<Settings, std::string> set_live_realm_tabs(
     std::string_view text, std::chrono::milliseconds lock_patience = kSettingsLockPatience);
 
+// Saves whether the tabs come back at start-up; true, the default, removes
+// the key. Fails as set_gateway does.
+std::expected<Settings, std::string> set_restore_tabs(bool restore,
+                                                      std::chrono::milliseconds lock_patience = kSettingsLockPatience);
+
 // Where the gateway in force comes from.
 enum class GatewaySource { Environment, Settings };
 
@@ -137,7 +145,7 @@ std::optional<GatewayInForce> gateway_in_force();
 // The answer of `get_settings` and `set_gateway`, keys in this order:
 // `gateway` (the saved gateway, "" when none), `environmentGateway`
 // (VORN_GATEWAY_URL's value, which is then the gateway in force, or null),
-// `settingsPath` (the file, as text), `problem` (why the file is ignored, or
+// `restoreTabs` (the saved choice), `settingsPath` (the file, as text), `problem` (why the file is ignored, or
 // null), `liveRealmTabs` (the number in force).
 Json settings_to_json(const SettingsRead& read, const std::optional<std::string>& environment_gateway);
 

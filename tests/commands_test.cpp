@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "names.h"
+#include "session_store.h"
 #include "settings.h"
 #include "test_support.h"
 
@@ -309,6 +310,39 @@ TEST(CommandHandler, TheWindowGivesUpOnAHeldNamesLockWithinASecond) {
     EXPECT_EQ(load_names(), (NameMap{{"garage", "node-7"}}));
 }
 
+// The kept tabs through the commands: saved, loaded as saved, refused over
+// the bounds, and gone the moment restoring is turned off.
+TEST(CommandHandler, TheSessionCommandsKeepTheTabsUntilRestoringIsTurnedOff) {
+    testing::TempHome home;
+    const Json session = {{"version", 1},
+                          {"active", 0},
+                          {"tabs", Json::array({Json{{"title", "Help"},
+                                                     {"displayUrl", "vorn://help.vorn/"},
+                                                     {"input", "help"},
+                                                     {"historyIndex", 1},
+                                                     {"history", Json::array({"home", "help"})}}})}};
+    const CallResult saved = inline_handler().call_and_wait("save_session", {{"json", session.dump()}});
+    ASSERT_TRUE(saved.has_value()) << saved.error().message;
+    const CallResult loaded = inline_handler().call_and_wait("load_session", Json::object());
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
+    EXPECT_EQ(as_json(*loaded)["session"], session);
+    EXPECT_EQ(as_json(*loaded)["restore"], true);
+
+    Json too_many = session;
+    too_many["tabs"][0]["historyIndex"] = 7;
+    const CallResult refused = inline_handler().call_and_wait("save_session", {{"json", too_many.dump()}});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().message.find("`historyIndex` is outside its list"), std::string::npos);
+
+    const CallResult off = inline_handler().call_and_wait("set_restore_tabs", {{"restore", false}});
+    ASSERT_TRUE(off.has_value()) << off.error().message;
+    EXPECT_EQ(as_json(*off)["restoreTabs"], false);
+    EXPECT_FALSE(std::filesystem::exists(session_file()));
+    const CallResult fresh = inline_handler().call_and_wait("load_session", Json::object());
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_TRUE(as_json(*fresh)["session"].is_null());
+}
+
 TEST(CommandHandler, SetGatewayAnswersTheSettingsGetSettingsReads) {
     testing::TempHome home;
     ScopedEnv gateway("VORN_GATEWAY_URL", std::nullopt);
@@ -316,6 +350,7 @@ TEST(CommandHandler, SetGatewayAnswersTheSettingsGetSettingsReads) {
     ASSERT_TRUE(saved.has_value()) << saved.error().message;
     const Json expected = {{"gateway", "https://gw.test/realms/"},
                            {"environmentGateway", nullptr},
+                           {"restoreTabs", true},
                            {"settingsPath", settings_file().string()},
                            {"problem", nullptr},
                            {"liveRealmTabs", kDefaultLiveRealmTabs}};

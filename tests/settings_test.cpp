@@ -286,9 +286,39 @@ TEST_F(SettingsFile, AStoredCountOutOfRangeReadsAsTheDefault) {
 
         const auto repaired = set_live_realm_tabs("5");
         ASSERT_TRUE(repaired.has_value()) << repaired.error();
-        EXPECT_EQ(read_settings().settings, (Settings{"https://gw.test/", 5}));
+        EXPECT_EQ(read_settings().settings, (Settings{.gateway = "https://gw.test/", .live_realm_tabs = 5}));
         EXPECT_EQ(read_settings().problem, std::nullopt);
     }
+}
+
+// Restoring tabs is on unless the file says false; turning it back on
+// removes the key, and the gateway beside it stays.
+TEST_F(SettingsFile, RestoreTabsIsOnByDefaultAndKeptBesideTheGateway) {
+    EXPECT_TRUE(read_settings().settings.restore_tabs);
+    ASSERT_TRUE(set_gateway("https://gw.test/"));
+    const auto off = set_restore_tabs(false);
+    ASSERT_TRUE(off.has_value()) << off.error();
+    EXPECT_FALSE(off->restore_tabs);
+    EXPECT_EQ(read_toml(file())["restore_tabs"].value<bool>(), false);
+    EXPECT_EQ(read_settings().settings, (Settings{.gateway = "https://gw.test/", .restore_tabs = false}));
+    EXPECT_FALSE(settings_to_json(read_settings(), std::nullopt)["restoreTabs"].get<bool>());
+
+    ASSERT_TRUE(set_gateway("https://other.test/"));
+    EXPECT_FALSE(read_settings().settings.restore_tabs);
+
+    const auto on = set_restore_tabs(true);
+    ASSERT_TRUE(on.has_value()) << on.error();
+    EXPECT_TRUE(on->restore_tabs);
+    EXPECT_FALSE(read_toml(file()).contains("restore_tabs"));
+    EXPECT_EQ(read_settings().settings.gateway, "https://other.test/");
+}
+
+TEST_F(SettingsFile, ARestoreTabsThatIsNoTrueOrFalseMakesTheFileUnusable) {
+    write("restore_tabs = \"no\"\n");
+    const SettingsRead read = read_settings();
+    EXPECT_TRUE(read.settings.restore_tabs);
+    ASSERT_TRUE(read.problem.has_value());
+    EXPECT_NE(read.problem->find("`restore_tabs` is not true or false"), std::string::npos) << *read.problem;
 }
 
 TEST_F(SettingsFile, AHeldLockFailsTheChangeAfterItsPatience) {
@@ -344,8 +374,8 @@ TEST(SettingsJson, KeysInOrder) {
         settings_to_json({Settings{"https://gw.test/"}, std::string("file is damaged")}, std::string("https://env/"));
     std::vector<std::string> keys;
     for (const auto& item : report.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{"gateway", "environmentGateway", "settingsPath", "problem", "liveRealmTabs"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"gateway", "environmentGateway", "restoreTabs", "settingsPath", "problem",
+                                              "liveRealmTabs"}));
     EXPECT_EQ(report["gateway"], "https://gw.test/");
     EXPECT_EQ(report["environmentGateway"], "https://env/");
     EXPECT_EQ(report["settingsPath"], (home.path() / ".vorn" / "browser" / "settings.toml").string());

@@ -8,7 +8,7 @@ _nolt_cli() {
     local commands="navigate set_name remove_name list_names list_terms parse_term detect_term realm_badges
         normalize_url list_computes register_term browser_status unregister_term registry_snapshot
         light_wallet_info light_wallet_load light_wallet_save light_wallet_wipe light_wallet_reveal
-        get_settings set_gateway set_live_realm_tabs"
+        get_settings set_gateway set_live_realm_tabs set_restore_tabs load_session save_session"
     local options="--pretty --help --version"
 
     local cur=${COMP_WORDS[COMP_CWORD]}

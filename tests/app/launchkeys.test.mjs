@@ -37,7 +37,9 @@ test(`keys typed as the window maps go where they were typed (${RUNS} launches)`
       assert.deepEqual(windows(), [], "a window of the last launch is still open");
       // Waits for the window from before the launch, so the keys follow its map at once.
       const mapped = run("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^NOLT$"], { timeout: 30_000 });
-      const launch = startApp({ NOLT_SINGLE_INSTANCE: "1", HOME: home, ...(registry ? { VORN_REGISTRY_URL: registry.base } : {}) }, ["vorn://garage.vorn/"]);
+      // A home of its own for each launch: the tabs of the last one would come back.
+      const launchHome = mkdtempSync(join(home, "launch-"));
+      const launch = startApp({ NOLT_SINGLE_INSTANCE: "1", HOME: launchHome, ...(registry ? { VORN_REGISTRY_URL: registry.base } : {}) }, ["vorn://garage.vorn/"]);
       let app;
       try {
         const window = (await mapped).stdout.trim().split("\n")[0];

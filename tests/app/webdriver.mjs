@@ -3,7 +3,10 @@
 // Whatever is started here is stopped when the test file's process ends.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
+import { mkdtempSync, rmSync } from "node:fs";
 import net from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 
 import { startRegistry as startSampleRegistry, stopWithThisProcess } from "../../tools/nolt-registry/start.mjs";
 
@@ -68,8 +71,18 @@ export class Session {
   }
 }
 
+// A home folder of its own for an app started without one: the window keeps
+// its tabs there, and a test must neither find the tabs of another nor
+// leave its own in the real home. Removed when the test file's process ends.
+function freshHome() {
+  const home = mkdtempSync(join(tmpdir(), "nolt-app-home-"));
+  process.on("exit", () => rmSync(home, { recursive: true, force: true }));
+  return home;
+}
+
 // Starts WebKitWebDriver, which starts the app with `env`, and opens a session.
 export async function startApp(env, args = []) {
+  if (!env.HOME) env = { ...env, HOME: freshHome() };
   const port = await freePort();
   const driver = stopWithThisProcess(
     spawn("WebKitWebDriver", [`--port=${port}`], {

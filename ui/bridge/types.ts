@@ -186,6 +186,8 @@ export interface SettingsReport {
   gateway: string;
   /** VORN_GATEWAY_URL when it is set: it then wins over the setting. */
   environmentGateway: string | null;
+  /** Whether the tabs come back at start-up (true unless saved off). */
+  restoreTabs: boolean;
   settingsPath: string;
   /** Why the settings file is being ignored, if it is. */
   problem: string | null;

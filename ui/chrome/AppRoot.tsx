@@ -59,6 +59,7 @@ import type { TabState } from '../state/tabState';
 import { ContentNotice } from './ContentNotice';
 import { DownloadPanel } from './DownloadPanel';
 import { FindBar } from '../find/FindBar';
+import { useSessionKeeping } from './useSessionKeeping';
 
 export function AppRoot() {
   // Every change is computed from the latest state, held at once: it runs
@@ -76,6 +77,7 @@ export function AppRoot() {
   const [notice, setNotice] = useState<string | null>(null);
   const pageArea = useRef<HTMLElement>(null);
   const zoom = useContentZoom(contentOn, current);
+  const session = useSessionKeeping(state, current, commit, setNotice);
 
   // The newest navigation of each tab: an older one that answers later
   // (say the start-up "home" after a launch link) must not overwrite it.
@@ -132,6 +134,7 @@ export function AppRoot() {
 
   const closeTab = (id: string) => {
     const closing = current.current.tabs.find((t) => t.id === id);
+    if (closing) session.noteClosed(closing, current.current.tabs.indexOf(closing));
     if (closing?.content) sendOp(contentOps.close(id));
     const { state: next, reset } = closeTabIn(current.current, id);
     commit(() => next);
@@ -139,6 +142,19 @@ export function AppRoot() {
   };
 
   const selectTab = (id: string) => commit((s) => selectTabIn(s, id));
+
+  // A kept tab (restored, reopened) loads once it is active: content as it was, an input resolved again.
+  const wakeTab = (id: string) => {
+    const tab = current.current.tabs.find((t) => t.id === id);
+    if (!tab?.dormant) return;
+    commit((s) => updateTab(s, id, (t) => ({ ...t, dormant: false })));
+    if (contentOn && currentContent(tab) !== null) {
+      loadContent(id, (t) => contentStep(t, 'reload'));
+      return;
+    }
+    const step = historyStep(tab, 'reload');
+    void navigateTab(step?.input ?? tab.input, { tabId: id, pushHistory: false });
+  };
   const moveTab = (from: number, to: number) => commit((s) => moveTabIn(s, from, to));
 
   const openLink = (link: string) => {
@@ -233,7 +249,7 @@ export function AppRoot() {
   };
 
   // The listeners added at mount call the handlers of the latest render.
-  const handlers = useLatest({ newTab, closeTab, selectTab, stepHistory, openLink, onPageKey });
+  const handlers = useLatest({ newTab, closeTab, selectTab, stepHistory, openLink, onPageKey, wakeTab });
 
   useEffect(() => {
     let alive = true;
@@ -248,7 +264,13 @@ export function AppRoot() {
     // launch links are open: they were typed after the launch, so an address
     // typed then is not replaced by a link's tab.
     const replayEarlyKeys = () => void takeEarlyKeys().then((keys) => alive && replayKeys(keys));
-    const stopDeepLinks = listenDeepLinks((link) => handlers.current.openLink(link), undefined, undefined, replayEarlyKeys);
+    // Launch links open beside the kept tabs, so they wait for them.
+    const stopDeepLinks = listenDeepLinks(
+      (link) => session.afterRestore(() => handlers.current.openLink(link)),
+      undefined,
+      undefined,
+      () => session.afterRestore(replayEarlyKeys),
+    );
 
     const onKey = (e: KeyboardEvent) => {
       const pageAction = pageKeyAction(e, { loading: activeTab(current.current).loading, overlayOpen: overlays.isOpen() });
@@ -262,6 +284,7 @@ export function AppRoot() {
       e.preventDefault();
       const { newTab, closeTab, selectTab, stepHistory } = handlers.current;
       if (action.kind === 'new') newTab();
+      else if (action.kind === 'reopen') session.reopen();
       else if (action.kind === 'close') closeTab(action.id);
       else if (action.kind === 'reload') stepHistory('reload', { bypass: action.bypass });
       else selectTab(action.id);
@@ -275,6 +298,9 @@ export function AppRoot() {
   }, []);
 
   const tab = activeTab(state);
+  useEffect(() => {
+    if (tab.dormant) handlers.current.wakeTab(tab.id);
+  }, [tab.id, tab.dormant]);
   const shownTab = contentOn ? shownContentTab(state.tabs, state.activeId) : null;
   useContentShell({ enabled: contentOn, shownTab, pageArea, onEvent: onContentEvent });
   useLiveViews({ enabled: contentOn, state, commit, loadContent });

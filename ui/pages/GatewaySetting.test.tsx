@@ -17,6 +17,7 @@ const { GatewaySetting } = await import('./GatewaySetting');
 const report = (over: Partial<SettingsReport> = {}): SettingsReport => ({
   gateway: '',
   environmentGateway: null,
+  restoreTabs: true,
   settingsPath: '/home/u/.vorn/browser/settings.toml',
   problem: null,
   liveRealmTabs: 6,

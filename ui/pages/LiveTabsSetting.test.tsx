@@ -16,6 +16,7 @@ const { LiveTabsSetting } = await import('./LiveTabsSetting');
 const report = (liveRealmTabs: number): SettingsReport => ({
   gateway: '',
   environmentGateway: null,
+  restoreTabs: true,
   settingsPath: '/home/u/.vorn/browser/settings.toml',
   problem: null,
   liveRealmTabs,

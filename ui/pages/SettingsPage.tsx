@@ -8,6 +8,7 @@ import { cx, DocPage, Strong } from './elements';
 import { hasShell } from '../bridge/invoke';
 import { GatewaySetting } from './GatewaySetting';
 import { LiveTabsSetting } from './LiveTabsSetting';
+import { RestoreTabsSetting } from './RestoreTabsSetting';
 import { HistoryList } from './HistoryList';
 import { RealmDataSettings } from './RealmDataSettings';
 import { YourNames } from './NamesAndHistory';
@@ -88,6 +89,12 @@ export function SettingsPage() {
       <Box title="Gateway">
         <GatewaySetting />
       </Box>
+      {hasShell() && (
+        <Box title="Tabs">
+          <p>The tabs open when NOLT closes, with their history, come back when it starts again.</p>
+          <RestoreTabsSetting />
+        </Box>
+      )}
       <Box title="Term registry">
         <p>
           First word is the <Strong>term</Strong> (realm). The rest is the <Strong>query</Strong>. Only network terms work — you cannot

@@ -19,6 +19,8 @@ export interface TabState {
   historyIndex: number;
   /** The tab's realm content view, once it has one (inside the NOLT window only). */
   content?: ContentState | null;
+  /** Kept from before (a restart, a closed tab): nothing is loaded until the tab is active. */
+  dormant?: boolean;
 }
 
 export const MAX_TABS = 32;

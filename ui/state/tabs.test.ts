@@ -78,6 +78,7 @@ describe('shortcuts', () => {
   it.each([
     ['t', press('t'), 3, 1, { kind: 'new' }],
     ['T with ctrl', press('T', { ctrlKey: true }), 3, 1, { kind: 'new' }],
+    ['shift T reopens a closed tab', press('T', { ctrlKey: true, shiftKey: true }), 3, 1, { kind: 'reopen' }],
     ['w', press('w'), 3, 1, { kind: 'close', id: 't1' }],
     ['r', press('r', { ctrlKey: true }), 3, 1, { kind: 'reload', id: 't1', bypass: false }],
     ['shift r reloads past the cache', press('R', { ctrlKey: true, shiftKey: true }), 3, 1, { kind: 'reload', id: 't1', bypass: true }],

@@ -131,7 +131,11 @@ export function planOpenLink(state: TabsState, raw: string, newId: () => string)
 }
 
 export type ShortcutAction =
-  { kind: 'new' } | { kind: 'close'; id: string } | { kind: 'reload'; id: string; bypass: boolean } | { kind: 'select'; id: string };
+  | { kind: 'new' }
+  | { kind: 'reopen' }
+  | { kind: 'close'; id: string }
+  | { kind: 'reload'; id: string; bypass: boolean }
+  | { kind: 'select'; id: string };
 
 export interface KeyPress {
   key: string;
@@ -145,7 +149,7 @@ export function shortcutFor(press: KeyPress, state: TabsState): ShortcutAction |
   if (!press.ctrlKey && !press.metaKey) return null;
   const key = press.key.length === 1 ? press.key.toLowerCase() : press.key;
   const current = activeTab(state);
-  if (key === 't') return { kind: 'new' };
+  if (key === 't') return press.shiftKey ? { kind: 'reopen' } : { kind: 'new' };
   if (key === 'w') return { kind: 'close', id: current.id };
   // Ctrl+Shift+R reloads past the cache.
   if (key === 'r') return { kind: 'reload', id: current.id, bypass: press.shiftKey };

@@ -95,10 +95,11 @@ struct ContentDecision {
 ContentDecision decide_content_navigation(const ContentNavigation& request);
 
 // The chrome's shortcuts, which a page with focus never sees: Ctrl+L, T, W,
-// R, Q, F, Ctrl+1…9, Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+PageUp/PageDown, the
-// zoom keys Ctrl+plus (or =), Ctrl+minus and Ctrl+0, Alt+Left/Right, F3 and
-// F5 (each with Shift too, as Ctrl+Shift+R and Shift+F5 reload past the
-// cache). Answers the key as the interface's keyboard events
+// R, Q (with or without Shift: Ctrl+Shift+T reopens a closed tab), F,
+// Ctrl+1…9, Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+PageUp/PageDown, the zoom keys
+// Ctrl+plus (or =), Ctrl+minus and Ctrl+0, Alt+Left/Right, F3 and F5 (each
+// with Shift too, as Ctrl+Shift+R and Shift+F5 reload past the cache).
+// Answers the key as the interface's keyboard events
 // name it, or nothing for a key the page keeps (Escape included: it stops a
 // load natively, see the content module).
 std::optional<TypedKey> chrome_shortcut(std::string_view keyval_name, char32_t character, bool ctrl, bool shift,
