@@ -1,7 +1,7 @@
 import { render } from 'preact';
 import './theme/theme.css';
 import { AppRoot } from './chrome/AppRoot';
-import { replayClicks, takeKeptClicks } from './chrome/firstFrameClicks';
+import { replayKept, takeKeptInput } from './chrome/firstFrameInput';
 import { applyTheme, browserThemeEnv, readTheme } from './theme/theme';
 import { ThemeProvider } from './theme/ThemeProvider';
 import { reportInterfaceShown, traceMark } from './trace';
@@ -17,8 +17,8 @@ applyTheme(readTheme(env), document.documentElement, env);
 const root = document.getElementById('root');
 if (root) {
   // The build drew the first frame into the root (chrome/firstFrame.tsx):
-  // this render takes over its elements, then the clicks made on them
-  // meanwhile do what they would have done.
+  // this render takes over its elements, then the clicks and keys made on
+  // them meanwhile do what they would have done.
   render(
     <ThemeProvider>
       <AppRoot />
@@ -26,10 +26,10 @@ if (root) {
     root,
   );
   traceMark('chrome rendered');
-  const kept = takeKeptClicks();
-  replayClicks(kept);
+  const kept = takeKeptInput();
+  replayKept(kept);
   // How many clicks waited for the interface, for the app tests to read.
-  Object.defineProperty(window, '__noltFirstFrameClicks', { value: kept.length });
+  Object.defineProperty(window, '__noltFirstFrameClicks', { value: kept.filter((input) => 'click' in input).length });
   // The frame that shows the chrome: a task queued from its animation frame
   // runs once that frame has been drawn and handed to the window. The
   // ornaments are drawn from the next frame on.

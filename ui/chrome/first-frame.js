@@ -1,9 +1,11 @@
 // Runs right after the interface as the build drew it (chrome/firstFrame.tsx),
 // before the interface's script. Until that script takes over, a control
 // drawn here has no handler yet: a press is kept instead (it neither moves
-// the focus nor selects text) and played back once the interface listens
-// (chrome/earlyClicks.ts takes it from window.__noltFirstFrame). Keys need
-// nothing here: the window holds them until the interface asks for them.
+// the focus nor selects text), and so is a key, and both are played back in
+// order once the interface listens (chrome/firstFrameInput.ts takes them
+// from window.__noltFirstFrame). In the NOLT window no key gets here: the
+// window holds them until the interface asks; in a plain browser they would
+// land in a field the interface is about to take over.
 // After this frame is drawn the page tells the window, as the interface's
 // script would, so its buttons and the start-up timeline need not wait for
 // the script; and only then does the interface's script load, so that
@@ -23,20 +25,16 @@
     document.head.appendChild(script);
   }
   setTimeout(loadInterface, document.visibilityState === 'hidden' ? 0 : 250);
-  var types = ['pointerdown', 'mousedown', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu'];
+  var types = ['pointerdown', 'mousedown', 'mouseup', 'click', 'dblclick', 'auxclick', 'contextmenu', 'keydown', 'keypress', 'keyup'];
   function keep(event) {
     event.preventDefault();
     event.stopImmediatePropagation();
-    if (event.type !== 'click') return;
-    kept.push({
-      x: event.clientX,
-      y: event.clientY,
-      button: event.button,
-      ctrl: event.ctrlKey,
-      shift: event.shiftKey,
-      alt: event.altKey,
-      meta: event.metaKey,
-    });
+    var modifiers = { ctrl: event.ctrlKey, shift: event.shiftKey, alt: event.altKey, meta: event.metaKey };
+    if (event.type === 'click') {
+      kept.push({ click: { x: event.clientX, y: event.clientY, button: event.button, ctrl: modifiers.ctrl, shift: modifiers.shift, alt: modifiers.alt, meta: modifiers.meta } });
+    } else if (event.type === 'keydown') {
+      kept.push({ key: { key: event.key, ctrl: modifiers.ctrl, shift: modifiers.shift, alt: modifiers.alt, meta: modifiers.meta } });
+    }
   }
   for (var i = 0; i < types.length; i++) window.addEventListener(types[i], keep, true);
   window.__noltFirstFrame = {

@@ -1,94 +1,103 @@
 // @vitest-environment jsdom
-import { JSDOM } from 'jsdom';
 import { render } from 'preact';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ThemeProvider } from '../theme/ThemeProvider';
 import { AppRoot } from './AppRoot';
 import { firstFrameMarkup } from './firstFrame';
-import { replayClicks, takeKeptClicks } from './firstFrameClicks';
-import type { KeptClick } from './firstFrameClicks';
+import { replayKept, takeKeptInput } from './firstFrameInput';
+import type { KeptClick } from './firstFrameInput';
 import firstFrameSource from './first-frame.js?raw';
 
 const FIRST_FRAME_SCRIPT = firstFrameSource.replace("'NOLT_ENTRY'", '"/assets/interface.js"');
 
-/** A page with a button, the first frame's script run in it, and what the page told the window. */
+/** The first frame's script run in this page over a button and a field, and what the page told the window. */
 function pageWithFirstFrameScript() {
-  const dom = new JSDOM('<!doctype html><body><button id="b">New tab</button><input id="i"></body>', {
-    runScripts: 'outside-only',
-    pretendToBeVisual: true,
-  });
-  const win = dom.window;
+  document.head.innerHTML = '';
+  document.body.innerHTML = '<button id="b">New tab</button><input id="i">';
   const reports: string[] = [];
-  (win as unknown as { webkit: unknown }).webkit = {
+  (window as unknown as { webkit?: unknown }).webkit = {
     messageHandlers: {
       noltInterfaceShown: {
-        postMessage: () => reports.push(win.document.querySelector('script[src]') === null ? 'shown' : 'shown late'),
+        postMessage: () => reports.push(document.querySelector('script[src]') === null ? 'shown' : 'shown late'),
       },
     },
   };
-  // jsdom has no message channels; Node's deliver as the engine's do.
-  (win as unknown as { MessageChannel: typeof MessageChannel }).MessageChannel = MessageChannel;
-  win.eval(FIRST_FRAME_SCRIPT);
-  const button = win.document.getElementById('b') as HTMLButtonElement;
+  new Function(FIRST_FRAME_SCRIPT)();
+  const button = document.getElementById('b') as HTMLButtonElement;
+  const input = document.getElementById('i') as HTMLInputElement;
   let pressed = 0;
+  const keys: string[] = [];
   button.addEventListener('click', () => pressed++);
-  const click = (init: MouseEventInit = {}) => button.dispatchEvent(new win.MouseEvent('click', { bubbles: true, cancelable: true, ...init }));
-  return { dom, win, reports, button, click, pressed: () => pressed };
+  input.addEventListener('keydown', (e) => keys.push(e.key));
+  return { reports, button, input, pressed: () => pressed, keys };
 }
 
 const frame = () => new Promise((resolve) => setTimeout(resolve, 100));
+const click = (x: number, y: number, ctrl = false): KeptClick => ({ x, y, button: 0, ctrl, shift: false, alt: false, meta: false });
+const key = (name: string) => ({ key: name, ctrl: false, shift: false, alt: false, meta: false });
 
 describe('the first frame before the interface script', () => {
-  it('keeps clicks from the page until they are taken, then lets them through', () => {
+  afterEach(() => {
+    takeKeptInput();
+    delete (window as unknown as { webkit?: unknown }).webkit;
+  });
+
+  it('keeps clicks and keys from the page, in order, until they are taken, then lets them through', async () => {
     const page = pageWithFirstFrameScript();
-    const down = new page.win.MouseEvent('mousedown', { bubbles: true, cancelable: true });
+    page.input.focus();
+    const down = new MouseEvent('mousedown', { bubbles: true, cancelable: true });
     page.button.dispatchEvent(down);
-    page.click({ clientX: 30, clientY: 12, ctrlKey: true });
+    page.button.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, clientX: 30, clientY: 12, ctrlKey: true }));
+    const typed = new KeyboardEvent('keydown', { key: 'a', bubbles: true, cancelable: true });
+    page.input.dispatchEvent(typed);
     expect(page.pressed()).toBe(0);
-    // A press neither moves the focus nor starts a selection meanwhile.
+    expect(page.keys).toEqual([]);
+    // A press neither moves the focus nor starts a selection meanwhile, nor does a key type.
     expect(down.defaultPrevented).toBe(true);
-    expect(takeKeptClicks(page.win as unknown as Window)).toEqual([{ x: 30, y: 12, button: 0, ctrl: true, shift: false, alt: false, meta: false }]);
-    page.click();
+    expect(typed.defaultPrevented).toBe(true);
+    expect(takeKeptInput()).toEqual([{ click: click(30, 12, true) }, { key: key('a') }]);
+    page.button.click();
+    page.input.dispatchEvent(new KeyboardEvent('keydown', { key: 'b', bubbles: true }));
     expect(page.pressed()).toBe(1);
+    expect(page.keys).toEqual(['b']);
     // Taken once: a second take finds nothing left.
-    expect(takeKeptClicks(page.win as unknown as Window)).toEqual([]);
-    page.dom.window.close();
+    expect(takeKeptInput()).toEqual([]);
+    // Its frame's report goes to this page's window, not the next test's.
+    await frame();
   });
 
   it('tells the window once its frame is drawn, and only then loads the interface script', async () => {
     const page = pageWithFirstFrameScript();
-    expect(page.win.document.querySelector('script[src]')).toBeNull();
+    expect(document.querySelector('script[src]')).toBeNull();
     await frame();
     expect(page.reports).toEqual(['shown']);
-    const entry = page.win.document.querySelector('script[src]') as HTMLScriptElement | null;
+    const entry = document.querySelector('script[src]') as HTMLScriptElement | null;
     expect(entry?.getAttribute('src')).toBe('/assets/interface.js');
     expect(entry?.type).toBe('module');
-    page.dom.window.close();
   });
 });
 
-describe('replaying kept clicks', () => {
-  const click = (x: number, y: number): KeptClick => ({ x, y, button: 0, ctrl: false, shift: false, alt: false, meta: false });
-
-  it('clicks what is under each point now, focusing a field first, and skips empty points', () => {
+describe('replaying kept input', () => {
+  it('clicks what is under each point now, focusing a field first, skips empty points, and types keys where the focus is', () => {
     document.body.innerHTML = '<button id="b"></button><input id="i">';
     const button = document.getElementById('b') as HTMLButtonElement;
     const input = document.getElementById('i') as HTMLInputElement;
     const seen: string[] = [];
     button.addEventListener('click', (e) => seen.push(`button ${e.clientX},${e.clientY}`));
     input.addEventListener('click', () => seen.push(`input focused=${document.activeElement === input}`));
+    input.addEventListener('keydown', (e) => seen.push(`key ${e.key}`));
     const under = new Map<string, Element>([
       ['1,1', button],
       ['5,5', input],
     ]);
-    replayClicks([click(1, 1), click(9, 9), click(5, 5), click(1, 1)], document, (x, y) => under.get(`${x},${y}`) ?? null);
-    expect(seen).toEqual(['button 1,1', 'input focused=true', 'button 1,1']);
+    replayKept([{ click: click(1, 1) }, { click: click(9, 9) }, { click: click(5, 5) }, { key: key('x') }, { click: click(1, 1) }], document, (x, y) => under.get(`${x},${y}`) ?? null);
+    expect(seen).toEqual(['button 1,1', 'input focused=true', 'key x', 'button 1,1']);
   });
 
-  it('takes nothing from a page without the first frame, and only well-formed clicks from one with it', () => {
-    expect(takeKeptClicks({} as Window)).toEqual([]);
-    const host = { __noltFirstFrame: { take: () => [click(1, 2), { x: 'a' }, null] } };
-    expect(takeKeptClicks(host as unknown as Window)).toEqual([click(1, 2)]);
+  it('takes nothing from a page without the first frame, and only well-formed input from one with it', () => {
+    expect(takeKeptInput({} as Window)).toEqual([]);
+    const host = { __noltFirstFrame: { take: () => [{ click: click(1, 2) }, { click: { x: 'a' } }, { key: key('k') }, { key: {} }, null] } };
+    expect(takeKeptInput(host as unknown as Window)).toEqual([{ click: click(1, 2) }, { key: key('k') }]);
     expect('__noltFirstFrame' in host).toBe(false);
   });
 });
