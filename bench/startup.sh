@@ -3,9 +3,12 @@
 # tree over the few seconds after it, against our minimal WebKitGTK window:
 # every variant in the same run, interleaved (the order rotates every round),
 # under Xvfb and a private session bus. Prints medians, and ratios to the
-# first variant. The first paint is the first frame that shows the page: for
-# nolt, the first one drawn after the load, once the interface has drawn its
-# chrome.
+# baseline: the minimal window given the engine settings nolt gives itself
+# (src/shell/engine.cpp: no JIT; without a GPU the cairo renderer and no GL
+# in GTK), which any WebKitGTK program can take. The same window with GTK's
+# defaults stands beside it, with ratios of its own. The first paint is the
+# first frame that shows the page: for nolt, the first one drawn once the
+# interface has drawn its chrome.
 #
 #   bench/startup.sh [options] [rounds]          (default 9 rounds)
 #     --ladder          the minimal window with nolt's ingredients switched on
@@ -14,7 +17,7 @@
 #     --with NAME=CMD   one more variant (for example an older build of nolt)
 #     --busy            keep both cores busy with two loops meanwhile
 #     --timeline        after the rounds, one NOLT_TRACE=1 run of nolt and of
-#                       the minimal window, their phases side by side
+#                       both minimal windows, their phases side by side
 #   NOLT_BUILD_DIR picks the build; NOLT_BENCH_SETTLE the seconds between the
 #   first paint and the memory reading (default 3).
 set -euo pipefail
@@ -51,29 +54,26 @@ while [ $# -gt 0 ]; do
 done
 
 MIN="$BUILD/nolt-minimal-window"
+# nolt's engine settings for this machine, as src/shell/engine.cpp chooses
+# them: no JIT; without a GPU (no render node) the cairo renderer and no GL
+# in GTK (GDK_DEBUG is GTK 4.8's switch, GDK_DISABLE that of 4.16 on).
+ENGINE="env JSC_useJIT=false"
+compgen -G "/dev/dri/renderD*" >/dev/null || ENGINE+=" GSK_RENDERER=cairo GDK_DEBUG=gl-disable GDK_DISABLE=gl"
+LIKE="$ENGINE $MIN"
+# The first row is the baseline, the second the default window.
+add "minimal, nolt's engine settings" "$LIKE"
+add "minimal, GTK's defaults" "$MIN"
 if [ "$LADDER" = 1 ]; then
   [ -f "$ROOT/ui/dist/index.html" ] || { echo "startup.sh: --ladder needs ui/dist (npm run build)" >&2; exit 2; }
-  add "bare window" "$MIN"
-  add "+ unique application id" "$MIN --app-id"
-  add "+ secure CORS custom scheme" "$MIN --scheme"
-  add "+ content manager, reply handler, start script" "$MIN --content"
-  add "+ hidden title bar" "$MIN --titlebar"
-  add "+ overlay with GTK buttons" "$MIN --overlay"
-  add "all of the above" "$MIN --all"
-  add "all + interface bundle" "$MIN --all --bundle=$ROOT/ui/dist"
-  add "nolt" "$BUILD/nolt"
-else
-  add "minimal" "$MIN"
-  add "nolt" "$BUILD/nolt"
+  add "+ unique application id" "$LIKE --app-id"
+  add "+ secure CORS custom scheme" "$LIKE --scheme"
+  add "+ content manager, reply handler, start script" "$LIKE --content"
+  add "+ hidden title bar" "$LIKE --titlebar"
+  add "+ overlay with GTK buttons" "$LIKE --overlay"
+  add "all of the above" "$LIKE --all"
+  add "all + interface bundle" "$LIKE --all --bundle=$ROOT/ui/dist"
 fi
-# Without a GPU (no render node: nolt's own test, in src/shell/engine.cpp)
-# nolt draws with cairo and keeps GTK from loading GL, where a bare window
-# draws with GL on the CPU: each program the other way too, for like-for-like
-# ratios. (GDK_DEBUG is GTK 4.8's switch, GDK_DISABLE that of 4.16 on.)
-if ! compgen -G "/dev/dri/renderD*" >/dev/null; then
-  add "minimal, cairo, no GL in GTK" "env GSK_RENDERER=cairo GDK_DEBUG=gl-disable GDK_DISABLE=gl $MIN"
-  add "nolt, drawn with GL" "env GSK_RENDERER=ngl $BUILD/nolt"
-fi
+add "nolt" "$BUILD/nolt"
 for spec in "${extra[@]}"; do add "${spec%%=*}" "${spec#*=}"; done
 
 declare -a busy_pids=()
@@ -152,7 +152,7 @@ median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] 
 
 count=${#names[@]}
 declare -A ms rss pss cpu
-echo "$count variants, $ROUNDS rounds$([ "$BUSY" = 1 ] && echo ', both cores busy')"
+echo "$count variants, $ROUNDS rounds$([ "$BUSY" = 1 ] && echo ', both cores busy'); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for round in $(seq 1 "$ROUNDS"); do
   line="round $round:"
   # Rotate the order, so that no variant always runs first or last.
@@ -166,31 +166,45 @@ for round in $(seq 1 "$ROUNDS"); do
 done
 
 echo
-printf '%-48s %9s %7s %10s %7s %10s %7s %6s\n' variant "paint ms" ratio "RSS kB" ratio "PSS kB" ratio "CPU ‰"
-base_ms="" base_rss="" base_pss=""
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+# Each figure with its ratio to the baseline (first row) and to the default
+# window (second row).
+printf '%-48s %9s %6s %6s %9s %6s %6s %9s %6s %6s %6s\n' variant "paint ms" "/like" "/dflt" "RSS kB" "/like" "/dflt" \
+  "PSS kB" "/like" "/dflt" "CPU ‰"
+declare -a med_ms med_rss med_pss
 for i in $(seq 0 $((count - 1))); do
-  m=$(printf '%s\n' ${ms[$i]} | median)
-  r=$(printf '%s\n' ${rss[$i]} | median)
-  p=$(printf '%s\n' ${pss[$i]} | median)
-  c=$(printf '%s\n' ${cpu[$i]} | median)
-  if [ -z "$base_ms" ]; then base_ms=$m; base_rss=$r; base_pss=$p; fi
-  printf '%-48s %9s %7.3f %10s %7.3f %10s %7.3f %6s\n' "${names[$i]}" "$m" "$(echo "$m / $base_ms" | bc -l)" \
-    "$r" "$(echo "$r / $base_rss" | bc -l)" "$p" "$(echo "$p / $base_pss" | bc -l)" "$c"
+  med_ms[$i]=$(printf '%s\n' ${ms[$i]} | median)
+  med_rss[$i]=$(printf '%s\n' ${rss[$i]} | median)
+  med_pss[$i]=$(printf '%s\n' ${pss[$i]} | median)
 done
-echo "targets for nolt: first paint <= 1.15, RSS and PSS <= 1.10 (ratios to the first row)"
+ratio() { echo "$1 / $2" | bc -l; }
+for i in $(seq 0 $((count - 1))); do
+  m=${med_ms[$i]} r=${med_rss[$i]} p=${med_pss[$i]}
+  c=$(printf '%s\n' ${cpu[$i]} | median)
+  printf '%-48s %9s %6.3f %6.3f %9s %6.3f %6.3f %9s %6.3f %6.3f %6s\n' "${names[$i]}" \
+    "$m" "$(ratio "$m" "${med_ms[0]}")" "$(ratio "$m" "${med_ms[1]}")" \
+    "$r" "$(ratio "$r" "${med_rss[0]}")" "$(ratio "$r" "${med_rss[1]}")" \
+    "$p" "$(ratio "$p" "${med_pss[0]}")" "$(ratio "$p" "${med_pss[1]}")" "$c"
+done
+echo "targets for nolt: first paint <= 1.15, RSS and PSS <= 1.10 (ratios to the first row, /like)"
 echo "CPU ‰: CPU time of the whole tree in the ${SETTLE} s after the first paint, in thousandths of one core"
 
 if [ "$TIMELINE" = 1 ]; then
   echo
-  min_trace=$(mktemp) app_trace=$(mktemp)
+  like_trace=$(mktemp) min_trace=$(mktemp) app_trace=$(mktemp)
+  TRACE_OUT="$like_trace" measure "$LIKE" >/dev/null
   TRACE_OUT="$min_trace" measure "$MIN" >/dev/null
   TRACE_OUT="$app_trace" measure "$BUILD/nolt" >/dev/null
-  printf '%-24s %12s %12s\n' phase "minimal ms" "nolt ms"
-  # Phases in the order nolt reached them; a phase the minimal window does not have shows "-".
+  printf '%-24s %12s %12s %12s\n' phase "like ms" "default ms" "nolt ms"
+  # The ms of one phase in one trace, "-" where that program has no such phase.
+  phase_ms() {
+    awk -v want="$1" '$1 == "[trace]" { ms = $2; line = $0; sub(/^\[trace\] +[^ ]+ ms  /, "", line); if (line == want) { print ms; found = 1; exit } }
+      END { if (!found) print "-" }' "$2"
+  }
+  # Phases in the order nolt reached them.
   awk '$1 == "[trace]" { sub(/^\[trace\] +/, ""); ms = $1; sub(/^[^ ]+ ms  /, ""); print $0 "\t" ms }' "$app_trace" |
     sort -t$'\t' -k2 -n | while IFS=$'\t' read -r phase app_ms; do
-      min_ms=$(awk -v want="$phase" '$1 == "[trace]" { ms = $2; line = $0; sub(/^\[trace\] +[^ ]+ ms  /, "", line); if (line == want) print ms }' "$min_trace")
-      printf '%-24s %12s %12s\n' "$phase" "${min_ms:--}" "$app_ms"
+      printf '%-24s %12s %12s %12s\n' "$phase" "$(phase_ms "$phase" "$like_trace")" "$(phase_ms "$phase" "$min_trace")" "$app_ms"
     done
-  rm -f "$min_trace" "$app_trace"
+  rm -f "$like_trace" "$min_trace" "$app_trace"
 fi

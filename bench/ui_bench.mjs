@@ -37,16 +37,18 @@ let raw = 0;
 let gz = 0;
 let br = 0;
 const rows = [];
-for (const name of readdirSync(assets).filter((n) => n.endsWith('.js') || n.endsWith('.css'))) {
+// The page counts too: it holds the style sheet and the first frame.
+const files = ['../index.html', ...readdirSync(assets).filter((n) => n.endsWith('.js') || n.endsWith('.css'))];
+for (const name of files) {
   const data = readFileSync(join(assets, name));
   const g = gzipSync(data, { level: 9 }).length;
   const b = brotliCompressSync(data).length;
   raw += data.length;
   gz += g;
   br += b;
-  rows.push(`    ${name.padEnd(20)} ${kb(data.length).padStart(9)} raw ${kb(g).padStart(9)} gzip ${kb(b).padStart(9)} brotli`);
+  rows.push(`    ${name.replace('../', '').padEnd(20)} ${kb(data.length).padStart(9)} raw ${kb(g).padStart(9)} gzip ${kb(b).padStart(9)} brotli`);
 }
-console.log('bundle (JS + CSS)');
+console.log('bundle (the page, JS, CSS)');
 console.log(rows.join('\n'));
 console.log(`    total                ${kb(raw).padStart(9)} raw ${kb(gz).padStart(9)} gzip ${kb(br).padStart(9)} brotli   (target gzip <= 60 KB)`);
 

@@ -1,6 +1,7 @@
 import { render } from 'preact';
 import './theme/theme.css';
 import { AppRoot } from './chrome/AppRoot';
+import { replayKept, takeKeptInput } from './chrome/firstFrameInput';
 import { applyTheme, browserThemeEnv, readTheme } from './theme/theme';
 import { ThemeProvider } from './theme/ThemeProvider';
 import { reportInterfaceShown, traceMark } from './trace';
@@ -15,6 +16,9 @@ applyTheme(readTheme(env), document.documentElement, env);
 
 const root = document.getElementById('root');
 if (root) {
+  // The build drew the first frame into the root (chrome/firstFrame.tsx):
+  // this render takes over its elements, then the clicks and keys made on
+  // them meanwhile do what they would have done.
   render(
     <ThemeProvider>
       <AppRoot />
@@ -22,6 +26,10 @@ if (root) {
     root,
   );
   traceMark('chrome rendered');
+  const kept = takeKeptInput();
+  replayKept(kept);
+  // How many clicks waited for the interface, for the app tests to read.
+  Object.defineProperty(window, '__noltFirstFrameClicks', { value: kept.filter((input) => 'click' in input).length });
   // The frame that shows the chrome: a task queued from its animation frame
   // runs once that frame has been drawn and handed to the window. The
   // ornaments are drawn from the next frame on.

@@ -2,7 +2,10 @@
 // Xvfb): launched with a garage link, Ctrl+L, "registry" and Return typed as
 // soon as the window maps, while it is still blank, open the registry page.
 // No key is lost, and none lands in the garage's prompt field, which comes
-// later and must not take what was typed before it appeared.
+// later and must not take what was typed before it appeared. Clicks made
+// from the moment the window maps on the New tab button (real clicks too)
+// each open one tab once the page has drawn it, those made on the first
+// frame the build drew, before the interface's script ran, included.
 import assert from "node:assert/strict";
 import { execFile, execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -76,4 +79,69 @@ test(`keys typed as the window maps go where they were typed (${RUNS} launches)`
   } finally {
     await registry?.stop();
   }
+});
+
+// Where the New tab button is, in the coordinates of the X window, read from
+// a window of its own: the page fills the window but for the frame GTK
+// draws around it, the same on each side.
+async function newTabButtonInWindow(env) {
+  const mapped = run("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^NOLT$"], { timeout: 30_000 });
+  const app = await startApp(env);
+  try {
+    const window = (await mapped).stdout.trim().split("\n")[0];
+    const { session } = app;
+    await until(session, `return document.querySelector('button[aria-label="New tab"]') !== null`, "the New tab button");
+    const page = await session.execute(`const box = document.querySelector('button[aria-label="New tab"]').getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2, width: innerWidth, height: innerHeight };`);
+    const geometry = xdo("getwindowgeometry", "--shell", window);
+    const width = Number(/WIDTH=(\d+)/.exec(geometry)[1]);
+    const height = Number(/HEIGHT=(\d+)/.exec(geometry)[1]);
+    return { x: Math.round(page.x + (width - page.width) / 2), y: Math.round(page.y + (height - page.height) / 2) };
+  } finally {
+    await app.session.delete();
+    app.driver.kill();
+  }
+}
+
+const CLICKS = 30;
+
+test(`clicks made as the window maps each open one tab once the page is drawn (${RUNS} launches)`, async () => {
+  const env = { NOLT_SINGLE_INSTANCE: "1", HOME: home };
+  const button = await newTabButtonInWindow(env);
+  const kept = [];
+  for (let i = 1; i <= RUNS; i++) {
+    for (let wait = 0; wait < 200 && windows().length > 0; wait++) await new Promise((r) => setTimeout(r, 25));
+    assert.deepEqual(windows(), [], "a window of the last launch is still open");
+    const mapped = run("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^NOLT$"], { timeout: 30_000 });
+    const launch = startApp(env);
+    let app;
+    try {
+      const window = (await mapped).stdout.trim().split("\n")[0];
+      // One click every few ms from the map on: the first ones reach a window
+      // with no page yet, the next ones the drawn first frame, the last the
+      // interface.
+      // Each launch starts a little later, so that together they cover the
+      // start-up (a click takes about 10 ms).
+      await new Promise((r) => setTimeout(r, (i - 1) * 100));
+      xdo("mousemove", "--window", window, button.x, button.y, "click", "--repeat", CLICKS, "--delay", 1, 1);
+      app = await launch;
+      const { session } = app;
+      await until(session, `return window.__noltFirstFrameClicks !== undefined`, `the interface (launch ${i})`);
+      // The tabs a replayed click opens come with its render.
+      await new Promise((r) => setTimeout(r, 300));
+      const state = await session.execute(`return {
+        kept: window.__noltFirstFrameClicks,
+        tabs: document.querySelectorAll('[role="tab"]').length,
+      };`);
+      kept.push(`${state.kept} of ${state.tabs - 1}`);
+      // Every click the first frame kept opened its tab, and none opened two.
+      assert.ok(state.tabs >= 1 + state.kept, `launch ${i}: ${JSON.stringify(state)}`);
+      assert.ok(state.tabs <= 1 + CLICKS, `launch ${i}: ${JSON.stringify(state)}`);
+    } finally {
+      await app?.session.delete();
+      app?.driver.kill();
+      if (!app) (await launch.catch(() => null))?.driver.kill();
+    }
+  }
+  console.log(`clicks kept by the first frame of the tabs opened, per launch: ${kept.join(", ")}`);
 });

@@ -54,7 +54,8 @@ test("documents carry the policy and unknown paths are 404", async () => {
     return { csp: page.headers.get("content-security-policy"), type: page.headers.get("content-type"),
              missing: missing.status, iconType: icon.headers.get("content-type") };`);
   assert.ok(result.ok, result.error);
-  assert.match(result.ok.csp, /^default-src 'self' 'sha256-[A-Za-z0-9+/]+=*'; img-src 'self' data: https:; /);
+  // The two inline scripts, the theme's and the first frame's, by their hashes.
+  assert.match(result.ok.csp, /^default-src 'self' 'sha256-[A-Za-z0-9+/]+=*' 'sha256-[A-Za-z0-9+/]+=*'; img-src 'self' data: https:; /);
   assert.match(result.ok.csp, /; connect-src 'self' https:\/\/\S+ http:\/\/localhost:\* ipc: http:\/\/ipc\.localhost$/);
   assert.equal(result.ok.type, "text/html; charset=utf-8");
   assert.equal(result.ok.missing, 404);

@@ -1,6 +1,7 @@
 // The real app's start-up, read from its NOLT_TRACE=1 timeline: the page's
 // report that its interface is drawn reaches the shell, and the window's
-// own buttons come after the frame that shows the interface.
+// own buttons come after the frame that shows the interface, which is the
+// first frame the build drew: it does not wait for the interface's script.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { test } from "node:test";
@@ -43,4 +44,13 @@ test("the window buttons come after the frame that shows the interface", async (
   }
   assert.ok(at.get("chrome frame") <= at.get("interface painted"), trace);
   assert.ok(at.get("interface painted") <= at.get("window buttons shown"), trace);
+});
+
+test("the frame that shows the interface comes before the interface's script runs", async () => {
+  const trace = await traceOfStart((text) => text.includes("chrome rendered"));
+  const at = phases(trace);
+  for (const phase of ["chrome frame", "page script started", "chrome rendered"]) {
+    assert.ok(at.has(phase), `"${phase}" missing from:\n${trace}`);
+  }
+  assert.ok(at.get("chrome frame") < at.get("page script started"), trace);
 });

@@ -48,6 +48,9 @@ async function open({ shell = null, viewport, theme = null, colorScheme, home = 
   if (theme) await b.page.addInitScript((t) => localStorage.setItem('nolt.theme', t), theme);
   await b.page.goto(site.url);
   if (home) {
+    // The page shows the first frame the build drew before the interface's
+    // script has taken it over.
+    await b.page.waitForFunction(() => window.__noltFirstFrameClicks !== undefined);
     await b.page.getByRole('tab', { name: /Home/ }).waitFor();
     await waitForStatus(b.page, 'builtin · home');
   }

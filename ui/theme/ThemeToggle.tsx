@@ -12,7 +12,10 @@ export function ThemeToggle() {
       aria-label={label}
       onClick={toggleTheme}
     >
-      {theme === 'light' ? <MoonIcon /> : <SunIcon />}
+      {/* Both, the page's data-theme picks one: the first frame, drawn at
+          build time, shows the right icon in either theme. */}
+      <MoonIcon />
+      <SunIcon />
     </button>
   );
 }
@@ -20,6 +23,7 @@ export function ThemeToggle() {
 function MoonIcon() {
   return (
     <svg
+      class="theme-icon-light"
       width="15"
       height="15"
       viewBox="0 0 24 24"
@@ -39,6 +43,7 @@ function SunIcon() {
   const rays = [0, 45, 90, 135, 180, 225, 270, 315];
   return (
     <svg
+      class="theme-icon-dark"
       width="15"
       height="15"
       viewBox="0 0 24 24"

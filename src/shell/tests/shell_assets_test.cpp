@@ -83,18 +83,19 @@ TEST(EmbeddedAssets, TableIsSortedAndEveryFileInflatesToItsSize) {
 
 // The policy carries the hash of the entry document's theme script exactly
 // as it is served, so the script runs and nothing else inline does.
-TEST(EmbeddedPolicy, HasTheFourDirectivesAndTheThemeScriptHash) {
+TEST(EmbeddedPolicy, HasTheFourDirectivesAndTheInlineScriptHashes) {
     const AppConfig& config = app_config();
     const EmbeddedAsset* index = find_asset(config.assets, "index.html");
     ASSERT_NE(index, nullptr);
     const auto html = gzip_inflate(index->gzip, index->size);
     ASSERT_TRUE(html.has_value());
     const auto hashes = inline_script_hashes(*html);
-    ASSERT_EQ(hashes.size(), 1u) << "the entry document should have exactly one inline script";
+    // The theme script in the head, and the first frame's after the interface the build drew.
+    ASSERT_EQ(hashes.size(), 2u) << "the entry document should have exactly two inline scripts";
     const auto registry = registry_origin(NOLT_DEFAULT_REGISTRY_BASE);
     ASSERT_TRUE(registry.has_value());
     EXPECT_EQ(config.content_security_policy,
-              "default-src 'self' " + hashes[0] +
+              "default-src 'self' " + hashes[0] + " " + hashes[1] +
                   "; img-src 'self' data: https:; style-src 'self' 'unsafe-inline'; connect-src 'self' " + *registry +
                   " http://localhost:* ipc: http://ipc.localhost");
 }
