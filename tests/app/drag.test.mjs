@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { startApp, startRegistry, until } from "./webdriver.mjs";
+import { startApp, startRegistry, until, untilHome } from "./webdriver.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "nolt-drag-"));
 let registry;
@@ -72,7 +72,7 @@ before(async () => {
   registry = await startRegistry();
   app = await startApp({ NOLT_SINGLE_INSTANCE: "1", HOME: home, ...(registry ? { VORN_REGISTRY_URL: registry.base } : {}) });
   session = app.session;
-  await until(session, statusIs("builtin · home"), "the home tab");
+  await untilHome(session);
   window = xdo("search", "--onlyvisible", "--name", "^NOLT$").trim().split("\n")[0];
   xdo(process.env.NOLT_TEST_WM ? "windowactivate" : "windowfocus", "--sync", window);
   await measureOffset();

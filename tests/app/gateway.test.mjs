@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { startApp, startRegistry, until } from "./webdriver.mjs";
+import { startApp, startRegistry, until, untilHome } from "./webdriver.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "nolt-gateway-"));
 const settingsFile = join(home, ".vorn", "browser", "settings.toml");
@@ -48,7 +48,7 @@ before(async () => {
     ...(registry ? { VORN_REGISTRY_URL: registry.base } : {}),
   });
   session = app.session;
-  await until(session, statusIs("builtin · home"), "the home tab");
+  await untilHome(session);
 });
 
 after(async () => {

@@ -9,7 +9,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { startApp, startRegistry, until } from "./webdriver.mjs";
+import { startApp, startRegistry, until, untilHome } from "./webdriver.mjs";
 
 const xdo = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" });
 
@@ -42,7 +42,7 @@ export async function openWindow(name) {
   };
   try {
     app = await startApp({ NOLT_SINGLE_INSTANCE: "1", HOME: home, ...(registry ? { VORN_REGISTRY_URL: registry.base } : {}) });
-    await until(app.session, statusIs("builtin · home"), "the home tab");
+    await untilHome(app.session);
     const window = xdo("search", "--onlyvisible", "--name", "^NOLT$").trim().split("\n")[0];
     xdo(process.env.NOLT_TEST_WM ? "windowactivate" : "windowfocus", "--sync", window);
   } catch (error) {

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { startApp, startRegistry, until } from "./webdriver.mjs";
+import { startApp, startRegistry, until, untilHome } from "./webdriver.mjs";
 
 let registry;
 let app;
@@ -16,7 +16,7 @@ before(async () => {
   registry = await startRegistry();
   app = await startApp({ NOLT_SINGLE_INSTANCE: "1", ...(registry ? { VORN_REGISTRY_URL: registry.base } : {}) });
   session = app.session;
-  await until(session, statusIs("builtin · home"), "the home tab");
+  await untilHome(session);
 });
 
 after(async () => {

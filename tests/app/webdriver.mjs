@@ -128,6 +128,13 @@ export async function until(session, predicate, what, limit = 400) {
   throw new Error(`gave up waiting for ${what}`);
 }
 
+// Waits until the interface has taken over the first frame the build drew
+// (which already reads "builtin · home") and its home tab has answered.
+export async function untilHome(session) {
+  await until(session, "return window.__noltFirstFrameClicks !== undefined", "the interface to take over its first frame");
+  await until(session, `return document.querySelector("[data-status-line]")?.textContent === "builtin · home"`, "the home tab");
+}
+
 export function runApp(args, env) {
   return runProgram(APP, args, env);
 }
