@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { TargetedInputEvent, TargetedKeyboardEvent, TargetedSubmitEvent } from 'preact';
 import { useCurrentState } from '../hooks/useCurrentState';
 import { useLatest } from '../hooks/useLatest';
@@ -248,6 +248,17 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: Om
   const { list, open, active, typed } = suggestions.state;
   useOverlay(open);
   const crumb = focused ? '' : breadcrumb;
+  // The rows are made again only when what they show changes: a render for
+  // the realm hint (which lands after every key) leaves them alone.
+  const chooseNow = useLatest(openSuggestion);
+  const choose = useRef((suggestion: Suggestion) => chooseNow.current(suggestion)).current;
+  const rows = useMemo(
+    () =>
+      open ? (
+        <SuggestionList id={SUGGESTIONS_ID} optionId={suggestionId} list={list} active={active} typed={typed} anchor={form} onChoose={choose} />
+      ) : null,
+    [open, list, active, typed],
+  );
 
   return (
     <form
@@ -306,7 +317,8 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: Om
         onFocus={onFieldFocus}
         onBlur={onFieldBlur}
       />
-      {crumb && (
+      {/* Not `crumb && …`: an empty text would be written again at every render. */}
+      {crumb !== '' ? (
         <span
           data-breadcrumb
           class="mono min-w-0 flex-1 cursor-text select-none truncate text-[0.85rem] text-dim"
@@ -319,22 +331,12 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: Om
         >
           {crumb}
         </span>
-      )}
+      ) : null}
       {loading && <span class="mono shrink-0 text-[0.6rem] uppercase text-dim">…</span>}
       {((match && tooltip) || open) && (
         <div data-overlay class="pointer-events-none absolute left-0 right-0 top-full z-30 mt-[6px] flex flex-col items-start gap-[6px]">
           {match && tooltip && <RealmTooltip match={match} />}
-          {open && (
-            <SuggestionList
-              id={SUGGESTIONS_ID}
-              optionId={suggestionId}
-              list={list}
-              active={active}
-              typed={typed}
-              anchor={form}
-              onChoose={openSuggestion}
-            />
-          )}
+          {rows}
         </div>
       )}
     </form>
