@@ -255,7 +255,15 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: Om
   const rows = useMemo(
     () =>
       open ? (
-        <SuggestionList id={SUGGESTIONS_ID} optionId={suggestionId} list={list} active={active} typed={typed} anchor={form} onChoose={choose} />
+        <SuggestionList
+          id={SUGGESTIONS_ID}
+          optionId={suggestionId}
+          list={list}
+          active={active}
+          typed={typed}
+          anchor={form}
+          onChoose={choose}
+        />
       ) : null,
     [open, list, active, typed],
   );
