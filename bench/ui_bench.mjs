@@ -9,11 +9,15 @@
 //     local names and 500 visits (counted and dated, so that ranking weighs
 //     them and the top one is completed inline) that keep the suggestion
 //     list full all the way (ratio against the first, target <= 8 ms per
-//     keystroke).
+//     keystroke). Typed twice: in a burst (a key every ~20 ms, which the
+//     realm detection's pause outlasts, so it runs once at the end), and at
+//     a typist's pace, each key followed by a pause longer than the
+//     detection's, so the work every key sets off (the detection and what
+//     it draws) lands before the next key and is counted with it.
 // Needs the native build (for the sample registry) and ui/node_modules.
 
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, cpSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, gzipSync } from 'node:zlib';
 import { buildUi, launchBrowser, serveStatic, startRegistry, UI } from '../ui/e2e/harness.mjs';
@@ -163,8 +167,13 @@ const text =
     .slice(0, 200);
 const LOADED = { computes: 10_000, names: 10_000, visits: 500, text };
 
+// The pause after which the field looks for a realm in what was typed.
+const DETECT_DELAY_MS = Number(/DETECT_DELAY_MS = (\d+)/.exec(readFileSync(join(UI, 'omnibox', 'realm.ts'), 'utf8'))[1]);
+/** The pause after each key: none in a burst; at a typist's pace, past the detection and the frame it draws. */
+const PACES = { burst: 0, typist: DETECT_DELAY_MS + 40 };
+
 /** Types the text once in a fresh browser; main-thread figures per keystroke and what the typing asked for. */
-async function typingRun(mode) {
+async function typingRun(mode, pace) {
   const b = await launchBrowser();
   if (mode !== 'browser') await b.page.addInitScript(countingShell, mode === 'shell' ? null : LOADED);
   // Counts the keys after which the suggestion list is up (the same small cost in every mode).
@@ -194,7 +203,10 @@ async function typingRun(mode) {
   await cdp.send('Performance.enable');
   const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
   const before = await metric();
-  for (const ch of text) await b.page.keyboard.type(ch, { delay: 15 });
+  for (const ch of text) {
+    await b.page.keyboard.type(ch, { delay: 15 });
+    if (PACES[pace] > 0) await b.page.waitForTimeout(PACES[pace]);
+  }
   await b.page.waitForTimeout(200);
   const after = await metric();
   const perKey = (name) => (((after[name] ?? 0) - (before[name] ?? 0)) * 1000) / text.length;
@@ -216,24 +228,39 @@ async function typingRun(mode) {
 
 // The modes take turns, so a busy moment of the machine hits all of them.
 const MODES = ['shell', 'shell, loaded', 'browser'];
-const runs = Object.fromEntries(MODES.map((m) => [m, []]));
+console.log(
+  `\nload average before typing: ${loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ')}`,
+);
+const runs = Object.fromEntries(Object.keys(PACES).flatMap((pace) => MODES.map((m) => [`${pace}|${m}`, []])));
 for (let round = 0; round < TYPING_ROUNDS; round++) {
-  for (const mode of MODES) runs[mode].push(await typingRun(mode));
+  for (const pace of Object.keys(PACES)) {
+    for (const mode of MODES) runs[`${pace}|${mode}`].push(await typingRun(mode, pace));
+  }
 }
-const medians = {};
-for (const mode of MODES) {
-  const r = runs[mode];
-  const m = (key) => median(r.map((x) => x[key]));
-  medians[mode] = m('task');
-  console.log(`\ntyping ${text.length} characters (${mode} mode, median of ${r.length} runs)`);
-  console.log(`    main thread per keystroke: ${m('task').toFixed(2)} ms of tasks (script ${m('script').toFixed(2)}, style ${m('style').toFixed(2)}, layout ${m('layout').toFixed(2)})`);
-  if (mode !== 'browser') console.log(`    backend calls while typing: ${r.map((x) => JSON.stringify(x.calls)).join(' ')}`);
-  console.log(`    registry requests while typing: ${r.map((x) => x.requests).join(' ')}`);
-  console.log(`    suggestion list open after ${r.map((x) => x.listOpen).join(' / ')} of ${text.length} keys, completed inline after ${r.map((x) => x.completed).join(' / ')}`);
-  if (mode === 'shell, loaded') {
-    console.log(
-      `    ${LOADED.computes} computes, ${LOADED.names} names, ${LOADED.visits} visits: ${medians[mode].toFixed(2)} ms per keystroke, ${(medians[mode] / medians.shell).toFixed(2)}x the two-term run (target <= 8 ms)`,
-    );
+console.log(
+  `\nload average after typing: ${loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ')}`,
+);
+for (const pace of Object.keys(PACES)) {
+  const medians = {};
+  for (const mode of MODES) {
+    const r = runs[`${pace}|${mode}`];
+    const m = (key) => median(r.map((x) => x[key]));
+    medians[mode] = m('task');
+    const how = pace === 'burst' ? 'in a burst' : `at a typist's pace, ${PACES[pace]} ms after each key`;
+    console.log(`\ntyping ${text.length} characters ${how} (${mode} mode, median of ${r.length} runs)`);
+    console.log(`    main thread per keystroke: ${m('task').toFixed(2)} ms of tasks (script ${m('script').toFixed(2)}, style ${m('style').toFixed(2)}, layout ${m('layout').toFixed(2)})`);
+    if (mode !== 'browser') console.log(`    backend calls while typing: ${r.map((x) => JSON.stringify(x.calls)).join(' ')}`);
+    console.log(`    registry requests while typing: ${r.map((x) => x.requests).join(' ')}`);
+    console.log(`    suggestion list open after ${r.map((x) => x.listOpen).join(' / ')} of ${text.length} keys, completed inline after ${r.map((x) => x.completed).join(' / ')}`);
+    if (mode === 'shell, loaded') {
+      console.log(
+        `    ${LOADED.computes} computes, ${LOADED.names} names, ${LOADED.visits} visits: ${medians[mode].toFixed(2)} ms per keystroke, ${(medians[mode] / medians.shell).toFixed(2)}x the two-term run (target <= 8 ms)`,
+      );
+    }
   }
 }
 
