@@ -1,5 +1,5 @@
 // Interface benchmarks, run by hand:
-//   node bench/ui_bench.mjs [--runs N] [--typing-rounds N] [--skip-paint]
+//   node bench/ui_bench.mjs [--runs N] [--typing-rounds N] [--skip-paint] [--trace]
 //  1. size of the embedded bundle (JS + CSS), gzip and brotli;
 //  2. navigation start to the home tab painted, against a static page with
 //     the same markup and stylesheet and no script, in the same run;
@@ -14,6 +14,8 @@
 //     a typist's pace, each key followed by a pause longer than the
 //     detection's, so the work every key sets off (the detection and what
 //     it draws) lands before the next key and is counted with it.
+// --trace types once more (loaded, at a typist's pace) under a Chromium trace,
+// not counted in the figures, and prints where the main thread's time went.
 // Needs the native build (for the sample registry) and ui/node_modules.
 
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, cpSync } from 'node:fs';
@@ -21,12 +23,14 @@ import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, gzipSync } from 'node:zlib';
 import { buildUi, launchBrowser, serveStatic, startRegistry, UI } from '../ui/e2e/harness.mjs';
+import { mainThreadTree, TRACE_CATEGORIES } from './trace_tree.mjs';
 
 const runsArg = process.argv.indexOf('--runs');
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 15;
 const roundsArg = process.argv.indexOf('--typing-rounds');
 const TYPING_ROUNDS = roundsArg > 0 ? Number(process.argv[roundsArg + 1]) : 3;
 const SKIP_PAINT = process.argv.includes('--skip-paint');
+const TRACE = process.argv.includes('--trace');
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -173,7 +177,7 @@ const DETECT_DELAY_MS = Number(/DETECT_DELAY_MS = (\d+)/.exec(readFileSync(join(
 const PACES = { burst: 0, typist: DETECT_DELAY_MS + 40 };
 
 /** Types the text once in a fresh browser; main-thread figures per keystroke and what the typing asked for. */
-async function typingRun(mode, pace) {
+async function typingRun(mode, pace, { trace = false } = {}) {
   const b = await launchBrowser();
   if (mode !== 'browser') await b.page.addInitScript(countingShell, mode === 'shell' ? null : LOADED);
   // Counts the keys after which the suggestion list is up (the same small cost in every mode).
@@ -202,6 +206,11 @@ async function typingRun(mode, pace) {
   const cdp = await b.context.newCDPSession(b.page);
   await cdp.send('Performance.enable');
   const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  const events = [];
+  if (trace) {
+    cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
+    await cdp.send('Tracing.start', { transferMode: 'ReportEvents', traceConfig: { includedCategories: TRACE_CATEGORIES } });
+  }
   const before = await metric();
   for (const ch of text) {
     await b.page.keyboard.type(ch, { delay: 15 });
@@ -209,6 +218,11 @@ async function typingRun(mode, pace) {
   }
   await b.page.waitForTimeout(200);
   const after = await metric();
+  if (trace) {
+    const complete = new Promise((done) => cdp.once('Tracing.tracingComplete', done));
+    await cdp.send('Tracing.end');
+    await complete;
+  }
   const perKey = (name) => (((after[name] ?? 0) - (before[name] ?? 0)) * 1000) / text.length;
   const calls = mode !== 'browser' ? (await b.page.evaluate(() => window.__calls)).slice(callsBefore) : [];
   const listOpen = await b.page.evaluate(() => window.__listOpen);
@@ -223,6 +237,7 @@ async function typingRun(mode, pace) {
     requests: requests.length - requestsBefore,
     listOpen,
     completed,
+    events,
   };
 }
 
@@ -262,6 +277,12 @@ for (const pace of Object.keys(PACES)) {
       );
     }
   }
+}
+
+if (TRACE) {
+  const run = await typingRun('shell, loaded', 'typist', { trace: true });
+  console.log(`\nmain thread while typing (shell, loaded mode, at a typist's pace, traced: ${run.task.toFixed(2)} ms per keystroke), ms per keystroke and count by path`);
+  console.log(mainThreadTree(run.events, text.length).join('\n'));
 }
 
 await app.stop();
