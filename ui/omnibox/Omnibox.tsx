@@ -17,6 +17,10 @@ import type { Suggestion } from './suggest';
 const BUILTIN_ONLY = new Map([[BUILTIN_TERM.term, BUILTIN_TERM]]);
 
 const SUGGESTIONS_ID = 'omnibox-suggestions';
+
+/** Whether two matches show the same: the same realm with the same record (the prompt is not shown). */
+const sameRealm = (a: RealmMatch | null, b: RealmMatch | null) =>
+  a === b || (a !== null && b !== null && a.term === b.term && a.record === b.record);
 const suggestionId = (i: number) => `omnibox-suggestion-${i}`;
 
 export interface OmniboxProps {
@@ -37,7 +41,16 @@ function acceptsCompletion(e: KeyboardEvent, field: HTMLInputElement): boolean {
 export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: OmniboxProps) {
   const [text, setText, textNow] = useCurrentState(() => addressDisplayForm(displayUrl));
   const [focused, setFocused, focusedNow] = useCurrentState(false);
-  const [match, setMatch] = useState<RealmMatch | null>(null);
+  // The realm found in what was typed: `matchNow` the latest, with the
+  // prompt read so far, for Return; `match` what the field shows of it
+  // (the realm and its record), which a longer prompt leaves as it is, so
+  // the detection after each key renders nothing.
+  const [match, setShownMatch] = useState<RealmMatch | null>(null);
+  const matchNow = useRef<RealmMatch | null>(null);
+  const setMatch = (found: RealmMatch | null) => {
+    matchNow.current = found;
+    setShownMatch((shown) => (sameRealm(shown, found) ? shown : found));
+  };
   const [tooltip, setTooltip] = useState(false);
   const suggestions = useSuggestions();
   const form = useRef<HTMLFormElement>(null);
@@ -210,7 +223,7 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate }: Om
     suggestions.close();
     // Return pressed inside the detection pause would otherwise submit
     // against the previous text's match; the cached map answers at once.
-    let current = match;
+    let current = matchNow.current;
     if (timer.current !== null) {
       cancelDetection();
       current = detectRealm(textNow.current, termCache.peek() ?? BUILTIN_ONLY);
