@@ -1,5 +1,5 @@
 // Interface benchmarks, run by hand:
-//   node bench/ui_bench.mjs [--runs N] [--typing-rounds N] [--skip-paint]
+//   node bench/ui_bench.mjs [--runs N] [--typing-rounds N] [--skip-paint] [--trace]
 //  1. size of the embedded bundle (JS + CSS), gzip and brotli;
 //  2. navigation start to the home tab painted, against a static page with
 //     the same markup and stylesheet and no script, in the same run;
@@ -9,20 +9,28 @@
 //     local names and 500 visits (counted and dated, so that ranking weighs
 //     them and the top one is completed inline) that keep the suggestion
 //     list full all the way (ratio against the first, target <= 8 ms per
-//     keystroke).
+//     keystroke). Typed twice: in a burst (a key every ~20 ms, which the
+//     realm detection's pause outlasts, so it runs once at the end), and at
+//     a typist's pace, each key followed by a pause longer than the
+//     detection's, so the work every key sets off (the detection and what
+//     it draws) lands before the next key and is counted with it.
+// --trace types once more (loaded, at a typist's pace) under a Chromium trace,
+// not counted in the figures, and prints where the main thread's time went.
 // Needs the native build (for the sample registry) and ui/node_modules.
 
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, cpSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { brotliCompressSync, gzipSync } from 'node:zlib';
 import { buildUi, launchBrowser, serveStatic, startRegistry, UI } from '../ui/e2e/harness.mjs';
+import { mainThreadTree, TRACE_CATEGORIES } from './trace_tree.mjs';
 
 const runsArg = process.argv.indexOf('--runs');
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 15;
 const roundsArg = process.argv.indexOf('--typing-rounds');
 const TYPING_ROUNDS = roundsArg > 0 ? Number(process.argv[roundsArg + 1]) : 3;
 const SKIP_PAINT = process.argv.includes('--skip-paint');
+const TRACE = process.argv.includes('--trace');
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -165,8 +173,13 @@ const text =
     .slice(0, 200);
 const LOADED = { computes: 10_000, names: 10_000, visits: 500, text };
 
+// The pause after which the field looks for a realm in what was typed.
+const DETECT_DELAY_MS = Number(/DETECT_DELAY_MS = (\d+)/.exec(readFileSync(join(UI, 'omnibox', 'realm.ts'), 'utf8'))[1]);
+/** The pause after each key: none in a burst; at a typist's pace, past the detection and the frame it draws. */
+const PACES = { burst: 0, typist: DETECT_DELAY_MS + 40 };
+
 /** Types the text once in a fresh browser; main-thread figures per keystroke and what the typing asked for. */
-async function typingRun(mode) {
+async function typingRun(mode, pace, { trace = false } = {}) {
   const b = await launchBrowser();
   if (mode !== 'browser') await b.page.addInitScript(countingShell, mode === 'shell' ? null : LOADED);
   // Counts the keys after which the suggestion list is up (the same small cost in every mode).
@@ -195,10 +208,23 @@ async function typingRun(mode) {
   const cdp = await b.context.newCDPSession(b.page);
   await cdp.send('Performance.enable');
   const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  const events = [];
+  if (trace) {
+    cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
+    await cdp.send('Tracing.start', { transferMode: 'ReportEvents', traceConfig: { includedCategories: TRACE_CATEGORIES } });
+  }
   const before = await metric();
-  for (const ch of text) await b.page.keyboard.type(ch, { delay: 15 });
+  for (const ch of text) {
+    await b.page.keyboard.type(ch, { delay: 15 });
+    if (PACES[pace] > 0) await b.page.waitForTimeout(PACES[pace]);
+  }
   await b.page.waitForTimeout(200);
   const after = await metric();
+  if (trace) {
+    const complete = new Promise((done) => cdp.once('Tracing.tracingComplete', done));
+    await cdp.send('Tracing.end');
+    await complete;
+  }
   const perKey = (name) => (((after[name] ?? 0) - (before[name] ?? 0)) * 1000) / text.length;
   const calls = mode !== 'browser' ? (await b.page.evaluate(() => window.__calls)).slice(callsBefore) : [];
   const listOpen = await b.page.evaluate(() => window.__listOpen);
@@ -213,30 +239,52 @@ async function typingRun(mode) {
     requests: requests.length - requestsBefore,
     listOpen,
     completed,
+    events,
   };
 }
 
 // The modes take turns, so a busy moment of the machine hits all of them.
 const MODES = ['shell', 'shell, loaded', 'browser'];
-const runs = Object.fromEntries(MODES.map((m) => [m, []]));
+console.log(
+  `\nload average before typing: ${loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ')}`,
+);
+const runs = Object.fromEntries(Object.keys(PACES).flatMap((pace) => MODES.map((m) => [`${pace}|${m}`, []])));
 for (let round = 0; round < TYPING_ROUNDS; round++) {
-  for (const mode of MODES) runs[mode].push(await typingRun(mode));
-}
-const medians = {};
-for (const mode of MODES) {
-  const r = runs[mode];
-  const m = (key) => median(r.map((x) => x[key]));
-  medians[mode] = m('task');
-  console.log(`\ntyping ${text.length} characters (${mode} mode, median of ${r.length} runs)`);
-  console.log(`    main thread per keystroke: ${m('task').toFixed(2)} ms of tasks (script ${m('script').toFixed(2)}, style ${m('style').toFixed(2)}, layout ${m('layout').toFixed(2)})`);
-  if (mode !== 'browser') console.log(`    backend calls while typing: ${r.map((x) => JSON.stringify(x.calls)).join(' ')}`);
-  console.log(`    registry requests while typing: ${r.map((x) => x.requests).join(' ')}`);
-  console.log(`    suggestion list open after ${r.map((x) => x.listOpen).join(' / ')} of ${text.length} keys, completed inline after ${r.map((x) => x.completed).join(' / ')}`);
-  if (mode === 'shell, loaded') {
-    console.log(
-      `    ${LOADED.computes} computes, ${LOADED.names} names, ${LOADED.visits} visits: ${medians[mode].toFixed(2)} ms per keystroke, ${(medians[mode] / medians.shell).toFixed(2)}x the two-term run (target <= 8 ms)`,
-    );
+  for (const pace of Object.keys(PACES)) {
+    for (const mode of MODES) runs[`${pace}|${mode}`].push(await typingRun(mode, pace));
   }
+}
+console.log(
+  `\nload average after typing: ${loadavg()
+    .map((l) => l.toFixed(2))
+    .join(' ')}`,
+);
+for (const pace of Object.keys(PACES)) {
+  const medians = {};
+  for (const mode of MODES) {
+    const r = runs[`${pace}|${mode}`];
+    const m = (key) => median(r.map((x) => x[key]));
+    medians[mode] = m('task');
+    const how = pace === 'burst' ? 'in a burst' : `at a typist's pace, ${PACES[pace]} ms after each key`;
+    console.log(`\ntyping ${text.length} characters ${how} (${mode} mode, median of ${r.length} runs)`);
+    console.log(`    main thread per keystroke: ${m('task').toFixed(2)} ms of tasks (script ${m('script').toFixed(2)}, style ${m('style').toFixed(2)}, layout ${m('layout').toFixed(2)})`);
+    if (mode !== 'browser') console.log(`    backend calls while typing: ${r.map((x) => JSON.stringify(x.calls)).join(' ')}`);
+    console.log(`    registry requests while typing: ${r.map((x) => x.requests).join(' ')}`);
+    console.log(`    suggestion list open after ${r.map((x) => x.listOpen).join(' / ')} of ${text.length} keys, completed inline after ${r.map((x) => x.completed).join(' / ')}`);
+    if (mode === 'shell, loaded') {
+      console.log(
+        `    ${LOADED.computes} computes, ${LOADED.names} names, ${LOADED.visits} visits: ${medians[mode].toFixed(2)} ms per keystroke, ${(medians[mode] / medians.shell).toFixed(2)}x the two-term run (target <= 8 ms)`,
+      );
+    }
+  }
+}
+
+if (TRACE) {
+  const run = await typingRun('shell, loaded', 'typist', { trace: true });
+  console.log(`\nmain thread while typing (shell, loaded mode, at a typist's pace, traced: ${run.task.toFixed(2)} ms per keystroke), ms per keystroke and count by path`);
+  console.log(mainThreadTree(run.events, text.length).join('\n'));
 }
 
 await app.stop();

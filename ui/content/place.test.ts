@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { overlayAreas, pageAreaOf, sameArea } from './place';
+import type { OverlayArea } from '../bridge/shell/content';
+import { overlayAreas, pageAreaOf, sameArea, watchOverlayAreas } from './place';
+import type { OverlayPage } from './place';
 
 describe('pageAreaOf', () => {
   it.each([
@@ -39,5 +41,84 @@ describe('overlayAreas', () => {
     ],
   ])('%s', (_name, boxes, areas) => {
     expect(overlayAreas(boxes)).toEqual(areas);
+  });
+});
+
+describe('watchOverlayAreas', () => {
+  /** A page whose overlay boxes the test sets, with frames and changes it runs by hand. */
+  function fakePage(boxes: { left: number; top: number; width: number; height: number; radius: number }[]) {
+    const frames: (() => void)[] = [];
+    let changed: (() => void) | null = null;
+    const page: OverlayPage & { measured: number } = {
+      measured: 0,
+      boxes: () => {
+        page.measured++;
+        return boxes;
+      },
+      beforeFrame(run) {
+        frames.push(run);
+        return () => frames.splice(frames.indexOf(run) >>> 0, 1);
+      },
+      watch(listener) {
+        changed = listener;
+        return () => {
+          changed = null;
+        };
+      },
+    };
+    return {
+      page,
+      boxes,
+      frames,
+      change: () => changed?.(),
+      watching: () => changed !== null,
+      drawFrame: () => frames.splice(0).forEach((run) => run()),
+    };
+  }
+  const list = { left: 300, top: 80, width: 500, height: 240, radius: 12 };
+  const taller = { ...list, height: 280 };
+
+  it('reports at once, then once per frame after changes, and only what differs', () => {
+    const f = fakePage([list]);
+    const reports: OverlayArea[][] = [];
+    watchOverlayAreas((areas) => reports.push(areas), f.page);
+    expect(reports).toEqual([overlayAreas([list])]);
+
+    // Three changes before one frame: measured once, at the frame.
+    f.boxes[0] = taller;
+    f.change();
+    f.change();
+    f.change();
+    expect(f.frames).toHaveLength(1);
+    expect(reports).toHaveLength(1);
+    f.drawFrame();
+    expect(reports).toEqual([overlayAreas([list]), overlayAreas([taller])]);
+
+    // A change that moves nothing is measured but not reported.
+    f.change();
+    f.drawFrame();
+    expect(reports).toHaveLength(2);
+  });
+
+  it('measures nothing and asks for no frame while nothing changes', () => {
+    const f = fakePage([list]);
+    watchOverlayAreas(() => undefined, f.page);
+    const measured = f.page.measured;
+    f.drawFrame();
+    f.drawFrame();
+    expect(f.frames).toEqual([]);
+    expect(f.page.measured).toBe(measured);
+  });
+
+  it('stops watching and drops the measurement it had asked for', () => {
+    const f = fakePage([list]);
+    const reports: OverlayArea[][] = [];
+    const stop = watchOverlayAreas((areas) => reports.push(areas), f.page);
+    f.boxes[0] = taller;
+    f.change();
+    stop();
+    expect(f.watching()).toBe(false);
+    f.drawFrame();
+    expect(reports).toHaveLength(1);
   });
 });

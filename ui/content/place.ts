@@ -76,26 +76,87 @@ export function sameAreas(a: readonly OverlayArea[] | null, b: readonly OverlayA
   return a !== null && a.length === b.length && a.every((area, i) => sameArea(area, b[i]!) && area.radius === b[i]!.radius);
 }
 
+/** What the overlay watch needs of the page. */
+export interface OverlayPage {
+  /** The boxes of the elements marked `data-overlay`, as laid out now. */
+  boxes(): readonly OverlayBox[];
+  /** Runs `run` once before the next frame is drawn; answers the function that cancels it. */
+  beforeFrame(run: () => void): () => void;
+  /** Calls `changed` after anything that may move or resize an overlay; answers the function that stops. */
+  watch(changed: () => void): () => void;
+}
+
+const OVERLAY = '[data-overlay]';
+
 /**
- * While some overlay is open, reports the areas of the elements marked
- * `data-overlay` on every frame they change (a suggestion list grows as the
- * user types); answers the function that stops.
+ * The page itself. An overlay moves or changes size only after a change of
+ * the markup (the list grows as the user types, a control joins the bar),
+ * of the window's size, or of an overlay's own size (a font or an image
+ * arriving); between them nothing is measured, so an open overlay costs no
+ * frame of its own.
  */
-export function watchOverlayAreas(report: (areas: OverlayArea[]) => void): () => void {
-  let last: OverlayArea[] | null = null;
-  let frame = 0;
-  const measure = () => {
-    const boxes = [...document.querySelectorAll<HTMLElement>('[data-overlay]')].map((e) => {
+export const documentOverlays: OverlayPage = {
+  boxes: () =>
+    [...document.querySelectorAll<HTMLElement>(OVERLAY)].map((e) => {
       const { left, top, width, height } = e.getBoundingClientRect();
       return { left, top, width, height, radius: parseFloat(getComputedStyle(e).borderTopLeftRadius) || 0 };
+    }),
+  beforeFrame(run) {
+    const frame = requestAnimationFrame(run);
+    return () => cancelAnimationFrame(frame);
+  },
+  watch(changed) {
+    const sizes = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(changed);
+    // Observed once each: observing again would report the size again, a frame later.
+    const sized = new WeakSet<Element>();
+    const observeSizes = () =>
+      document.querySelectorAll(OVERLAY).forEach((e) => {
+        if (sized.has(e)) return;
+        sized.add(e);
+        sizes?.observe(e);
+      });
+    const mutations = new MutationObserver(() => {
+      observeSizes();
+      changed();
     });
-    const next = overlayAreas(boxes);
-    if (!sameAreas(last, next)) {
-      last = next;
-      report(next);
-    }
-    frame = requestAnimationFrame(measure);
+    mutations.observe(document.documentElement, { subtree: true, childList: true, attributes: true, characterData: true });
+    observeSizes();
+    window.addEventListener('resize', changed);
+    // An overlay that slides or fades in moves with no change of markup.
+    for (const end of ['transitionend', 'animationend'] as const) document.addEventListener(end, changed, true);
+    document.fonts?.addEventListener('loadingdone', changed);
+    return () => {
+      mutations.disconnect();
+      sizes?.disconnect();
+      window.removeEventListener('resize', changed);
+      for (const end of ['transitionend', 'animationend'] as const) document.removeEventListener(end, changed, true);
+      document.fonts?.removeEventListener('loadingdone', changed);
+    };
+  },
+};
+
+/**
+ * While some overlay is open, reports the areas of the open overlays
+ * whenever they change, measured once before the frame that follows a
+ * change however many changes came; answers the function that stops.
+ */
+export function watchOverlayAreas(report: (areas: OverlayArea[]) => void, page: OverlayPage = documentOverlays): () => void {
+  let last: OverlayArea[] | null = null;
+  let cancelFrame: (() => void) | null = null;
+  const measure = () => {
+    cancelFrame = null;
+    const next = overlayAreas(page.boxes());
+    if (sameAreas(last, next)) return;
+    last = next;
+    report(next);
   };
   measure();
-  return () => cancelAnimationFrame(frame);
+  const stopWatching = page.watch(() => {
+    cancelFrame ??= page.beforeFrame(measure);
+  });
+  return () => {
+    stopWatching();
+    cancelFrame?.();
+    cancelFrame = null;
+  };
 }

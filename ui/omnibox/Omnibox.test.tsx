@@ -17,6 +17,7 @@ vi.mock('../bridge/commands', () => bridge);
 const { Omnibox } = await import('./Omnibox');
 const { visitHistory } = await import('./history');
 const { termCache } = await import('../bridge/termCache');
+const { DETECT_DELAY_MS } = await import('./realm');
 
 let root: HTMLElement;
 let navigated: string[];
@@ -189,5 +190,32 @@ describe('Omnibox keys', () => {
     expect(options()).toEqual(['visited 1× garden']);
     await submit();
     expect(navigated).toEqual(['garden']);
+  });
+});
+
+describe('Omnibox realm detection', () => {
+  const detected = () => act(async () => new Promise((r) => setTimeout(r, DETECT_DELAY_MS + 20)));
+
+  it('Return sends the whole prompt typed after the realm was found, not the part found first', async () => {
+    await type('garage, cheap');
+    await detected();
+    expect(root.querySelector('[data-term-badge]')?.textContent).toBe('garage.vorn');
+    await type(' tires');
+    await detected();
+    await submit();
+    expect(navigated).toEqual(['vorn://garage.vorn/?q=cheap%20tires']);
+  });
+
+  it('the realm found goes when the text no longer names it', async () => {
+    await type('garage, cheap');
+    await detected();
+    await act(() => {
+      field().value = 'gar';
+      field().dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'deleteContentBackward' }));
+    });
+    await detected();
+    expect(root.querySelector('[data-term-badge]')).toBeNull();
+    await submit();
+    expect(navigated).toEqual(['gar']);
   });
 });

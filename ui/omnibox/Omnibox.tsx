@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { TargetedInputEvent, TargetedKeyboardEvent, TargetedSubmitEvent } from 'preact';
 import { useCurrentState } from '../hooks/useCurrentState';
 import { useLatest } from '../hooks/useLatest';
@@ -17,6 +17,10 @@ import type { Suggestion } from './suggest';
 const BUILTIN_ONLY = new Map([[BUILTIN_TERM.term, BUILTIN_TERM]]);
 
 const SUGGESTIONS_ID = 'omnibox-suggestions';
+
+/** Whether two matches show the same: the same realm with the same record (the prompt is not shown). */
+const sameRealm = (a: RealmMatch | null, b: RealmMatch | null) =>
+  a === b || (a !== null && b !== null && a.term === b.term && a.record === b.record);
 const suggestionId = (i: number) => `omnibox-suggestion-${i}`;
 
 export interface OmniboxProps {
@@ -39,7 +43,16 @@ function acceptsCompletion(e: KeyboardEvent, field: HTMLInputElement): boolean {
 export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom = null }: OmniboxProps) {
   const [text, setText, textNow] = useCurrentState(() => addressDisplayForm(displayUrl));
   const [focused, setFocused, focusedNow] = useCurrentState(false);
-  const [match, setMatch] = useState<RealmMatch | null>(null);
+  // The realm found in what was typed: `matchNow` the latest, with the
+  // prompt read so far, for Return; `match` what the field shows of it
+  // (the realm and its record), which a longer prompt leaves as it is, so
+  // the detection after each key renders nothing.
+  const [match, setShownMatch] = useState<RealmMatch | null>(null);
+  const matchNow = useRef<RealmMatch | null>(null);
+  const setMatch = (found: RealmMatch | null) => {
+    matchNow.current = found;
+    setShownMatch((shown) => (sameRealm(shown, found) ? shown : found));
+  };
   const [tooltip, setTooltip] = useState(false);
   const suggestions = useSuggestions();
   const form = useRef<HTMLFormElement>(null);
@@ -212,7 +225,7 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom
     suggestions.close();
     // Return pressed inside the detection pause would otherwise submit
     // against the previous text's match; the cached map answers at once.
-    let current = match;
+    let current = matchNow.current;
     if (timer.current !== null) {
       cancelDetection();
       current = detectRealm(textNow.current, termCache.peek() ?? BUILTIN_ONLY);
@@ -252,6 +265,25 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom
   const { list, open, active, typed } = suggestions.state;
   useOverlay(open || (match !== null && tooltip));
   const crumb = focused ? '' : breadcrumb;
+  // The rows are made again only when what they show changes: a render for
+  // the realm hint (which lands after every key) leaves them alone.
+  const chooseNow = useLatest(openSuggestion);
+  const choose = useRef((suggestion: Suggestion) => chooseNow.current(suggestion)).current;
+  const rows = useMemo(
+    () =>
+      open ? (
+        <SuggestionList
+          id={SUGGESTIONS_ID}
+          optionId={suggestionId}
+          list={list}
+          active={active}
+          typed={typed}
+          anchor={form}
+          onChoose={choose}
+        />
+      ) : null,
+    [open, list, active, typed],
+  );
 
   return (
     <form
@@ -310,7 +342,8 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom
         onFocus={onFieldFocus}
         onBlur={onFieldBlur}
       />
-      {crumb && (
+      {/* Not `crumb && …`: an empty text would be written again at every render. */}
+      {crumb !== '' ? (
         <span
           data-breadcrumb
           class="mono min-w-0 flex-1 cursor-text select-none truncate text-[0.85rem] text-dim"
@@ -323,7 +356,7 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom
         >
           {crumb}
         </span>
-      )}
+      ) : null}
       {zoom !== null && (
         <button
           type="button"
@@ -340,17 +373,7 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom
       {((match && tooltip) || open) && (
         <div class="pointer-events-none absolute left-0 right-0 top-full z-30 mt-[6px] flex flex-col items-start gap-[6px]">
           {match && tooltip && <RealmTooltip match={match} />}
-          {open && (
-            <SuggestionList
-              id={SUGGESTIONS_ID}
-              optionId={suggestionId}
-              list={list}
-              active={active}
-              typed={typed}
-              anchor={form}
-              onChoose={openSuggestion}
-            />
-          )}
+          {rows}
         </div>
       )}
     </form>

@@ -10,7 +10,7 @@ export function RealmTooltip({ match }: { match: RealmMatch }) {
     >
       <p class="mono text-[0.7rem] text-status-ok">{match.term} realm found!</p>
       <p class="mt-0.5 text-[0.75rem] text-muted">what is your prompt?</p>
-      {match.record.description && <p class="mt-0.5 text-[0.65rem] text-dim">{match.record.description}</p>}
+      {match.record.description ? <p class="mt-0.5 text-[0.65rem] text-dim">{match.record.description}</p> : null}
     </div>
   );
 }

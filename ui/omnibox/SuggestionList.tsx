@@ -89,7 +89,7 @@ export function SuggestionList({ id, optionId, list, active, typed, anchor, onCh
             <span data-text class="mono min-w-0 shrink truncate text-[0.8rem]">
               <TypedText text={s.text} typed={typed} />
             </span>
-            {s.goes && s.goes !== s.text && s.goes !== s.input && (
+            {s.goes !== '' && s.goes !== s.text && s.goes !== s.input && (
               <span
                 data-goes
                 class={`mono min-w-0 flex-[1_1_0] truncate text-right text-[0.7rem] ${on ? 'text-option-active-muted' : 'text-muted'}`}
