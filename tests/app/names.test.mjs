@@ -15,7 +15,6 @@ let registry;
 let app;
 let session;
 
-const statusIs = (text) => `return document.querySelector("[data-status-line]")?.textContent === ${JSON.stringify(text)}`;
 const dialog = `document.querySelector('[role="dialog"][aria-labelledby="name-realm-title"]')`;
 const nameButton = `[...document.querySelectorAll("header button")].find((b) => b.textContent === "Name this realm…")`;
 
