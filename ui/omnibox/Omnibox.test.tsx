@@ -193,6 +193,29 @@ describe('Omnibox keys', () => {
   });
 });
 
+describe('Omnibox focus', () => {
+  it('an address sent within the frame that focused the field leaves it unfocused', async () => {
+    await act(() => field().blur());
+    // The frame's callbacks wait until the test runs them.
+    const frames: FrameRequestCallback[] = [];
+    const frame = vi.spyOn(window, 'requestAnimationFrame').mockImplementation((cb) => frames.push(cb));
+    try {
+      await act(() => field().focus());
+      await type('help');
+      await submit();
+      expect(navigated).toEqual(['help']);
+      expect(document.activeElement).not.toBe(field());
+      // In a browser, selecting a field's text focuses it again.
+      const select = vi.spyOn(field(), 'select');
+      await act(() => frames.splice(0).forEach((cb) => cb(0)));
+      expect(select).not.toHaveBeenCalled();
+      expect(document.activeElement).not.toBe(field());
+    } finally {
+      frame.mockRestore();
+    }
+  });
+});
+
 describe('Omnibox realm detection', () => {
   const detected = () => act(async () => new Promise((r) => setTimeout(r, DETECT_DELAY_MS + 20)));
 

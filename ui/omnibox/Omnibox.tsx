@@ -200,8 +200,10 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom
     // a key already landed (selecting then would swallow what was typed).
     input.current?.select();
     const textAtFocus = textNow.current;
+    // Not once the field has lost the focus: select() would take it back,
+    // after a Return within the frame had sent the address and blurred it.
     requestAnimationFrame(() => {
-      if (textNow.current === textAtFocus) input.current?.select();
+      if (focusedNow.current && textNow.current === textAtFocus) input.current?.select();
     });
   };
 
