@@ -1,4 +1,4 @@
-import { useEffect, useId, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { listNameEntries, removeName, setName } from '../bridge/commands';
 import type { NameEntry, NamesAnswer } from '../bridge/types';
 import { NAMES_PAGE_SIZE, namesView, rangeText } from './namesList';
@@ -78,8 +78,9 @@ function NameRow({
 /** Said after a removal, with the one way back. */
 function RemovedNotice({ entry, busy, onUndo }: { entry: NameEntry; busy: boolean; onUndo: () => void }) {
   const undo = useRef<HTMLButtonElement>(null);
-  // The row whose button had the focus is gone: the focus goes to Undo.
-  useEffect(() => undo.current?.focus(), [entry]);
+  // The row whose button had the focus is gone: the focus goes to Undo, at
+  // once, so a key pressed right after the removal reaches it.
+  useLayoutEffect(() => undo.current?.focus(), [entry]);
   return (
     <div class="mt-3 flex items-center gap-3 rounded-md border border-border bg-background px-3 py-2 text-[0.75rem]" data-name-removed>
       <p role="status" class="min-w-0 flex-1 break-all">
