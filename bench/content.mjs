@@ -36,6 +36,7 @@ import { fileURLToPath } from 'node:url';
 
 import { SAMPLE_REALMS, startRegistry } from '../tools/nolt-registry/start.mjs';
 import { startApp, until } from '../tests/app/webdriver.mjs';
+import { commandOf, fixed, median, pssKb, sleep, tree } from './proc.mjs';
 
 const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const BUILD = process.env.NOLT_BUILD_DIR ?? join(ROOT, 'build');
@@ -63,48 +64,8 @@ const PAGES = [
   ['atlas', 'regions/uplands.html'],
 ];
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  if (s.length === 0) return NaN;
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-const fixed = (n, d = 1) => (Number.isFinite(n) ? n.toFixed(d) : '-');
-
 // ---- processes ------------------------------------------------------------------
 
-const parentOf = (pid) => {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-  } catch {
-    return -1;
-  }
-};
-const commandOf = (pid) => {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  } catch {
-    return '';
-  }
-};
-function tree(root) {
-  const pids = readdirSync('/proc')
-    .filter((e) => /^\d+$/.test(e))
-    .map(Number);
-  const found = [root];
-  for (let i = 0; i < found.length; i++) for (const p of pids) if (parentOf(p) === found[i]) found.push(p);
-  return found;
-}
-const pssKb = (root) =>
-  tree(root).reduce((sum, pid) => {
-    try {
-      const m = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m);
-      return sum + (m ? Number(m[1]) : 0);
-    } catch {
-      return sum; // gone meanwhile
-    }
-  }, 0);
 const TICK_MS = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
 // CPU time (user + system) of one thread, in ms.
 const threadMs = (pid, tid = pid) => {

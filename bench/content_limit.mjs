@@ -11,12 +11,13 @@
 //
 // Run through bench/window.sh content_limit.mjs. NOLT_BENCH_ROUNDS sets the
 // rounds (default 3); NOLT_BENCH_LIMITS the limits besides none (default "2,4,6,8").
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { startRegistry } from '../tools/nolt-registry/start.mjs';
 import { startApp, until } from '../tests/app/webdriver.mjs';
+import { commandOf, fixed, median, pssKb, sleep, tree } from './proc.mjs';
 
 const ROUNDS = Number(process.env.NOLT_BENCH_ROUNDS ?? 3);
 // No limit (32) is always measured: the ratios are to it.
@@ -26,46 +27,6 @@ const REALMS = ['atlas', 'orchard', 'lab'];
 const SETTLE_MS = 3000; // before each memory reading
 const RETURNS = 4; // returns to a discarded tab and to a live one, per program
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  if (s.length === 0) return NaN;
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-const fixed = (n, d = 1) => (Number.isFinite(n) ? n.toFixed(d) : '-');
-
-const parentOf = (pid) => {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-  } catch {
-    return -1;
-  }
-};
-const commandOf = (pid) => {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  } catch {
-    return '';
-  }
-};
-function tree(root) {
-  const pids = readdirSync('/proc')
-    .filter((e) => /^\d+$/.test(e))
-    .map(Number);
-  const found = [root];
-  for (let i = 0; i < found.length; i++) for (const p of pids) if (parentOf(p) === found[i]) found.push(p);
-  return found;
-}
-const pssKb = (root) =>
-  tree(root).reduce((sum, pid) => {
-    try {
-      const m = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+)/m);
-      return sum + (m ? Number(m[1]) : 0);
-    } catch {
-      return sum; // gone meanwhile
-    }
-  }, 0);
 const webProcesses = (root) => tree(root).filter((p) => commandOf(p).startsWith('WebKitWebProces')).length;
 
 async function startNolt(registry, limit) {

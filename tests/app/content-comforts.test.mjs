@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { startProxy } from "./gateway-proxy.mjs";
-import { startApp, startRegistry, until } from "./webdriver.mjs";
+import { startApp, startRegistry, submitAddress, until } from "./webdriver.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "nolt-comforts-"));
 const MAGENTA = "#ff00ff";
@@ -88,24 +88,13 @@ async function waitFor(read, what, tries = 400) {
 
 const waitForEvent = (name, predicate, what) => waitFor(async () => (await events(name)).find(predicate), what);
 
-async function openInAddressField(text) {
-  await session.execute(
-    `const field = document.querySelector('input[aria-label="Address"]');
-     field.focus();
-     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, arguments[0]);
-     field.dispatchEvent(new Event("input", { bubbles: true }));
-     field.form.requestSubmit();`,
-    text,
-  );
-}
-
 /** The active tab's id, as the interface's tab strip names it. */
 const activeTab = () => session.execute(`return document.querySelector('[role="tab"][aria-selected="true"]')?.dataset.tabId ?? null`);
 
 /** Types `text` into the address field and waits for the realm's page to commit; answers the tab. */
 async function openRealm(text, label) {
   const before = (await events("content.committed")).length;
-  await openInAddressField(text);
+  await submitAddress(session, text);
   const committed = await waitFor(async () => (await events("content.committed")).slice(before).find((e) => e.url.includes(gatewayPath(label))), `${label} to commit`);
   await until(session, `return !!document.querySelector("[data-page-area][data-content-shown]")`, "the content to show");
   return committed.tab;
@@ -143,7 +132,7 @@ function pressKeys(keys) {
 test("a navigate held up by a slow registry shows the load bar and Stop until its answer comes", async (t) => {
   t.after(() => proxy.release());
   proxy.hold(fromRegistry);
-  await openInAddressField("atlas");
+  await submitAddress(session, "atlas");
   await waitFor(barShown, "the load bar of the slow navigate");
   assert.ok(await button("Stop loading"), "Reload turned into Stop");
   assert.ok(proxy.holdingCount() > 0, "the registry is still held");

@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { beforeEach, test } from "node:test";
 
 import { clickAt, gateway, home, inContent, op, pixels, session, sleep, waitForEvent } from "./content-harness.mjs";
-import { until } from "./webdriver.mjs";
+import { until, submitAddress } from "./webdriver.mjs";
 
 const downloadsDir = join(home, "Downloads");
 const listDownloads = () => (existsSync(downloadsDir) ? readdirSync(downloadsDir).sort() : []);
@@ -39,14 +39,7 @@ async function waitForDownload(name, predicate, what) {
 
 /** Opens `label` from the address field, as typed; resolves to the interface's tab once its page committed. */
 async function openTyped(label) {
-  await session.execute(
-    `const field = document.querySelector('input[aria-label="Address"]');
-     field.focus();
-     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, arguments[0]);
-     field.dispatchEvent(new Event("input", { bubbles: true }));
-     field.form.requestSubmit();`,
-    label,
-  );
+  await submitAddress(session, label);
   const committed = await waitForEvent("content.committed", (e) => e.url === `${gateway}${label}/`, `${label} to commit`);
   const area = await session.execute(
     "const r = document.querySelector('[data-page-area]').getBoundingClientRect(); return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };",

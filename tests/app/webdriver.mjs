@@ -128,6 +128,19 @@ export async function until(session, predicate, what, limit = 400) {
   throw new Error(`gave up waiting for ${what}`);
 }
 
+// Sends `text` from the address field the way the page sees typing: the
+// focus, the value, an input event, then Return.
+export async function submitAddress(session, text) {
+  await session.execute(
+    `const field = document.querySelector('input[aria-label="Address"]');
+     field.focus();
+     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, arguments[0]);
+     field.dispatchEvent(new Event("input", { bubbles: true }));
+     field.form.requestSubmit();`,
+    text,
+  );
+}
+
 // Waits until the interface has taken over the first frame the build drew
 // (which already reads "builtin · home") and its home tab has answered.
 export async function untilHome(session) {
