@@ -7,16 +7,14 @@
 // each open one tab once the page has drawn it, those made on the first
 // frame the build drew, before the interface's script ran, included.
 import assert from "node:assert/strict";
-import { execFile, execFileSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { promisify } from "node:util";
 import { after, test } from "node:test";
 
 import { startApp, startRegistry, until } from "./webdriver.mjs";
 
-const run = promisify(execFile);
 const xdo = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" });
 const windows = () => {
   try {
@@ -25,6 +23,16 @@ const windows = () => {
     return []; // xdotool fails when it finds none
   }
 };
+// The first NOLT window to map, looked for again and again: `xdotool search
+// --sync` gives up with BadWindow when a window it walks past goes away.
+async function mappedWindow(what) {
+  for (let i = 0; i < 1200; i++) {
+    const [window] = windows();
+    if (window !== undefined) return window;
+    await new Promise((r) => setTimeout(r, 25));
+  }
+  throw new Error(`no window mapped for ${what}`);
+}
 const home = mkdtempSync(join(tmpdir(), "nolt-launchkeys-"));
 // Each launch takes several seconds on a busy machine, and a test file has a minute.
 const RUNS = 3;
@@ -39,13 +47,13 @@ test(`keys typed as the window maps go where they were typed (${RUNS} launches)`
       for (let wait = 0; wait < 200 && windows().length > 0; wait++) await new Promise((r) => setTimeout(r, 25));
       assert.deepEqual(windows(), [], "a window of the last launch is still open");
       // Waits for the window from before the launch, so the keys follow its map at once.
-      const mapped = run("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^NOLT$"], { timeout: 30_000 });
+      const mapped = mappedWindow(`launch ${i}`);
       // A home of its own for each launch: the tabs of the last one would come back.
       const launchHome = mkdtempSync(join(home, "launch-"));
       const launch = startApp({ NOLT_SINGLE_INSTANCE: "1", HOME: launchHome, ...(registry ? { VORN_REGISTRY_URL: registry.base } : {}) }, ["vorn://garage.vorn/"]);
       let app;
       try {
-        const window = (await mapped).stdout.trim().split("\n")[0];
+        const window = await mapped;
         xdo(process.env.NOLT_TEST_WM ? "windowactivate" : "windowfocus", "--sync", window);
         xdo("key", "ctrl+l");
         xdo("type", "--delay", 12, "registry");
@@ -73,7 +81,11 @@ test(`keys typed as the window maps go where they were typed (${RUNS} launches)`
       } finally {
         await app?.session.delete();
         app?.driver.kill();
-        if (!app) (await launch.catch(() => null))?.driver.kill();
+        if (!app) {
+          const late = await launch.catch(() => null);
+          await late?.session.delete();
+          late?.driver.kill();
+        }
       }
     }
   } finally {
@@ -85,10 +97,10 @@ test(`keys typed as the window maps go where they were typed (${RUNS} launches)`
 // a window of its own: the page fills the window but for the frame GTK
 // draws around it, the same on each side.
 async function newTabButtonInWindow(env) {
-  const mapped = run("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^NOLT$"], { timeout: 30_000 });
+  const mapped = mappedWindow("the button's window");
   const app = await startApp(env);
   try {
-    const window = (await mapped).stdout.trim().split("\n")[0];
+    const window = await mapped;
     const { session } = app;
     await until(session, `return document.querySelector('button[aria-label="New tab"]') !== null`, "the New tab button");
     const page = await session.execute(`const box = document.querySelector('button[aria-label="New tab"]').getBoundingClientRect();
@@ -112,11 +124,11 @@ test(`clicks made as the window maps each open one tab once the page is drawn ($
   for (let i = 1; i <= RUNS; i++) {
     for (let wait = 0; wait < 200 && windows().length > 0; wait++) await new Promise((r) => setTimeout(r, 25));
     assert.deepEqual(windows(), [], "a window of the last launch is still open");
-    const mapped = run("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^NOLT$"], { timeout: 30_000 });
+    const mapped = mappedWindow(`launch ${i}`);
     const launch = startApp(env);
     let app;
     try {
-      const window = (await mapped).stdout.trim().split("\n")[0];
+      const window = await mapped;
       // One click every few ms from the map on: the first ones reach a window
       // with no page yet, the next ones the drawn first frame, the last the
       // interface.
@@ -140,7 +152,11 @@ test(`clicks made as the window maps each open one tab once the page is drawn ($
     } finally {
       await app?.session.delete();
       app?.driver.kill();
-      if (!app) (await launch.catch(() => null))?.driver.kill();
+      if (!app) {
+        const late = await launch.catch(() => null);
+        await late?.session.delete();
+        late?.driver.kill();
+      }
     }
   }
   console.log(`clicks kept by the first frame of the tabs opened, per launch: ${kept.join(", ")}`);

@@ -84,12 +84,23 @@ function freshHome() {
 export async function startApp(env, args = []) {
   if (!env.HOME) env = { ...env, HOME: freshHome() };
   const port = await freePort();
-  const driver = stopWithThisProcess(
-    spawn("WebKitWebDriver", [`--port=${port}`], {
-      env: { ...process.env, ...env, NOLT_AUTOMATION: "1" },
-      stdio: ["ignore", "pipe", "inherit"],
-    }),
-  );
+  // A process group of its own, so that killing the driver also ends the
+  // app it started: one left running after a failed test would hold the
+  // single-instance name, and every later launch would hand over to it.
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: { ...process.env, ...env, NOLT_AUTOMATION: "1" },
+    stdio: ["ignore", "pipe", "inherit"],
+    detached: true,
+  });
+  driver.kill = (signal = "SIGTERM") => {
+    try {
+      process.kill(-driver.pid, signal);
+      return true;
+    } catch {
+      return false; // the group is gone already
+    }
+  };
+  stopWithThisProcess(driver);
   const base = `http://127.0.0.1:${port}`;
   try {
     for (let attempt = 0; ; attempt++) {
