@@ -3,7 +3,7 @@
 // and puts them in place; from then on every change of the tabs is written,
 // bursts coalesced (see sessionWriter). What must come after the kept tabs (launch links, early
 // keys) waits for them through `afterRestore`.
-import { useEffect, useRef } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import { loadSession, saveSession } from '../bridge/session';
 import type { Current, Update } from '../hooks/useCurrentState';
 import { noteClosed, reopenClosed } from '../state/closedTabs';
@@ -88,7 +88,9 @@ export function useSessionKeeping(
     };
   }, []);
 
-  useEffect(() => {
+  // At commit, not after the next paint, so that a change made just before
+  // the window closes is already on its way to disk.
+  useLayoutEffect(() => {
     writer.current?.note(JSON.stringify(sessionOf(state)));
   }, [state]);
 
