@@ -196,6 +196,8 @@ async function typingRun(mode, pace, { trace = false } = {}) {
   const requests = [];
   b.page.on('request', (r) => r.url().startsWith(registry.base) && requests.push(new URL(r.url()).pathname));
   await b.page.goto(app.url);
+  // The first frame the build drew already reads "builtin · home": wait for the interface to take it over.
+  await b.page.waitForFunction(() => window.__noltFirstFrameClicks !== undefined);
   await b.page.waitForFunction(() => document.querySelector('[data-status-line]')?.textContent === 'builtin · home');
   await b.page.waitForTimeout(300);
   const input = b.page.getByRole('combobox', { name: 'Address' });
