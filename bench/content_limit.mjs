@@ -16,7 +16,7 @@ import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { startRegistry } from '../tools/nolt-registry/start.mjs';
-import { startApp, until } from '../tests/app/webdriver.mjs';
+import { startApp, submitAddress, until } from '../tests/app/webdriver.mjs';
 import { commandOf, fixed, median, pssKb, sleep, tree } from './proc.mjs';
 
 const ROUNDS = Number(process.env.NOLT_BENCH_ROUNDS ?? 3);
@@ -75,14 +75,7 @@ async function startNolt(registry, limit) {
       }
       const tab = await activeTab();
       tabs.push(tab);
-      await session.execute(
-        `const field = document.querySelector('input[aria-label="Address"]');
-         field.focus();
-         Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, arguments[0]);
-         field.dispatchEvent(new Event("input", { bubbles: true }));
-         field.form.requestSubmit();`,
-        realm,
-      );
+      await submitAddress(session, realm);
       await until(session, `return window.__commits.some((e) => e.tab === ${JSON.stringify(tab)})`, `${realm} to commit`, 1200);
       await times(tab, 'painted');
     },

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { startApp, startRegistry, until } from "./webdriver.mjs";
+import { startApp, startRegistry, submitAddress, until } from "./webdriver.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "nolt-restore-"));
 const browserDir = join(home, ".vorn", "browser");
@@ -95,15 +95,8 @@ const key = (k, mods = {}) =>
   session.execute(`window.dispatchEvent(new KeyboardEvent("keydown", { key: arguments[0], ctrlKey: true, shiftKey: !!arguments[1], bubbles: true, cancelable: true }))`, k, !!mods.shift);
 
 async function go(input) {
-  await session.execute(
-    `const field = document.querySelector('input[aria-label="Address"]');
-     field.focus();
-     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, arguments[0]);
-     field.dispatchEvent(new Event("input", { bubbles: true }));
-     field.form.requestSubmit();
-     field.blur();`,
-    input,
-  );
+  await submitAddress(session, input);
+  await session.execute(`document.querySelector('input[aria-label="Address"]').blur();`);
 }
 
 // The active tab's title, once it reads `expected` (a page's name, or a pattern).

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { startApp, startRegistry, until, untilHome } from "./webdriver.mjs";
+import { startApp, startRegistry, submitAddress, until, untilHome } from "./webdriver.mjs";
 
 let registry;
 let app;
@@ -52,15 +52,7 @@ test("the address field navigates through the navigate command", async () => {
   ];
   for (const [input, status, title] of cases) {
     // Typed the way the page sees typing: focus, an input event, then Return.
-    await session.execute(
-      `
-      const field = document.querySelector('input[aria-label="Address"]');
-      field.focus();
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, arguments[0]);
-      field.dispatchEvent(new Event("input", { bubbles: true }));
-      field.form.requestSubmit();`,
-      input,
-    );
+    await submitAddress(session, input);
     await until(session, statusIs(status), `the page for ${input}`);
     const tab = await session.execute(`return document.querySelector('[role="tab"][aria-selected="true"]').textContent`);
     assert.equal(tab, title, input);

@@ -252,18 +252,7 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
         disabled={status.count === 0}
         onClick={() => step('previous')}
       >
-        <svg
-          width="14"
-          height="14"
-          viewBox="0 0 24 24"
-          fill="none"
-          stroke="currentColor"
-          stroke-width="2"
-          stroke-linecap="round"
-          aria-hidden="true"
-        >
-          <path d="M6 15l6-6 6 6" />
-        </svg>
+        <Chevron path="M6 15l6-6 6 6" />
       </button>
       <button
         type="button"
@@ -274,18 +263,7 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
         disabled={status.count === 0}
         onClick={() => step('next')}
       >
-        <svg
-          width="14"
-          height="14"
-          viewBox="0 0 24 24"
-          fill="none"
-          stroke="currentColor"
-          stroke-width="2"
-          stroke-linecap="round"
-          aria-hidden="true"
-        >
-          <path d="M6 9l6 6 6-6" />
-        </svg>
+        <Chevron path="M6 9l6 6 6-6" />
       </button>
       <button
         type="button"
@@ -316,5 +294,23 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
         </svg>
       </button>
     </div>
+  );
+}
+
+/** The arrow of a step button, up or down by its path. */
+function Chevron({ path }: { path: string }) {
+  return (
+    <svg
+      width="14"
+      height="14"
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      stroke-width="2"
+      stroke-linecap="round"
+      aria-hidden="true"
+    >
+      <path d={path} />
+    </svg>
   );
 }
