@@ -212,7 +212,16 @@ int run(int argc, char** argv) {
     shell.app = gtk_application_new(std::string(shell.config.identity.identifier).c_str(), flags);
 
     GSimpleAction* quit = g_simple_action_new("quit", nullptr);
-    g_signal_connect_swapped(quit, "activate", G_CALLBACK(g_application_quit), shell.app);
+    // Ctrl+Q closes the window as its close button does, so nothing waiting to be written is lost.
+    g_signal_connect(quit, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+                         auto& s = *static_cast<Shell*>(data);
+                         if (s.window != nullptr) {
+                             shell::close_main_window(s);
+                         } else {
+                             g_application_quit(G_APPLICATION(s.app));
+                         }
+                     }),
+                     &shell);
     g_action_map_add_action(G_ACTION_MAP(shell.app), G_ACTION(quit));
     g_object_unref(quit);
     const char* quit_keys[] = {"<Control>q", nullptr};

@@ -54,6 +54,7 @@ struct Shell {
     EarlyKeys early_keys{};
     // The realm content views under the interface (see content.h).
     std::shared_ptr<Content> content{};
+    bool closing = false;  // the window is on its way out (see closing.cpp)
     bool automation = false;
     bool bench = false;  // NOLT_BENCH=1: the benchmarks' hooks are on
 };
@@ -78,6 +79,16 @@ void choose_engine_settings(bool has_gpu);
 void start_page(Shell& shell);
 // The one window, around the view (started here when it was not already).
 void create_main_window(Shell& shell);
+
+// closing.cpp
+// Closes the window as the user (or a closing automation session) asked:
+// it leaves the screen at once and is destroyed once the interface has
+// settled what it does as the window closes (the page's
+// `__NOLT__.closing()`: its tabs written), or after a moment and a half when
+// it does not answer. Does nothing while a close is under way.
+void close_main_window(Shell& shell);
+// Routes the window's close requests (its buttons, the system's) there.
+void watch_close(Shell& shell);
 
 // window_buttons.cpp
 // The close, minimise and maximise buttons for `shell.window`, placed at the

@@ -29,10 +29,8 @@ WebKitWebView* create_view(Shell& shell) {
     apply_navigation_policy(view);
     // WebKit asks this only for a closing automation session (a page's own
     // window.close() is refused for a window no script opened).
-    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
-                         auto& s = *static_cast<Shell*>(data);
-                         if (s.window != nullptr) gtk_window_destroy(s.window);
-                     }),
+    g_signal_connect(view, "close",
+                     G_CALLBACK(+[](WebKitWebView*, gpointer data) { close_main_window(*static_cast<Shell*>(data)); }),
                      &shell);
     return view;
 }
@@ -115,6 +113,7 @@ void create_main_window(Shell& shell) {
     watch_first_paint(shell, GTK_OVERLAY(overlay));
     watch_input(shell);
     watch_content_keys(shell);
+    watch_close(shell);
 
     g_signal_connect(shell.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                          auto& s = *static_cast<Shell*>(data);

@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { startProxy } from "./gateway-proxy.mjs";
-import { startApp, startRegistry, submitAddress, until } from "./webdriver.mjs";
+import { endApp, startApp, startRegistry, submitAddress, until } from "./webdriver.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "nolt-comforts-"));
 const MAGENTA = "#ff00ff";
@@ -48,8 +48,7 @@ async function launch() {
 }
 
 async function quit() {
-  await session?.delete();
-  app?.driver.kill();
+  if (app) await endApp(app);
   session = undefined;
   app = undefined;
 }

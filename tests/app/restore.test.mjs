@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { startApp, startRegistry, submitAddress, until } from "./webdriver.mjs";
+import { endApp, startApp, startRegistry, submitAddress, until } from "./webdriver.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "nolt-restore-"));
 const browserDir = join(home, ".vorn", "browser");
@@ -54,32 +54,12 @@ async function start(args = []) {
     window.__NOLT__.on("content.shortcut", (e) => window.__shortcuts.push(e));`);
 }
 
-const gone = (pid) => {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    return stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z");
-  } catch {
-    return true;
-  }
-};
-
-// Ends the app (closing its window, or with `signal`) and waits until it
-// has exited, so nothing of it writes into the next test's files.
-async function quit(signal = null) {
+// Ends the app (closing its window, by `how` or with a signal's name) and
+// waits until it has exited.
+async function quit(how) {
   if (!app) return;
-  const pid = appPid();
-  if (signal) process.kill(pid, signal);
-  else await session.command("DELETE", "/window").catch(() => undefined);
-  for (let i = 0; i < 400 && !gone(pid); i++) await sleep(25);
-  assert.ok(gone(pid), "the app outlived its window");
-  await session.delete();
-  app.driver.kill();
+  await endApp(app, how);
   app = null;
-}
-
-function appPid() {
-  const text = readFileSync(`/proc/${app.driver.pid}/task/${app.driver.pid}/children`, "utf8");
-  return Number(text.trim().split(" ")[0]);
 }
 
 const tabs = () =>
@@ -197,16 +177,34 @@ test("after kill -9 the tabs come back, and a launch link opens beside them", as
   await quit();
 });
 
-// A lone change goes to disk at once; only the later changes of a burst
-// wait (some 300 ms) to be written together.
-test("a tab opened just before the window closes is kept", async () => {
-  await start();
-  const before = (await tabsBecome((t) => t.length === 5 && !t.some((tab) => tab.loading), "the five tabs back")).length;
-  await sleep(400);
-  await key("t");
-  await quit();
-  const kept = JSON.parse(readFileSync(sessionFile, "utf8"));
-  assert.equal(kept.tabs.length, before + 1);
+// What changed just before the window closed is kept: a lone change goes
+// to disk at once, and the rest of a burst, which would otherwise wait some
+// 300 ms, is written before the window goes, however it is closed.
+test("the tabs as they were just before the window closes are kept, a burst of changes too", async () => {
+  const closes = [
+    ["the automation session's close", undefined],
+    [
+      "Ctrl+Q",
+      () => {
+        windowOfApp();
+        xdotool("key", "--clearmodifiers", "ctrl+q");
+      },
+    ],
+  ];
+  let count = 5;
+  for (const [name, how] of closes) {
+    await start();
+    await tabsBecome((t) => t.length === count && !t.some((tab) => tab.loading), `the ${count} tabs back`);
+    await key("t");
+    await tabsBecome((t) => t.length === count + 1, "a new tab");
+    await go("registry");
+    await activeBecomes("Registry");
+    await quit(how);
+    const kept = JSON.parse(readFileSync(sessionFile, "utf8"));
+    count += 1;
+    assert.equal(kept.tabs.length, count, name);
+    assert.equal(kept.tabs[kept.active].input, "registry", name);
+  }
 });
 
 test("a damaged session file gives one home tab and is kept aside", async () => {
@@ -253,11 +251,16 @@ function xdotool(...args) {
   return execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
 }
 
+function windowOfApp() {
+  const windowId = xdotool("search", "--onlyvisible", "--name", "^NOLT$").split("\n")[0];
+  xdotool(process.env.NOLT_TEST_WM ? "windowactivate" : "windowfocus", "--sync", windowId);
+  return windowId;
+}
+
 // Clicks the middle of the page area with the real pointer: the interface's
 // (0, 0) in the X window is found by moving the pointer over the interface.
 async function clickInPageArea() {
-  const windowId = xdotool("search", "--onlyvisible", "--name", "^NOLT$").split("\n")[0];
-  xdotool(process.env.NOLT_TEST_WM ? "windowactivate" : "windowfocus", "--sync", windowId);
+  const windowId = windowOfApp();
   await session.execute(`window.__moves = []; document.addEventListener("mousemove", (e) => window.__moves.push([e.clientX, e.clientY]), true);`);
   xdotool("mousemove", "--window", windowId, 40, 60);
   await until(session, "return window.__moves.length > 0", "the pointer over the interface");

@@ -3,7 +3,7 @@
 // Whatever is started here is stopped when the test file's process ends.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import net from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -157,6 +157,36 @@ export async function submitAddress(session, text) {
 export async function untilHome(session) {
   await until(session, "return window.__noltFirstFrameClicks !== undefined", "the interface to take over its first frame");
   await until(session, `return document.querySelector("[data-status-line]")?.textContent === "builtin · home"`, "the home tab");
+}
+
+// The app started by `app.driver`: WebKitWebDriver's child.
+export function appPid(app) {
+  const text = readFileSync(`/proc/${app.driver.pid}/task/${app.driver.pid}/children`, "utf8");
+  return Number(text.trim().split(" ")[0]);
+}
+
+// Gone, or a zombie its parent has not reaped yet: either way it has exited.
+export function hasExited(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2).startsWith("Z");
+  } catch {
+    return true;
+  }
+}
+
+// Ends the app as a user would: `how` closes its window (by default the
+// automation session's close; a signal name kills it instead). Waits until
+// the app has exited, so that all it writes as it goes is on disk and none
+// of it lands in the next test's files; then ends the driver.
+export async function endApp(app, how = () => app.session.command("DELETE", "/window").catch(() => undefined)) {
+  const pid = appPid(app);
+  if (typeof how === "string") process.kill(pid, how);
+  else await how();
+  for (let i = 0; i < 400 && !hasExited(pid); i++) await new Promise((resolve) => setTimeout(resolve, 25));
+  if (!hasExited(pid)) throw new Error("the app outlived its window");
+  await app.session.delete().catch(() => undefined);
+  app.driver.kill();
 }
 
 export function runApp(args, env) {

@@ -5,6 +5,7 @@
 // keys) waits for them through `afterRestore`.
 import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import { loadSession, saveSession } from '../bridge/session';
+import { onWindowClosing } from '../bridge/shell/window';
 import type { Current, Update } from '../hooks/useCurrentState';
 import { noteClosed, reopenClosed } from '../state/closedTabs';
 import type { ClosedTab } from '../state/closedTabs';
@@ -77,14 +78,16 @@ export function useSessionKeeping(
       }
       gate.current.open();
     });
-    // The window's close runs the page's beforeunload first: what waits goes out then.
-    const flush = () => writer.current?.flush();
-    window.addEventListener('beforeunload', flush);
-    window.addEventListener('pagehide', flush);
+    // The shell holds a closing window until what waits is written; a page
+    // going away by itself (a reload) sends it on its way at least.
+    const flush = () => writer.current?.flush() ?? Promise.resolve();
+    const stopWaitingForClose = onWindowClosing(flush);
+    const sendAway = () => void flush();
+    window.addEventListener('pagehide', sendAway);
     return () => {
       alive = false;
-      window.removeEventListener('beforeunload', flush);
-      window.removeEventListener('pagehide', flush);
+      stopWaitingForClose();
+      window.removeEventListener('pagehide', sendAway);
     };
   }, []);
 

@@ -79,6 +79,25 @@ describe('the session writer', () => {
     expect(saves).toEqual(['a', 'b']);
   });
 
+  it('flush settles only once what waits, behind a save in flight, has been answered', async () => {
+    const { w, saves, answer } = writer();
+    let settled = false;
+    await w.flush();
+    w.note('a');
+    w.note('b');
+    void w.flush().then(() => (settled = true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect([saves, settled]).toEqual([['a'], false]);
+    await answer();
+    expect([saves, settled]).toEqual([['a', 'b'], false]);
+    // A window going away writes each later change at once.
+    w.note('c');
+    await answer();
+    expect([saves, settled]).toEqual([['a', 'b', 'c'], false]);
+    await answer();
+    expect(settled).toBe(true);
+  });
+
   it('goes on after a refused save', async () => {
     const saves: string[] = [];
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);

@@ -4,8 +4,9 @@
 // that follow it within `delayMs` go out together, the newest, when that
 // time is up. One save is in flight at a time (the backend runs saves on
 // worker threads, so two at once could land in either order), and a text
-// equal to the last one sent is not sent again. `flush` sends what waits
-// without waiting out the time (the window is going away).
+// equal to the last one sent is not sent again. `flush` is for a window
+// going away: what waits goes out without waiting out the time, as does
+// every later change, and it settles once all of it has been answered.
 
 export interface SessionWriterDeps {
   save: (text: string) => Promise<unknown>;
@@ -16,7 +17,8 @@ export interface SessionWriterDeps {
 
 export interface SessionWriter {
   note: (text: string) => void;
-  flush: () => void;
+  /** Settles (never rejects) once nothing waits and no save is in flight. */
+  flush: () => Promise<void>;
 }
 
 export function createSessionWriter(deps: SessionWriterDeps, initial: string | null = null): SessionWriter {
@@ -24,6 +26,15 @@ export function createSessionWriter(deps: SessionWriterDeps, initial: string | n
   let waiting: string | null = null;
   let cooldown: unknown = null;
   let inFlight = false;
+  let hurry = false;
+  let settled: (() => void)[] = [];
+
+  const settleIfIdle = () => {
+    if (waiting !== null || inFlight) return;
+    const done = settled;
+    settled = [];
+    for (const resolve of done) resolve();
+  };
 
   const send = () => {
     if (waiting === null || inFlight || cooldown !== null) return;
@@ -31,16 +42,19 @@ export function createSessionWriter(deps: SessionWriterDeps, initial: string | n
     waiting = null;
     sent = text;
     inFlight = true;
-    cooldown = deps.setTimer(() => {
-      cooldown = null;
-      send();
-    }, deps.delayMs);
+    if (!hurry) {
+      cooldown = deps.setTimer(() => {
+        cooldown = null;
+        send();
+      }, deps.delayMs);
+    }
     deps
       .save(text)
       .catch((error: unknown) => console.warn('[NOLT] the tabs could not be kept:', error))
       .finally(() => {
         inFlight = false;
         send();
+        settleIfIdle();
       });
   };
 
@@ -48,11 +62,16 @@ export function createSessionWriter(deps: SessionWriterDeps, initial: string | n
     note(text) {
       waiting = text === sent ? null : text;
       send();
+      settleIfIdle();
     },
     flush() {
+      hurry = true;
       if (cooldown !== null) deps.clearTimer(cooldown);
       cooldown = null;
+      const done = new Promise<void>((resolve) => settled.push(resolve));
       send();
+      settleIfIdle();
+      return done;
     },
   };
 }

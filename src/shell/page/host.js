@@ -94,6 +94,20 @@
       waiting.delete(id);
       finish(call, text);
     },
+    // Called by the shell as the window closes: settles once every
+    // listener of "window.closing" has finished what it returned.
+    closing() {
+      const set = listeners.get("window.closing");
+      const tasks = [...(set || [])].map((listener) => {
+        try {
+          return listener(null);
+        } catch (error) {
+          console.error(error);
+          return null;
+        }
+      });
+      return Promise.allSettled(tasks).then(() => null);
+    },
     // Called by the shell with the event name and the payload's JSON text.
     dispatch(event, payloadJson) {
       const set = listeners.get(event);
