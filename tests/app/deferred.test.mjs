@@ -119,10 +119,11 @@ describe("answers settled later", () => {
   // the app process whole, so the growth was the bytes sent; a quarter of
   // that leaves room for the allocators' own slack. One call at a time,
   // and first: answers made in parallel leave freed memory behind that a
-  // leak would fill unseen.
+  // leak would fill unseen. The slack is about the same however many
+  // answers go by, a leak grows with them: enough calls keep the two apart.
   test("large answers delivered later are not kept once the page has them", async (t) => {
     if (!REGISTRY) return t.skip("nolt-registry was not built");
-    const CALLS = 12;
+    const CALLS = 24;
     const nolt = await appProcess(app.driver);
     const deliver = (calls) =>
       session.run(
