@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { startProxy } from "./gateway-proxy.mjs";
-import { endApp, startApp, startRegistry, submitAddress, until } from "./webdriver.mjs";
+import { endApp, homeEnv, startApp, startRegistry, submitAddress, until, untilInterface } from "./webdriver.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "nolt-comforts-"));
 const MAGENTA = "#ff00ff";
@@ -29,17 +29,14 @@ const fromGateway = (req) => req.url.startsWith("/gw/");
 
 async function launch() {
   app = await startApp({
-    HOME: home,
-    XDG_DATA_HOME: join(home, "data"),
-    XDG_CONFIG_HOME: join(home, "config"),
-    XDG_CACHE_HOME: join(home, "cache"),
+    ...homeEnv(home),
     NOLT_BENCH: "1",
     VORN_REGISTRY_URL: proxy.base,
     VORN_GATEWAY_URL: `${proxy.base}/gw`,
   });
   session = app.session;
   windowId = undefined;
-  await until(session, "return !!(window.__NOLT__ && document.querySelector('input[aria-label=\"Address\"]'))", "the interface");
+  await untilInterface(session);
   await session.execute(`
     window.__content = [];
     for (const name of ["content.committed", "content.progress", "content.zoom", "content.shortcut"]) {

@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before } from "node:test";
 
-import { startApp, startRegistry, until } from "./webdriver.mjs";
+import { homeEnv, startApp, startRegistry, untilInterface } from "./webdriver.mjs";
 
 export const home = mkdtempSync(join(tmpdir(), "nolt-content-"));
 export const AREA = { x: 120, y: 160, width: 640, height: 420 };
@@ -30,16 +30,13 @@ before(async () => {
   assert.ok(registry, "the app tier starts the sample registry");
   gateway = `${registry.gateway}/`;
   app = await startApp({
-    HOME: home,
-    XDG_DATA_HOME: join(home, "data"),
-    XDG_CONFIG_HOME: join(home, "config"),
-    XDG_CACHE_HOME: join(home, "cache"),
+    ...homeEnv(home),
     NOLT_BENCH: "1",
     VORN_REGISTRY_URL: registry.base,
     VORN_GATEWAY_URL: registry.gateway,
   });
   session = app.session;
-  await until(session, "return !!(window.__NOLT__ && document.querySelector('input[aria-label=\"Address\"]'))", "the interface");
+  await untilInterface(session);
   // Every content event the shell sends, in order.
   await session.execute(`
     window.__content = [];

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { endApp, startApp, startRegistry, submitAddress, until } from "./webdriver.mjs";
+import { endApp, homeEnv, startApp, startRegistry, submitAddress, until, untilInterface } from "./webdriver.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "nolt-restore-"));
 const browserDir = join(home, ".vorn", "browser");
@@ -35,10 +35,7 @@ async function start(args = []) {
   await quit();
   app = await startApp(
     {
-      HOME: home,
-      XDG_DATA_HOME: join(home, "data"),
-      XDG_CONFIG_HOME: join(home, "config"),
-      XDG_CACHE_HOME: join(home, "cache"),
+      ...homeEnv(home),
       NOLT_BENCH: "1",
       VORN_REGISTRY_URL: registry.base,
       VORN_GATEWAY_URL: registry.gateway,
@@ -46,7 +43,7 @@ async function start(args = []) {
     args,
   );
   session = app.session;
-  await until(session, "return !!(window.__NOLT__ && document.querySelector('input[aria-label=\"Address\"]'))", "the interface");
+  await untilInterface(session);
   await session.execute(`
     window.__committed = [];
     window.__NOLT__.on("content.committed", (e) => window.__committed.push(e));

@@ -80,6 +80,16 @@ function freshHome() {
   return home;
 }
 
+// The environment of an app whose every folder (data, settings, cache) is under `home`.
+export function homeEnv(home) {
+  return { HOME: home, XDG_DATA_HOME: join(home, "data"), XDG_CONFIG_HOME: join(home, "config"), XDG_CACHE_HOME: join(home, "cache") };
+}
+
+// Waits until the interface is up with its address field.
+export function untilInterface(session) {
+  return until(session, "return !!(window.__NOLT__ && document.querySelector('input[aria-label=\"Address\"]'))", "the interface");
+}
+
 // Starts WebKitWebDriver, which starts the app with `env`, and opens a session.
 export async function startApp(env, args = []) {
   if (!env.HOME) env = { ...env, HOME: freshHome() };
