@@ -215,6 +215,18 @@ test("Reload revalidates the page; Shift+Reload, Ctrl+Shift+R and Shift+F5 fetch
   assert.ok(bypassed(shiftF5), `Shift+F5 bypasses the cache: ${JSON.stringify(shiftF5)}`);
 });
 
+test("a new tab opened from a realm page takes what is typed next in its address field", async () => {
+  const first = await openRealm("atlas", "atlas");
+  await op("content.focus", { tab: first });
+  const before = (await events("content.committed")).length;
+  pressKeys("ctrl+t");
+  xdotool("type", "--delay", "20", "orchard");
+  xdotool("key", "Return");
+  const committed = await waitFor(async () => (await events("content.committed")).slice(before).find((e) => e.url.includes(gatewayPath("orchard"))), "orchard to commit");
+  assert.notEqual(committed.tab, first, "in the new tab");
+  assert.equal(await activeTab(), committed.tab);
+});
+
 // ---- zoom ---------------------------------------------------------------------
 
 const zoomButton = () => session.execute(`return document.querySelector("[data-zoom]")?.textContent ?? null`);

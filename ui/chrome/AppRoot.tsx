@@ -75,6 +75,8 @@ export function AppRoot() {
   // every hit keeps its own page and no content op is ever sent.
   const [contentOn] = useState(hasShell);
   const [notice, setNotice] = useState<string | null>(null);
+  // Counts the new tabs opened here: each takes the address field's focus, as in any browser.
+  const [addressFocus, setAddressFocus] = useState(0);
   const pageArea = useRef<HTMLElement>(null);
   const zoom = useContentZoom(contentOn, current);
   const session = useSessionKeeping(state, current, commit, setNotice);
@@ -129,6 +131,7 @@ export function AppRoot() {
       return;
     }
     commit(() => next);
+    setAddressFocus((n) => n + 1);
     void navigateTab('home', { tabId: id, pushHistory: false });
   };
 
@@ -320,6 +323,7 @@ export function AppRoot() {
         onResetZoom={() => zoom.zoom('reset')}
         onHome={() => void navigateTab('home')}
         onNavigate={(input) => void navigateTab(input)}
+        addressFocus={addressFocus}
       />
       <main
         ref={pageArea}

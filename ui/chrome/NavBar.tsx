@@ -25,9 +25,11 @@ export interface NavBarProps {
   /** The zoom of the tab's content in per cent, or null when it shows no content. */
   zoom: number | null;
   onResetZoom: () => void;
+  /** A new value focuses the address field (see Omnibox). */
+  addressFocus: number;
 }
 
-export function NavBar({ tab, onBack, onForward, onReload, onStop, onHome, onNavigate, zoom, onResetZoom }: NavBarProps) {
+export function NavBar({ tab, onBack, onForward, onReload, onStop, onHome, onNavigate, zoom, onResetZoom, addressFocus }: NavBarProps) {
   // A content page: the field holds the realm's address, the rest of its path follows as a breadcrumb.
   const content = currentContent(tab);
   const { address, breadcrumb } = content !== null ? splitDisplay(tab.displayUrl) : { address: tab.displayUrl, breadcrumb: '' };
@@ -64,6 +66,7 @@ export function NavBar({ tab, onBack, onForward, onReload, onStop, onHome, onNav
         loading={tab.loading}
         onNavigate={onNavigate}
         zoom={zoomLabel === null ? null : { text: zoomLabel, onReset: onResetZoom }}
+        focusRequest={addressFocus}
       />
       {content !== null && <SiteInfo entry={content} />}
       <NameRealm tab={tab} />

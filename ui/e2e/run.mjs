@@ -191,13 +191,25 @@ test('submitting navigates to the prompt address', () =>
     assert.equal(shown, 'vorn://');
   }));
 
+/** The selected part of the focused text field, or null when no field has the focus. */
+const selectedAddress = (p) =>
+  p.evaluate(() => {
+    const el = document.activeElement;
+    return el instanceof HTMLInputElement ? el.value.slice(el.selectionStart, el.selectionEnd) : null;
+  });
+
 test('tabs open, close, reorder, and the shortcuts work', () =>
   withPage(open(), async (t) => {
     const p = t.page;
+    // A new tab, from the button or the shortcut, takes the keys in its address field, all of it selected.
     await p.getByRole('button', { name: 'New tab', exact: true }).click();
+    assert.equal(await selectedAddress(p), 'home.vorn', 'the New tab button');
+    await p.keyboard.press('Escape');
     await p.keyboard.press('Control+t');
+    assert.equal(await selectedAddress(p), 'home.vorn', 'Ctrl+T');
     assert.deepEqual(await tabTitles(p), ['Home', 'Home', 'Home']);
-    await submit(p, 'help');
+    await p.keyboard.type('help');
+    await p.keyboard.press('Enter');
     await waitForStatus(p, 'builtin · help');
     await p.keyboard.press('Control+2');
     await submit(p, 'status');
@@ -253,11 +265,7 @@ test('tabs open, close, reorder, and the shortcuts work', () =>
 
     // The address field shortcut selects everything in it.
     await p.keyboard.press('Control+l');
-    const selected = await p.evaluate(() => {
-      const el = document.activeElement;
-      return el instanceof HTMLInputElement ? el.value.slice(el.selectionStart, el.selectionEnd) : null;
-    });
-    assert.equal(selected, 'home.vorn');
+    assert.equal(await selectedAddress(p), 'home.vorn');
     await p.keyboard.press('Escape');
 
     // No more than 32 tabs.

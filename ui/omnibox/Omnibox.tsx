@@ -31,6 +31,8 @@ export interface OmniboxProps {
   onNavigate: (input: string) => void;
   /** The content's zoom when it is not 100 % ("110 %"), shown as a button that resets it. */
   zoom?: { text: string; onReset: () => void } | null;
+  /** Each new value takes the focus and selects the address, as Ctrl+L does (a new tab asks so). */
+  focusRequest?: number;
 }
 
 /** Whether a key accepts the completion shown after the caret: Tab, or Right at its end. */
@@ -40,7 +42,7 @@ function acceptsCompletion(e: KeyboardEvent, field: HTMLInputElement): boolean {
   return field.selectionEnd === field.value.length && field.selectionStart !== field.selectionEnd;
 }
 
-export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom = null }: OmniboxProps) {
+export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom = null, focusRequest = 0 }: OmniboxProps) {
   const [text, setText, textNow] = useCurrentState(() => addressDisplayForm(displayUrl));
   const [focused, setFocused, focusedNow] = useCurrentState(false);
   // The realm found in what was typed: `matchNow` the latest, with the
@@ -238,6 +240,11 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom
     input.current?.blur();
   };
 
+  const focusAddress = () => {
+    input.current?.focus();
+    input.current?.select();
+  };
+
   useEffect(() => {
     // Written as an attribute: where the engine has a boolean `autocorrect`
     // property, setting the property to "off" would turn it on.
@@ -246,8 +253,7 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom
     const onKey = (e: KeyboardEvent) => {
       if ((e.metaKey || e.ctrlKey) && e.key.toLowerCase() === 'l') {
         e.preventDefault();
-        input.current?.focus();
-        input.current?.select();
+        focusAddress();
       }
     };
     window.addEventListener('keydown', onKey);
@@ -262,6 +268,11 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom
   useLayoutEffect(() => {
     if (!focusedNow.current) showAddress();
   }, [displayUrl]);
+
+  // After the effect above, so that the field holds the new tab's address when it is selected.
+  useLayoutEffect(() => {
+    if (focusRequest > 0) focusAddress();
+  }, [focusRequest]);
 
   const chip = schemeChip(match, displayUrl, text);
   const { list, open, active, typed } = suggestions.state;
