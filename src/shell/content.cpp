@@ -383,6 +383,7 @@ WebKitWebView* new_content_view(Content& content, ContentTab& tab) {
     connect(view, "notify::estimated-load-progress", on_progress, &tab);
     connect(view, "notify::is-loading", on_progress, &tab);
     connect(view, "web-process-terminated", on_process_terminated, &tab);
+    watch_content_menu(*tab.shell, view);
     connect(view, "notify::is-web-process-responsive", on_responsive_changed, &tab);
     gtk_widget_set_visible(GTK_WIDGET(view), FALSE);
     gtk_widget_set_parent(GTK_WIDGET(view), content.layer);
@@ -999,6 +1000,10 @@ const std::vector<std::pair<std::string_view, ContentOp>>& content_operations() 
 bool run_test_content_op(Shell& shell, std::string_view op, const Json& args, ContentReply reply) {
     if (op == "bench.window_pixels") {
         reply(window_pixels(shell, args));
+        return true;
+    }
+    if (op == "bench.last_menu") {
+        reply(last_menu_report());
         return true;
     }
     if (op == "bench.content_views") {

@@ -90,6 +90,17 @@ void close_main_window(Shell& shell);
 // Routes the window's close requests (its buttons, the system's) there.
 void watch_close(Shell& shell);
 
+// context_menus.cpp
+// What a right click offers: in the interface's view only the items that
+// edit or copy (no menu when none applies); in a realm's view the engine's
+// menu, its "in New Window" items named for the tab they open.
+void watch_interface_menu(Shell& shell, WebKitWebView* view);
+void watch_content_menu(Shell& shell, WebKitWebView* view);
+// In bench runs: the last menu asked for, {count (menus so far), view,
+// items (action names, "-" for a separator), shown, open (not dismissed
+// yet)}.
+Json last_menu_report();
+
 // window_buttons.cpp
 // The close, minimise and maximise buttons for `shell.window`, placed at the
 // configured offset; adds their style to the display.

@@ -27,6 +27,7 @@ WebKitWebView* create_view(Shell& shell) {
     g_object_unref(content);
     g_object_unref(settings);
     apply_navigation_policy(view);
+    watch_interface_menu(shell, view);
     // WebKit asks this only for a closing automation session (a page's own
     // window.close() is refused for a window no script opened).
     g_signal_connect(view, "close",

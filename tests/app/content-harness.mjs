@@ -169,13 +169,13 @@ export async function moveTo(x, y) {
 // As a hand does, the pointer comes to rest with more than one motion: GTK
 // picks the widget under a motion before the shell hears of it, so the one
 // that first reaches a panel over the content still goes to the content.
-export async function clickAt(x, y) {
+export async function clickAt(x, y, button = 1) {
   await moveTo(x - 1, y);
   await moveTo(x, y);
-  xdotool("click", "1");
+  xdotool("click", String(button));
 }
 
-export async function clickInContent(tab, selector) {
+export async function clickInContent(tab, selector, button = 1) {
   const rect = JSON.parse(
     await inContent(
       tab,
@@ -183,7 +183,7 @@ export async function clickInContent(tab, selector) {
       return JSON.stringify([r.left + r.width / 2, r.top + r.height / 2]);`,
     ),
   );
-  await clickAt(AREA.x + rect[0], AREA.y + rect[1]);
+  await clickAt(AREA.x + rect[0], AREA.y + rect[1], button);
 }
 
 // ---- processes -----------------------------------------------------------------

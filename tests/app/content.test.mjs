@@ -5,7 +5,25 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { AREA, MAGENTA, clickInContent, events, gateway, inContent, op, openRealm, outcome, pixels, session, settledOutcome, sleep, waitForEvent, xdotool } from "./content-harness.mjs";
+import {
+  AREA,
+  MAGENTA,
+  clickAt,
+  clickInContent,
+  events,
+  gateway,
+  inContent,
+  op,
+  openRealm,
+  outcome,
+  pixels,
+  session,
+  settledOutcome,
+  sleep,
+  waitForEvent,
+  waitInContent,
+  xdotool,
+} from "./content-harness.mjs";
 
 test("content is drawn in the page area, over the interface, and only while shown", async () => {
   const tab = await openRealm("lab");
@@ -116,6 +134,55 @@ test("content cannot reach the bridge, the interface's host or nolt:// addresses
   // A message through any handler the page could find would have added this name.
   const names = await session.invoke("list_names", {});
   assert.ok(!JSON.stringify(names).includes("lab-probe"), "the page's call reached the commands");
+  await op("content.close", { tab });
+});
+
+test("a right click offers in the interface only what edits, and in a realm's page opens links in a tab", async () => {
+  const menuAfter = async (count, what) => {
+    for (let i = 0; i < 200; i++) {
+      const menu = await op("bench.last_menu");
+      if (menu.count > count) return menu;
+      await sleep(25);
+    }
+    throw new Error(`no menu for ${what}`);
+  };
+  // The menu takes the keys once it is up: Escape until it has gone.
+  const dismiss = async () => {
+    for (let i = 0; i < 40 && (await op("bench.last_menu")).open; i++) {
+      xdotool("key", "Escape");
+      await sleep(50);
+    }
+    assert.equal((await op("bench.last_menu")).open, false, "the menu went");
+  };
+  const rightClickInterface = async (selector) => {
+    const count = (await op("bench.last_menu")).count;
+    const [x, y] = await session.execute(`const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];`, selector);
+    await clickAt(x, y, 3);
+    const menu = await menuAfter(count, selector);
+    await dismiss();
+    return menu;
+  };
+  const navigation = ["go-back", "go-forward", "stop", "reload", "inspect-element"];
+
+  const field = await rightClickInterface('input[aria-label="Address"]');
+  assert.equal(field.view, "interface");
+  assert.ok(field.shown && field.items.includes("copy") && field.items.includes("paste"), JSON.stringify(field));
+  assert.deepEqual(
+    field.items.filter((item) => navigation.includes(item)),
+    [],
+  );
+  const footer = await rightClickInterface("[data-status-line]");
+  assert.deepEqual([footer.view, footer.shown, footer.items], ["interface", false, []], "no menu where nothing edits");
+
+  const tab = await openRealm("atlas");
+  await waitInContent(tab, `return document.readyState === "complete"`, "the page and its images");
+  const count = (await op("bench.last_menu")).count;
+  await clickInContent(tab, 'a[href="regions/"]', 3);
+  const link = await menuAfter(count, "a link of the realm");
+  await dismiss();
+  assert.equal(link.view, "content");
+  assert.ok(link.items.includes("Open Link in New Tab"), JSON.stringify(link));
+  assert.ok(!link.items.includes("open-link-in-new-window"), JSON.stringify(link));
   await op("content.close", { tab });
 });
 
