@@ -4,7 +4,7 @@ import { browserStatus, navigate, registrySnapshot } from '../bridge/commands';
 import { hasShell } from '../bridge/invoke';
 import { contentOps } from '../bridge/shell/content';
 import type { ContentOpenArgs } from '../bridge/shell/content';
-import { newTabTarget, openRealmPlan, shortcutPlan } from '../content/actions';
+import { newTabTarget, openRealmPlan, shortcutKeyInit } from '../content/actions';
 import type { ContentEvent } from '../content/events';
 import {
   applyReport,
@@ -220,9 +220,7 @@ export function AppRoot() {
         zoom.note(event.label, event.percent);
         return;
       case 'shortcut': {
-        const plan = shortcutPlan(event);
-        if (plan.kind === 'history') handlers.current.stepHistory(plan.move, { bypass: plan.bypass });
-        else window.dispatchEvent(new KeyboardEvent('keydown', plan.init));
+        window.dispatchEvent(new KeyboardEvent('keydown', shortcutKeyInit(event)));
         return;
       }
     }
@@ -248,6 +246,7 @@ export function AppRoot() {
   const onPageKey = (action: PageKeyAction) => {
     if (action.kind === 'stop') stopLoad(activeTab(current.current).id);
     else if (action.kind === 'reload') stepHistory('reload', { bypass: action.bypass });
+    else if (action.kind === 'history') stepHistory(action.move);
     else zoom.zoom(action.move);
   };
 

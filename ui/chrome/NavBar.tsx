@@ -67,6 +67,7 @@ export function NavBar({ tab, onBack, onForward, onReload, onStop, onHome, onNav
         onNavigate={onNavigate}
         zoom={zoomLabel === null ? null : { text: zoomLabel, onReset: onResetZoom }}
         focusRequest={addressFocus}
+        tabId={tab.id}
       />
       {content !== null && <SiteInfo entry={content} />}
       <NameRealm tab={tab} />

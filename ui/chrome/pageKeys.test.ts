@@ -28,6 +28,12 @@ describe('pageKeyAction', () => {
     ['Ctrl+minus zooms out', press('-', { ctrlKey: true }), loading, { kind: 'zoom', move: 'out' }],
     ['Ctrl+0 resets the zoom', press('0', { ctrlKey: true }), idle, { kind: 'zoom', move: 'reset' }],
     ['a plain minus types', press('-'), idle, null],
+    ['Alt+Left goes back', press('ArrowLeft', { altKey: true }), idle, { kind: 'history', move: 'back' }],
+    ['Alt+Shift+Left goes back too', press('ArrowLeft', { altKey: true, shiftKey: true }), loading, { kind: 'history', move: 'back' }],
+    ['Alt+Right goes forward', press('ArrowRight', { altKey: true }), idle, { kind: 'history', move: 'forward' }],
+    ['a plain Left moves the caret', press('ArrowLeft'), idle, null],
+    ['Ctrl+Alt+Left is left alone', press('ArrowLeft', { altKey: true, ctrlKey: true }), idle, null],
+    ['Alt+Left a field took is its own', press('ArrowLeft', { altKey: true, defaultPrevented: true }), idle, null],
   ])('%s', (_name, typed, context, expected) => {
     expect(pageKeyAction(typed, context)).toEqual(expected);
   });

@@ -1,11 +1,14 @@
 // The keys that act on the active tab's page from anywhere in the
 // interface (a page with focus sends them here, see ../content/actions):
-// Escape stops a load, F5 reloads (Shift+F5 past the cache), Ctrl+plus,
-// Ctrl+minus and Ctrl+0 zoom.
+// Escape stops a load, F5 reloads (Shift+F5 past the cache), Alt+Left and
+// Alt+Right go back and forward, Ctrl+plus, Ctrl+minus and Ctrl+0 zoom.
 import { zoomKey } from '../content/zoom';
 import type { ZoomMove } from '../content/zoom';
 
-export type PageKeyAction = { kind: 'stop' } | { kind: 'reload'; bypass: boolean } | { kind: 'zoom'; move: ZoomMove };
+export type PageKeyAction =
+  { kind: 'stop' } | { kind: 'reload'; bypass: boolean } | { kind: 'history'; move: 'back' | 'forward' } | { kind: 'zoom'; move: ZoomMove };
+
+const HISTORY_ARROWS: Readonly<Record<string, 'back' | 'forward'>> = { ArrowLeft: 'back', ArrowRight: 'forward' };
 
 export interface PageKeyPress {
   key: string;
@@ -32,6 +35,9 @@ export function pageKeyAction(press: PageKeyPress, context: PageKeyContext): Pag
     return stops ? { kind: 'stop' } : null;
   }
   if (press.key === 'F5') return modified ? null : { kind: 'reload', bypass: press.shiftKey };
+  const move = HISTORY_ARROWS[press.key];
+  if (move !== undefined)
+    return press.altKey && !press.ctrlKey && !press.metaKey && !press.defaultPrevented ? { kind: 'history', move } : null;
   const zoom = zoomKey(press);
   return zoom === null ? null : { kind: 'zoom', move: zoom };
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { newTabTarget, openRealmPlan, shortcutPlan } from './actions';
-import type { OpenRealmPlan, ShortcutPlan, TypedShortcut } from './actions';
+import { newTabTarget, openRealmPlan } from './actions';
+import type { OpenRealmPlan } from './actions';
 import type { ContentEntry, ContentTab } from './history';
 import type { ContentTarget } from './target';
 
@@ -45,22 +45,5 @@ describe('newTabTarget', () => {
     ['a tab that shows no content', tabShowing('help'), `${GW}atlas/new.html`, null],
   ])('%s', (_name, tab, url, expected) => {
     expect(newTabTarget(tab, { url })).toEqual(expected);
-  });
-});
-
-describe('shortcutPlan', () => {
-  const key = (k: string, m: Partial<TypedShortcut> = {}): TypedShortcut => ({ key: k, ctrl: false, shift: false, alt: false, ...m });
-  it.each<[string, TypedShortcut, ShortcutPlan]>([
-    ['Alt+Left goes back', key('ArrowLeft', { alt: true }), { kind: 'history', move: 'back', bypass: false }],
-    ['Alt+Shift+Left goes back, no cache to bypass', key('ArrowLeft', { alt: true, shift: true }), { kind: 'history', move: 'back', bypass: false }],
-    ['Alt+Right goes forward', key('ArrowRight', { alt: true }), { kind: 'history', move: 'forward', bypass: false }],
-    ['F5 reloads', key('F5'), { kind: 'history', move: 'reload', bypass: false }],
-    ['Shift+F5 reloads past the cache', key('F5', { shift: true }), { kind: 'history', move: 'reload', bypass: true }],
-    ['Ctrl+plus is played to the interface', key('+', { ctrl: true, shift: true }), { kind: 'key', init: { key: '+', ctrlKey: true, shiftKey: true, altKey: false, bubbles: true, cancelable: true } }],
-    ['Ctrl+L is played to the interface', key('l', { ctrl: true }), { kind: 'key', init: { key: 'l', ctrlKey: true, shiftKey: false, altKey: false, bubbles: true, cancelable: true } }],
-    ['Ctrl+Shift+Tab keeps its shift', key('Tab', { ctrl: true, shift: true }), { kind: 'key', init: { key: 'Tab', ctrlKey: true, shiftKey: true, altKey: false, bubbles: true, cancelable: true } }],
-    ['Left without Alt is no history move', key('ArrowLeft'), { kind: 'key', init: { key: 'ArrowLeft', ctrlKey: false, shiftKey: false, altKey: false, bubbles: true, cancelable: true } }],
-  ])('%s', (_name, typed, expected) => {
-    expect(shortcutPlan(typed)).toEqual(expected);
   });
 });

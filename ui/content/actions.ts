@@ -2,7 +2,7 @@
 // another realm, a new tab asked for by the page, a chrome shortcut typed
 // while the content had the focus. Plain decisions; the app root runs them.
 import { currentContent } from './history';
-import type { ContentTab, HistoryMove } from './history';
+import type { ContentTab } from './history';
 import { realmOnGateway } from './target';
 import type { ContentTarget } from './target';
 
@@ -38,27 +38,11 @@ export interface TypedShortcut {
   alt: boolean;
 }
 
-export type ShortcutPlan = { kind: 'history'; move: HistoryMove; bypass: boolean } | { kind: 'key'; init: KeyboardEventInit };
-
-// Keys the shell takes for the chrome that the interface's own key handlers
-// do not name: the browser keys for moving through history.
-const HISTORY_KEYS: readonly { key: string; alt: boolean; ctrl: boolean; move: HistoryMove }[] = [
-  { key: 'ArrowLeft', alt: true, ctrl: false, move: 'back' },
-  { key: 'ArrowRight', alt: true, ctrl: false, move: 'forward' },
-  { key: 'F5', alt: false, ctrl: false, move: 'reload' },
-];
-
 /**
- * How a shortcut typed in the content runs in the interface: a history
- * move, or the same key press played to the interface's key handlers
- * (tab shortcuts, Ctrl+L), as if typed there.
+ * A shortcut typed in the content, as the key press played to the
+ * interface's own key handlers (tab shortcuts, Ctrl+L, history moves), as
+ * if typed there.
  */
-export function shortcutPlan(typed: TypedShortcut): ShortcutPlan {
-  const history = HISTORY_KEYS.find((k) => k.key === typed.key && k.alt === typed.alt && k.ctrl === typed.ctrl);
-  // Shift+F5 reloads past the cache.
-  if (history !== undefined) return { kind: 'history', move: history.move, bypass: history.move === 'reload' && typed.shift };
-  return {
-    kind: 'key',
-    init: { key: typed.key, ctrlKey: typed.ctrl, shiftKey: typed.shift, altKey: typed.alt, bubbles: true, cancelable: true },
-  };
+export function shortcutKeyInit(typed: TypedShortcut): KeyboardEventInit {
+  return { key: typed.key, ctrlKey: typed.ctrl, shiftKey: typed.shift, altKey: typed.alt, bubbles: true, cancelable: true };
 }

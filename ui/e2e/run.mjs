@@ -225,11 +225,25 @@ test('tabs open, close, reorder, and the shortcuts work', () =>
       ['Control+Tab', 'Registry'],
       ['Control+Tab', 'Status'],
       ['Meta+3', 'Help'],
+      ['Control+PageDown', 'Registry'],
+      ['Control+PageUp', 'Help'],
+      ['Control+1', 'Registry'],
     ];
     for (const [keys, active] of steps) {
       await p.keyboard.press(keys);
       assert.equal(await activeTitle(p), active, keys);
     }
+    // Alt+Left and Alt+Right move through the tab's history.
+    await p.keyboard.press('Alt+ArrowLeft');
+    await waitForStatus(p, 'builtin · home');
+    await p.keyboard.press('Alt+ArrowRight');
+    await waitForStatus(p, 'builtin · registry');
+    // What was typed for one tab stays with it: the next tab shows its own address.
+    await p.keyboard.press('Control+l');
+    await p.keyboard.type('half typed');
+    await p.keyboard.press('Control+Tab');
+    assert.equal(await activeTitle(p), 'Status');
+    assert.equal(await p.locator('input[aria-label="Address"]').inputValue(), 'status.vorn');
 
     // Drag the first tab past the centre of the last one.
     const tabs = p.locator('[role="tab"]');

@@ -33,6 +33,8 @@ export interface OmniboxProps {
   zoom?: { text: string; onReset: () => void } | null;
   /** Each new value takes the focus and selects the address, as Ctrl+L does (a new tab asks so). */
   focusRequest?: number;
+  /** The tab whose address the field holds: another tab never inherits what was typed for this one. */
+  tabId?: string;
 }
 
 /** Whether a key accepts the completion shown after the caret: Tab, or Right at its end. */
@@ -42,7 +44,7 @@ function acceptsCompletion(e: KeyboardEvent, field: HTMLInputElement): boolean {
   return field.selectionEnd === field.value.length && field.selectionStart !== field.selectionEnd;
 }
 
-export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom = null, focusRequest = 0 }: OmniboxProps) {
+export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom = null, focusRequest = 0, tabId = '' }: OmniboxProps) {
   const [text, setText, textNow] = useCurrentState(() => addressDisplayForm(displayUrl));
   const [focused, setFocused, focusedNow] = useCurrentState(false);
   // The realm found in what was typed: `matchNow` the latest, with the
@@ -265,6 +267,14 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom
 
   // At commit rather than after the next paint: Ctrl+L pressed as the tab
   // changes must find the new address in the field, not the last one.
+  // Another tab: the field lets go (its blur shows that tab's address).
+  const shownTab = useRef(tabId);
+  useLayoutEffect(() => {
+    if (shownTab.current === tabId) return;
+    shownTab.current = tabId;
+    if (focusedNow.current) input.current?.blur();
+  }, [tabId]);
+
   useLayoutEffect(() => {
     if (!focusedNow.current) showAddress();
   }, [displayUrl]);

@@ -157,10 +157,11 @@ export function shortcutFor(press: KeyPress, state: TabsState): ShortcutAction |
     const tab = state.tabs[Number(key) - 1];
     return tab ? { kind: 'select', id: tab.id } : null;
   }
-  if (key === 'Tab') {
+  // Ctrl+Tab and Ctrl+PageDown: the next tab; with Shift, or Ctrl+PageUp, the one before.
+  const step = key === 'Tab' ? (press.shiftKey ? -1 : 1) : key === 'PageDown' ? 1 : key === 'PageUp' ? -1 : 0;
+  if (step !== 0) {
     const n = state.tabs.length;
-    const i = activeIndex(state);
-    const next = press.shiftKey ? (i - 1 + n) % n : (i + 1) % n;
+    const next = (activeIndex(state) + step + n) % n;
     return { kind: 'select', id: state.tabs[next]!.id };
   }
   return null;
