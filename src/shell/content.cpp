@@ -232,7 +232,7 @@ bool is_user_click(WebKitNavigationAction* action, bool new_window) {
     const guint modifiers = webkit_navigation_action_get_modifiers(action);
     const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
     const bool clicked = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-                         webkit_navigation_action_get_mouse_button(action) <= 1 &&
+                         webkit_navigation_action_get_mouse_button(action) <= 2 &&
                          (modifiers & (GDK_META_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) == 0 &&
                          webkit_navigation_action_is_user_gesture(action);
     const bool opened_by_user =
@@ -254,18 +254,35 @@ bool follows_page(WebKitNavigationAction* action) {
            type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
 }
 
-void carry_out(ContentTab& tab, const ContentDecision& decision, const char* uri) {
+// Where a link the user clicked asks to open (see link_opening).
+LinkOpening opening_of(WebKitNavigationAction* action) {
+    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+        !webkit_navigation_action_is_user_gesture(action)) {
+        return LinkOpening::Here;
+    }
+    const guint modifiers = webkit_navigation_action_get_modifiers(action);
+    return link_opening(webkit_navigation_action_get_mouse_button(action), (modifiers & GDK_CONTROL_MASK) != 0,
+                        (modifiers & GDK_SHIFT_MASK) != 0);
+}
+
+// `opening` names the tab a click asked for: another realm opens there too.
+void carry_out(ContentTab& tab, const ContentDecision& decision, const char* uri,
+               LinkOpening opening = LinkOpening::Here) {
+    const auto in_tab = [opening](Json payload) {
+        if (opening != LinkOpening::Here) payload["newTab"] = opening == LinkOpening::NewTab ? "front" : "back";
+        return payload;
+    };
     switch (decision.verdict) {
         case ContentVerdict::OpenRealm: {
             Json payload = Json::object();
             if (!decision.input.empty()) payload["input"] = decision.input;
             if (!decision.label.empty()) payload["label"] = decision.label;
             if (!decision.url.empty()) payload["url"] = decision.url;
-            emit(tab, "content.open_realm", std::move(payload));
+            emit(tab, "content.open_realm", in_tab(std::move(payload)));
             break;
         }
         case ContentVerdict::NewTab:
-            emit(tab, "content.new_tab", Json{{"url", decision.url}, {"label", tab.label}});
+            emit(tab, "content.new_tab", in_tab(Json{{"url", decision.url}, {"label", tab.label}}));
             break;
         case ContentVerdict::External: launch_default(uri); break;
         case ContentVerdict::Stay:
@@ -323,14 +340,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     // The page's own link or form: no longer the load the interface asked for.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && follows_page(action)) tab.traversal = false;
-    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    const LinkOpening opening = opening_of(action);
+    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || opening != LinkOpening::Here;
     const ContentDecision verdict = decide(tab, action, new_window);
     if (verdict.verdict == ContentVerdict::Stay && !new_window) {
         webkit_policy_decision_use(decision);
     } else {
         webkit_policy_decision_ignore(decision);
     }
-    carry_out(tab, verdict, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    carry_out(tab, verdict, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)), opening);
     return TRUE;
 }
 

@@ -5,13 +5,13 @@
 // the sample ones behind a proxy that writes down every request and holds
 // the ones a test names for as long as the test wants.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { startProxy } from "./gateway-proxy.mjs";
+import { createPointer, xdotool } from "./pointer.mjs";
 import { endApp, homeEnv, startApp, startRegistry, submitAddress, until, untilInterface } from "./webdriver.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "nolt-comforts-"));
@@ -20,7 +20,7 @@ let registry;
 let proxy;
 let app;
 let session;
-let windowId;
+const pointer = createPointer(() => session);
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const gatewayPath = (label) => `/gw/${label}/`;
@@ -35,7 +35,7 @@ async function launch() {
     VORN_GATEWAY_URL: `${proxy.base}/gw`,
   });
   session = app.session;
-  windowId = undefined;
+  pointer.forget();
   await untilInterface(session);
   await session.execute(`
     window.__content = [];
@@ -113,13 +113,8 @@ const button = (name) => session.execute(`return !!document.querySelector(\`butt
 
 // ---- real keys through the X server ---------------------------------------------
 
-function xdotool(...args) {
-  return execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
-}
-
-function pressKeys(keys) {
-  if (!windowId) windowId = xdotool("search", "--onlyvisible", "--name", "^NOLT$").split("\n")[0];
-  xdotool(process.env.NOLT_TEST_WM ? "windowactivate" : "windowfocus", "--sync", windowId);
+async function pressKeys(keys) {
+  await pointer.focusWindow();
   xdotool("key", "--clearmodifiers", keys);
 }
 
@@ -142,7 +137,7 @@ test("a slow page shows its progress above the content, and Escape in the interf
   const tab = await openRealm("atlas", "atlas");
   await inContent(tab, `document.body.style.background = "${MAGENTA}"; document.body.replaceChildren(); return "";`);
   // The address field takes the keys (Ctrl+L from the page), as after a click there.
-  pressKeys("ctrl+l");
+  await pressKeys("ctrl+l");
   await until(session, `return document.activeElement?.getAttribute("aria-label") === "Address"`, "the address field to take the focus");
 
   proxy.hold(fromGateway);
@@ -165,7 +160,7 @@ test("a slow page shows its progress above the content, and Escape in the interf
   assert.notEqual(onBar, pastBar, "the bar is drawn where it is and not past its end");
   assert.equal(underBar, MAGENTA, "the content shows right under the bar");
 
-  pressKeys("Escape");
+  await pressKeys("Escape");
   await waitFor(async () => !(await barShown()) && (await button("Reload")), "Escape to stop the load");
   await waitFor(async () => (await events("content.progress")).slice(progressBefore).find((e) => e.tab === tab && !e.loading), "the view to stop loading");
   assert.ok(proxy.holdingCount() > 0, "the page's request was still held: the load ended because it was stopped");
@@ -177,7 +172,7 @@ test("a slow page shows its progress above the content, and Escape in the interf
   await waitFor(barShown, "the load bar of the next slow load");
   await waitFor(() => proxy.holdingCount() > 0, "the page's request to reach the gateway");
   await op("content.focus", { tab });
-  pressKeys("Escape");
+  await pressKeys("Escape");
   await waitFor(async () => !(await barShown()) && (await button("Reload")), "Escape in the page to stop the load");
   assert.ok(proxy.holdingCount() > 0, "stopped while its request was still held");
 });
@@ -219,12 +214,45 @@ test("a new tab opened from a realm page takes what is typed next in its address
   const first = await openRealm("atlas", "atlas");
   await op("content.focus", { tab: first });
   const before = (await events("content.committed")).length;
-  pressKeys("ctrl+t");
+  await pressKeys("ctrl+t");
   xdotool("type", "--delay", "20", "orchard");
   xdotool("key", "Return");
   const committed = await waitFor(async () => (await events("content.committed")).slice(before).find((e) => e.url.includes(gatewayPath("orchard"))), "orchard to commit");
   assert.notEqual(committed.tab, first, "in the new tab");
   assert.equal(await activeTab(), committed.tab);
+});
+
+test("a middle or Ctrl click opens a link in a tab behind, Ctrl+Shift in front; a link to another realm too", async () => {
+  const first = await openRealm("atlas", "atlas");
+  await waitFor(async () => (await inContent(first, `return document.readyState === "complete" ? "yes" : ""`)) === "yes", "the page and its images");
+  const area = await session.execute(`const r = document.querySelector("[data-page-area]").getBoundingClientRect(); return [r.x, r.y];`);
+  const clickLink = async (selector, button, modifiers = []) => {
+    const [x, y] = JSON.parse(await inContent(first, `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return JSON.stringify([r.x + 8, r.y + r.height / 2]);`));
+    await pointer.moveTo(area[0] + x - 1, area[1] + y);
+    await pointer.moveTo(area[0] + x, area[1] + y);
+    for (const key of modifiers) xdotool("keydown", key);
+    xdotool("click", String(button));
+    for (const key of modifiers.toReversed()) xdotool("keyup", key);
+  };
+  const tabIds = () => session.execute(`return [...document.querySelectorAll('[role="tab"]')].map((t) => t.dataset.tabId)`);
+  const cases = [
+    ["a middle click", 'a[href="regions/harbour.html"]', 2, [], "atlas", false],
+    ["a Ctrl click", 'a[href="regions/"]', 1, ["ctrl"], "atlas", false],
+    ["a Ctrl+Shift click", 'a[href="regions/harbour.html"]', 1, ["ctrl", "shift"], "atlas", true],
+    ["a middle click on another realm", 'a[href="../orchard/"]', 2, [], "orchard", false],
+  ];
+  for (const [name, selector, button, modifiers, label, front] of cases) {
+    const place = (await tabIds()).indexOf(first) + 1;
+    await session.execute(`window.dispatchEvent(new KeyboardEvent("keydown", { key: "${place}", ctrlKey: true, bubbles: true, cancelable: true }))`);
+    await waitFor(async () => (await activeTab()) === first, "the first tab again");
+    const before = await tabIds();
+    const commits = (await events("content.committed")).length;
+    await clickLink(selector, button, modifiers);
+    const opened = await waitFor(async () => (await tabIds()).find((id) => !before.includes(id)), `${name}: a new tab`);
+    await waitFor(async () => (await events("content.committed")).slice(commits).some((e) => e.tab === opened && e.url.includes(gatewayPath(label))), `${name}: ${label} in the new tab`);
+    assert.equal(await activeTab(), front ? opened : first, `${name}: the tab shown`);
+    assert.ok((await inContent(first, "return location.pathname")).endsWith("/atlas/"), `${name}: the first tab stays where it was`);
+  }
 });
 
 // ---- zoom ---------------------------------------------------------------------
@@ -247,25 +275,25 @@ test("Ctrl+plus and Ctrl+minus zoom the content, from the page and from the inte
   assert.equal(await zoomButton(), null, "nothing shown at 100 %");
 
   await op("content.focus", { tab });
-  pressKeys("ctrl+plus");
+  await pressKeys("ctrl+plus");
   await zoomedTo(tab, 110, full);
   await until(session, `return document.querySelector("[data-zoom]")?.textContent === "110 %"`, "the address field to show 110 %");
   await op("content.focus", { tab });
-  pressKeys("ctrl+equal");
+  await pressKeys("ctrl+equal");
   await zoomedTo(tab, 120, full);
 
   // From the interface: the address field has the keys.
-  pressKeys("ctrl+l");
+  await pressKeys("ctrl+l");
   await until(session, `return document.activeElement?.getAttribute("aria-label") === "Address"`, "the address field to take the focus");
-  pressKeys("ctrl+minus");
+  await pressKeys("ctrl+minus");
   await zoomedTo(tab, 110, full);
-  pressKeys("ctrl+0");
+  await pressKeys("ctrl+0");
   await zoomedTo(tab, 100, full);
   await until(session, `return !document.querySelector("[data-zoom]")`, "the zoom button to go at 100 %");
 
   // The button resets it.
   await op("content.focus", { tab });
-  pressKeys("ctrl+minus");
+  await pressKeys("ctrl+minus");
   await zoomedTo(tab, 90, full);
   await session.execute(`document.querySelector("[data-zoom]").click()`);
   await zoomedTo(tab, 100, full);
@@ -276,12 +304,12 @@ test("the zoom of a realm holds in its new tabs, leaves other realms alone and o
   await waitForEvent("content.zoom", (e) => e.tab === first, "the zoom of the view");
   const full = await cssWidth(first);
   await op("content.focus", { tab: first });
-  pressKeys("ctrl+plus");
-  pressKeys("ctrl+plus");
-  pressKeys("ctrl+plus");
+  await pressKeys("ctrl+plus");
+  await pressKeys("ctrl+plus");
+  await pressKeys("ctrl+plus");
   await zoomedTo(first, 133, full);
 
-  pressKeys("ctrl+t");
+  await pressKeys("ctrl+t");
   await waitFor(async () => (await activeTab()) !== null && (await activeTab()) !== first, "a new tab");
   const second = await openRealm("atlas", "atlas");
   assert.notEqual(second, first);

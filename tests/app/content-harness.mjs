@@ -5,12 +5,12 @@
 // X server and the app's web processes. Each test file that imports this
 // starts an app of its own.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before } from "node:test";
 
+import { createPointer, xdotool } from "./pointer.mjs";
 import { homeEnv, startApp, startRegistry, untilInterface } from "./webdriver.mjs";
 
 export const home = mkdtempSync(join(tmpdir(), "nolt-content-"));
@@ -125,55 +125,9 @@ export async function pixels(points) {
 
 // ---- real input through the X server ----------------------------------------
 
-let windowId;
-let offset; // where the interface's (0, 0) lies in the X window
-
-export function xdotool(...args) {
-  return execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
-}
-
-export async function focusWindow() {
-  if (!windowId) windowId = xdotool("search", "--onlyvisible", "--name", "^NOLT$").split("\n")[0];
-  xdotool(process.env.NOLT_TEST_WM ? "windowactivate" : "windowfocus", "--sync", windowId);
-}
-
-/** Finds the interface's origin in the window by moving the pointer over a part that is always the interface's. */
-async function calibrate() {
-  await focusWindow();
-  if (offset) return;
-  for (const [x, y] of [
-    [40, 60],
-    [60, 80],
-  ]) {
-    await session.execute("window.__moves = []");
-    xdotool("mousemove", "--window", windowId, x, y);
-    for (let i = 0; i < 80; i++) {
-      const moves = await session.execute("return window.__moves");
-      if (moves.length > 0) {
-        const [cx, cy] = moves.at(-1);
-        offset = [x - cx, y - cy];
-        return;
-      }
-      await sleep(25);
-    }
-  }
-  throw new Error("the pointer never reached the interface");
-}
-
-export async function moveTo(x, y) {
-  await calibrate();
-  xdotool("mousemove", "--window", windowId, Math.round(x + offset[0]), Math.round(y + offset[1]));
-  await sleep(50);
-}
-
-// As a hand does, the pointer comes to rest with more than one motion: GTK
-// picks the widget under a motion before the shell hears of it, so the one
-// that first reaches a panel over the content still goes to the content.
-export async function clickAt(x, y, button = 1) {
-  await moveTo(x - 1, y);
-  await moveTo(x, y);
-  xdotool("click", String(button));
-}
+const pointer = createPointer(() => session);
+export const { focusWindow, moveTo, clickAt } = pointer;
+export { xdotool };
 
 export async function clickInContent(tab, selector, button = 1) {
   const rect = JSON.parse(

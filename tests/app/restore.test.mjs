@@ -3,12 +3,12 @@
 // file (kept aside instead), not when the setting is off; closed tabs come
 // back with Ctrl+Shift+T, also while realm content has the keys.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, mkdirSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
+import { createPointer, xdotool } from "./pointer.mjs";
 import { endApp, homeEnv, startApp, startRegistry, submitAddress, until, untilInterface } from "./webdriver.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "nolt-restore-"));
@@ -19,6 +19,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 let registry;
 let app;
 let session;
+const pointer = createPointer(() => session);
 
 before(async () => {
   registry = await startRegistry();
@@ -43,6 +44,7 @@ async function start(args = []) {
     args,
   );
   session = app.session;
+  pointer.forget();
   await untilInterface(session);
   await session.execute(`
     window.__committed = [];
@@ -182,8 +184,8 @@ test("the tabs as they were just before the window closes are kept, a burst of c
     ["the automation session's close", undefined],
     [
       "Ctrl+Q",
-      () => {
-        windowOfApp();
+      async () => {
+        await pointer.focusWindow();
         xdotool("key", "--clearmodifiers", "ctrl+q");
       },
     ],
@@ -244,28 +246,10 @@ test("with the setting off the window starts fresh", async () => {
   await quit();
 });
 
-function xdotool(...args) {
-  return execFileSync("xdotool", args.map(String), { encoding: "utf8" }).trim();
-}
-
-function windowOfApp() {
-  const windowId = xdotool("search", "--onlyvisible", "--name", "^NOLT$").split("\n")[0];
-  xdotool(process.env.NOLT_TEST_WM ? "windowactivate" : "windowfocus", "--sync", windowId);
-  return windowId;
-}
-
-// Clicks the middle of the page area with the real pointer: the interface's
-// (0, 0) in the X window is found by moving the pointer over the interface.
+// Clicks the middle of the page area with the real pointer.
 async function clickInPageArea() {
-  const windowId = windowOfApp();
-  await session.execute(`window.__moves = []; document.addEventListener("mousemove", (e) => window.__moves.push([e.clientX, e.clientY]), true);`);
-  xdotool("mousemove", "--window", windowId, 40, 60);
-  await until(session, "return window.__moves.length > 0", "the pointer over the interface");
-  const [cx, cy] = (await session.execute("return window.__moves")).at(-1);
-  const area = await session.execute(`const r = document.querySelector("[data-page-area]").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];`);
-  xdotool("mousemove", "--window", windowId, Math.round(area[0] + 40 - cx), Math.round(area[1] + 60 - cy));
-  await sleep(50);
-  xdotool("click", "1");
+  const [x, y] = await session.execute(`const r = document.querySelector("[data-page-area]").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];`);
+  await pointer.clickAt(x, y);
 }
 
 test("Ctrl+Shift+T reopens closed tabs, newest first, with their history, also from realm content", async () => {

@@ -5,7 +5,7 @@ import { hasShell } from '../bridge/invoke';
 import { contentOps } from '../bridge/shell/content';
 import type { ContentOpenArgs } from '../bridge/shell/content';
 import { newTabTarget, openRealmPlan, shortcutKeyInit } from '../content/actions';
-import type { ContentEvent } from '../content/events';
+import type { ContentEvent, NewTabPlace } from '../content/events';
 import {
   applyReport,
   contentStep,
@@ -135,6 +135,18 @@ export function AppRoot() {
     void navigateTab('home', { tabId: id, pushHistory: false });
   };
 
+  // A tab a page's link asked for, after the others; null (and a notice) when no more fit.
+  const tabForPage = (place: NewTabPlace): string | null => {
+    const id = nextTabId();
+    const next = addHomeTab(current.current, id, place === 'front');
+    if (next === null) {
+      setNotice(`The page asked for a new tab, but ${MAX_TABS} tabs are open, the most NOLT keeps. Close a tab and follow the link again.`);
+      return null;
+    }
+    commit(() => next);
+    return id;
+  };
+
   const closeTab = (id: string) => {
     const closing = current.current.tabs.find((t) => t.id === id);
     if (closing) session.noteClosed(closing, current.current.tabs.indexOf(closing));
@@ -196,24 +208,21 @@ export function AppRoot() {
       case 'open_realm': {
         const tab = current.current.tabs.find((t) => t.id === event.tab);
         const plan = tab === undefined ? null : openRealmPlan(tab, event);
-        if (plan?.kind === 'navigate') void navigateTab(plan.input, { tabId: event.tab });
-        else if (plan?.kind === 'content') openContent(event.tab, plan.target, 'push');
+        if (plan === null) return;
+        // A middle or Ctrl click: the realm opens in a tab of its own, with nothing to go back to.
+        const id = event.newTab === undefined ? event.tab : tabForPage(event.newTab);
+        if (id === null) return;
+        const fresh = id !== event.tab;
+        if (plan.kind === 'navigate') void navigateTab(plan.input, { tabId: id, pushHistory: !fresh });
+        else openContent(id, plan.target, fresh ? 'replace' : 'push');
         return;
       }
       case 'new_tab': {
         const source = current.current.tabs.find((t) => t.id === event.tab);
         const target = source === undefined ? null : newTabTarget(source, event);
         if (target === null) return;
-        const id = nextTabId();
-        const next = addHomeTab(current.current, id);
-        if (next === null) {
-          setNotice(
-            `The page asked for a new tab, but ${MAX_TABS} tabs are open, the most NOLT keeps. Close a tab and follow the link again.`,
-          );
-          return;
-        }
-        commit(() => next);
-        openContent(id, target, 'replace');
+        const id = tabForPage(event.newTab ?? 'front');
+        if (id !== null) openContent(id, target, 'replace');
         return;
       }
       case 'zoom':

@@ -8,14 +8,20 @@ export type ContentEvent =
   | { kind: 'committed'; tab: string; url: string; display: string; traversal: boolean; same_document: boolean }
   | { kind: 'title'; tab: string; title: string }
   | { kind: 'progress'; tab: string; progress: number; loading: boolean }
-  | { kind: 'open_realm'; tab: string; input?: string; label?: string; url?: string }
-  | { kind: 'new_tab'; tab: string; url: string; label: string }
+  | { kind: 'open_realm'; tab: string; input?: string; label?: string; url?: string; newTab?: NewTabPlace }
+  | { kind: 'new_tab'; tab: string; url: string; label: string; newTab?: NewTabPlace }
   | { kind: 'failed'; tab: string; failure: 'stopped' | 'unreachable'; message: string; url: string }
   | { kind: 'unresponsive'; tab: string; responsive: boolean }
   | { kind: 'zoom'; tab: string; label: string; percent: number }
   | { kind: 'shortcut'; key: string; ctrl: boolean; shift: boolean; alt: boolean };
 
+/** Where a tab a link asked for goes: shown at once, or behind the current one (a middle or Ctrl click). */
+export type NewTabPlace = 'front' | 'back';
+
 type Fields = Record<string, unknown>;
+/** Absent: undefined; anything but a place: null. */
+const newTabPlace = (o: Fields): NewTabPlace | undefined | null =>
+  o.newTab === undefined ? undefined : o.newTab === 'front' || o.newTab === 'back' ? o.newTab : null;
 const str = (o: Fields, k: string): string | null => (typeof o[k] === 'string' ? (o[k] as string) : null);
 const bool = (o: Fields, k: string): boolean | null => (typeof o[k] === 'boolean' ? (o[k] as boolean) : null);
 const optionalStr = (o: Fields, k: string): string | undefined | null => (o[k] === undefined || o[k] === null ? undefined : str(o, k));
@@ -48,11 +54,17 @@ const READERS: Record<string, (o: Fields) => ContentEvent | null> = {
     const input = optionalStr(o, 'input');
     const label = optionalStr(o, 'label');
     const url = optionalStr(o, 'url');
-    if (tab === null || input === null || label === null || url === null) return null;
+    const newTab = newTabPlace(o);
+    if (tab === null || input === null || label === null || url === null || newTab === null) return null;
     if (input === undefined && label === undefined) return null;
-    return { kind: 'open_realm', tab, input, label, url };
+    return { kind: 'open_realm', tab, input, label, url, ...(newTab && { newTab }) };
   },
-  'content.new_tab': (o) => allSet({ kind: 'new_tab' as const, tab: str(o, 'tab')!, url: str(o, 'url')!, label: str(o, 'label') ?? '' }),
+  'content.new_tab': (o) => {
+    const newTab = newTabPlace(o);
+    if (newTab === null) return null;
+    const event = allSet({ kind: 'new_tab' as const, tab: str(o, 'tab')!, url: str(o, 'url')!, label: str(o, 'label') ?? '' });
+    return event && { ...event, ...(newTab && { newTab }) };
+  },
   'content.failed': (o) => {
     const failure = o.kind === 'stopped' || o.kind === 'unreachable' ? o.kind : null;
     return allSet({

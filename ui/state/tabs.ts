@@ -48,9 +48,10 @@ export function activeIndex(state: TabsState): number {
 }
 
 /** Null when the tab limit is reached. */
-export function addHomeTab(state: TabsState, id: string): TabsState | null {
+/** A home tab after the others, made active unless `activate` is false; null when MAX_TABS are open. */
+export function addHomeTab(state: TabsState, id: string, activate = true): TabsState | null {
   if (state.tabs.length >= MAX_TABS) return null;
-  return { tabs: [...state.tabs, freshHomeTab(id)], activeId: id };
+  return { tabs: [...state.tabs, freshHomeTab(id)], activeId: activate ? id : state.activeId };
 }
 
 export interface CloseOutcome {

@@ -148,6 +148,11 @@ ContentDecision decide_content_navigation(const ContentNavigation& request) {
     return {ContentVerdict::Refuse};
 }
 
+LinkOpening link_opening(unsigned mouse_button, bool ctrl, bool shift) {
+    if (mouse_button != 2 && !ctrl) return LinkOpening::Here;
+    return shift ? LinkOpening::NewTab : LinkOpening::BackgroundTab;
+}
+
 std::optional<TypedKey> chrome_shortcut(std::string_view keyval_name, char32_t character, bool ctrl, bool shift,
                                         bool alt) {
     if (keyval_name == "F5" || keyval_name == "F3") return TypedKey{std::string(keyval_name), ctrl, shift, alt};

@@ -94,6 +94,12 @@ struct ContentDecision {
 // about:blank and about:srcdoc; every other scheme, anywhere, is refused.
 ContentDecision decide_content_navigation(const ContentNavigation& request);
 
+// Where a link clicked by the user opens: with the middle button, or with
+// Ctrl held, in a new tab, in the background unless Shift is held too, as
+// in every browser; else where it was clicked.
+enum class LinkOpening { Here, NewTab, BackgroundTab };
+LinkOpening link_opening(unsigned mouse_button, bool ctrl, bool shift);
+
 // The chrome's shortcuts, which a page with focus never sees: Ctrl+L, T, W,
 // R, Q (with or without Shift: Ctrl+Shift+T reopens a closed tab), F,
 // Ctrl+1…9, Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+PageUp/PageDown, the zoom keys

@@ -279,5 +279,29 @@ INSTANTIATE_TEST_SUITE_P(Table, ChromeShortcuts,
                                            KeyCase{"f6", "F6", 0, false, false, false, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ClickCase {
+    const char* name;
+    unsigned button;
+    bool ctrl;
+    bool shift;
+    LinkOpening opening;
+};
+
+class LinkClicks : public testing::TestWithParam<ClickCase> {};
+
+TEST_P(LinkClicks, OpenWhereTheClickAsks) {
+    EXPECT_EQ(link_opening(GetParam().button, GetParam().ctrl, GetParam().shift), GetParam().opening);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LinkClicks,
+                         testing::Values(ClickCase{"left", 1, false, false, LinkOpening::Here},
+                                         ClickCase{"shift_left", 1, false, true, LinkOpening::Here},
+                                         ClickCase{"middle", 2, false, false, LinkOpening::BackgroundTab},
+                                         ClickCase{"ctrl_left", 1, true, false, LinkOpening::BackgroundTab},
+                                         ClickCase{"ctrl_shift_left", 1, true, true, LinkOpening::NewTab},
+                                         ClickCase{"shift_middle", 2, false, true, LinkOpening::NewTab},
+                                         ClickCase{"keyboard_return", 0, false, false, LinkOpening::Here}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace nolt::shell
