@@ -35,6 +35,7 @@ struct ContentTab {
     bool traversal = false;         // the next commit answers a traversal or reload
     bool stopped = false;           // its web process ended
     std::string reported;           // the address the interface last heard of
+    std::string pointed;            // where the link under the pointer leads, "" for none
     SavedSession saved;             // a discarded view's history, until it is shown again
     // NOLT_BENCH=1 only: when the last content.open and content.show came,
     // the first commit after that open, and the first frame that drew this
@@ -167,6 +168,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         case WEBKIT_LOAD_COMMITTED:
             tab.provisional = false;
             tab.stopped = false;
+            // A new page: the interface forgets the link it was told of.
+            tab.pointed.clear();
             if (tab.bench.request != 0 && tab.bench.commit == 0) tab.bench.commit = g_get_monotonic_time();
             if (within_realm(tab)) report_commit(tab, false);
             break;
@@ -360,6 +363,17 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
     return nullptr;
 }
 
+// The link under the pointer, so that the window can say where it leads
+// before the user follows it.
+void on_mouse_target(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer data) {
+    auto& tab = *static_cast<ContentTab*>(data);
+    const char* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+    std::string destination = link != nullptr ? link_destination(link, tab.base, tab.label, tab.gateway) : "";
+    if (destination == tab.pointed) return;
+    tab.pointed = std::move(destination);
+    emit(tab, "content.link_hover", Json{{"link", tab.pointed}});
+}
+
 gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
     webkit_permission_request_deny(request);
     return TRUE;
@@ -402,6 +416,7 @@ WebKitWebView* new_content_view(Content& content, ContentTab& tab) {
     connect(view, "notify::is-loading", on_progress, &tab);
     connect(view, "web-process-terminated", on_process_terminated, &tab);
     watch_content_menu(*tab.shell, view);
+    connect(view, "mouse-target-changed", on_mouse_target, &tab);
     connect(view, "notify::is-web-process-responsive", on_responsive_changed, &tab);
     gtk_widget_set_visible(GTK_WIDGET(view), FALSE);
     gtk_widget_set_parent(GTK_WIDGET(view), content.layer);
@@ -534,6 +549,7 @@ OpResult content_open(Shell& shell, const Json& args) {
     if (tab.view == nullptr) {
         new_content_view(*content, tab);
         tab.reported.clear();
+        tab.pointed.clear();
         tab.stopped = false;
         show_only(*content);
         // A discarded tab: its history comes back first; anything but a new

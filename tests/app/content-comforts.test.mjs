@@ -222,14 +222,35 @@ test("a new tab opened from a realm page takes what is typed next in its address
   assert.equal(await activeTab(), committed.tab);
 });
 
+/** Rests the real pointer on the element of `tab`'s page that `selector` finds, once the page has loaded. */
+async function pointAt(tab, selector) {
+  await waitFor(async () => (await inContent(tab, `return document.readyState === "complete" ? "yes" : ""`)) === "yes", "the page and its images");
+  const area = await session.execute(`const r = document.querySelector("[data-page-area]").getBoundingClientRect(); return [r.x, r.y];`);
+  const [x, y] = JSON.parse(await inContent(tab, `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return JSON.stringify([r.x + 8, r.y + r.height / 2]);`));
+  await pointer.moveTo(area[0] + x - 1, area[1] + y);
+  await pointer.moveTo(area[0] + x, area[1] + y);
+}
+
+test("the footer says where the link under the pointer leads, as the address field would", async () => {
+  const tab = await openRealm("atlas", "atlas");
+  const footer = () => session.execute(`return document.querySelector("[data-pointed-link]")?.textContent ?? null`);
+  for (const [selector, destination] of [
+    ['a[href="regions/harbour.html"]', "vorn://atlas.vorn/regions/harbour.html"],
+    ['a[href="../orchard/"]', "vorn://orchard.vorn/"],
+    ['a[href^="https://"]', "https://example.org/"],
+  ]) {
+    await pointAt(tab, selector);
+    await waitFor(async () => (await footer()) === destination, `the footer to name ${destination}`);
+  }
+  await pointAt(tab, "h1");
+  await waitFor(async () => (await footer()) === null, "the footer to let the link go");
+  assert.equal(await session.execute(`return document.querySelector("[data-status-line]").hidden`), false);
+});
+
 test("a middle or Ctrl click opens a link in a tab behind, Ctrl+Shift in front; a link to another realm too", async () => {
   const first = await openRealm("atlas", "atlas");
-  await waitFor(async () => (await inContent(first, `return document.readyState === "complete" ? "yes" : ""`)) === "yes", "the page and its images");
-  const area = await session.execute(`const r = document.querySelector("[data-page-area]").getBoundingClientRect(); return [r.x, r.y];`);
   const clickLink = async (selector, button, modifiers = []) => {
-    const [x, y] = JSON.parse(await inContent(first, `const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return JSON.stringify([r.x + 8, r.y + r.height / 2]);`));
-    await pointer.moveTo(area[0] + x - 1, area[1] + y);
-    await pointer.moveTo(area[0] + x, area[1] + y);
+    await pointAt(first, selector);
     for (const key of modifiers) xdotool("keydown", key);
     xdotool("click", String(button));
     for (const key of modifiers.toReversed()) xdotool("keyup", key);

@@ -11,6 +11,7 @@ import {
   contentStep,
   currentContent,
   reloadContent,
+  showsContent,
   shownContentTab,
   startContent,
   stopLoading,
@@ -75,6 +76,8 @@ export function AppRoot() {
   // every hit keeps its own page and no content op is ever sent.
   const [contentOn] = useState(hasShell);
   const [notice, setNotice] = useState<string | null>(null);
+  // The link under the pointer in a tab's content, which the footer names.
+  const [pointedLink, setPointedLink] = useState<{ tab: string; link: string } | null>(null);
   // Counts the new tabs opened here: each takes the address field's focus, as in any browser.
   const [addressFocus, setAddressFocus] = useState(0);
   const pageArea = useRef<HTMLElement>(null);
@@ -193,6 +196,7 @@ export function AppRoot() {
   const onContentEvent = (event: ContentEvent) => {
     switch (event.kind) {
       case 'committed': {
+        setPointedLink((pointed) => (pointed?.tab === event.tab ? null : pointed));
         const before = current.current.tabs.find((t) => t.id === event.tab);
         commit((s) => updateTab(s, event.tab, (t) => applyReport(t, event)));
         // A load the user started from the address field: the keys go to the page it brought.
@@ -227,6 +231,9 @@ export function AppRoot() {
       }
       case 'zoom':
         zoom.note(event.label, event.percent);
+        return;
+      case 'link_hover':
+        setPointedLink(event.link === '' ? null : { tab: event.tab, link: event.link });
         return;
       case 'shortcut': {
         window.dispatchEvent(new KeyboardEvent('keydown', shortcutKeyInit(event)));
@@ -362,7 +369,12 @@ export function AppRoot() {
       <FindBar key={tab.id} pageArea={pageArea} contentTab={shownTab} page={tab.loading ? null : (content?.url ?? tab.hit)} />
       {notice !== null && <ContentNotice text={notice} onDismiss={() => setNotice(null)} />}
       <DownloadPanel enabled={contentOn} />
-      <StatusFooter hit={tab.hit} figures={figures} status={status} />
+      <StatusFooter
+        hit={tab.hit}
+        figures={figures}
+        status={status}
+        pointedLink={pointedLink?.tab === tab.id && showsContent(tab) ? pointedLink.link : null}
+      />
     </div>
   );
 }

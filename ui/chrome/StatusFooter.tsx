@@ -3,13 +3,26 @@ import { statusLine } from '../omnibox/display';
 import type { FooterFigures } from '../state/footerFigures';
 import { DRAG_HANDLE } from './windowDrag';
 
-export function StatusFooter({ hit, figures, status }: { hit: ResolveHit | null; figures: FooterFigures; status: BrowserStatus | null }) {
+export interface StatusFooterProps {
+  hit: ResolveHit | null;
+  figures: FooterFigures;
+  status: BrowserStatus | null;
+  /** Where the link under the pointer leads: shown, as written, in place of the status line. */
+  pointedLink?: string | null;
+}
+
+export function StatusFooter({ hit, figures, status, pointedLink = null }: StatusFooterProps) {
   return (
     <footer
       {...DRAG_HANDLE}
       class="titlebar-drag legible mono flex h-[var(--status-h)] shrink-0 items-center gap-3 border-t border-border bg-background px-3 text-[0.6rem] uppercase tracking-[0.05em] text-dim"
     >
-      <span class="min-w-0 flex-1 truncate" data-status-line>
+      {pointedLink !== null && (
+        <span class="min-w-0 flex-1 truncate normal-case tracking-normal text-foreground" data-pointed-link>
+          {pointedLink}
+        </span>
+      )}
+      <span class="min-w-0 flex-1 truncate" data-status-line hidden={pointedLink !== null}>
         {statusLine(hit)}
       </span>
       <span class="flex shrink-0 items-center gap-3" data-footer-figures>

@@ -47,6 +47,8 @@ describe('readContentEvent', () => {
     ['unresponsive', 'content.unresponsive', { tab: 't', responsive: false }, { kind: 'unresponsive', tab: 't', responsive: false }],
     ['a shortcut', 'content.shortcut', { key: 'l', ctrl: true, shift: false, alt: false }, { kind: 'shortcut', key: 'l', ctrl: true, shift: false, alt: false }],
     ['a shortcut without its key', 'content.shortcut', { ctrl: true }, null],
+    ['a link under the pointer', 'content.link_hover', { tab: 't', link: 'vorn://atlas.vorn/x' }, { kind: 'link_hover', tab: 't', link: 'vorn://atlas.vorn/x' }],
+    ['a link hover without its link', 'content.link_hover', { tab: 't' }, null],
     ['an unknown event', 'content.exploded', { tab: 't' }, null],
     ['a payload that is not an object', 'content.title', 'Atlas', null],
     ['a payload that is a list', 'content.title', ['t', 'Atlas'], null],
@@ -57,7 +59,18 @@ describe('readContentEvent', () => {
 
   it('listens to every event of the protocol', () => {
     expect([...CONTENT_EVENTS].sort()).toEqual(
-      ['content.committed', 'content.failed', 'content.new_tab', 'content.open_realm', 'content.progress', 'content.shortcut', 'content.title', 'content.unresponsive', 'content.zoom'].sort(),
+      [
+        'content.committed',
+        'content.failed',
+        'content.link_hover',
+        'content.new_tab',
+        'content.open_realm',
+        'content.progress',
+        'content.shortcut',
+        'content.title',
+        'content.unresponsive',
+        'content.zoom',
+      ].sort(),
     );
   });
 });

@@ -13,7 +13,9 @@ export type ContentEvent =
   | { kind: 'failed'; tab: string; failure: 'stopped' | 'unreachable'; message: string; url: string }
   | { kind: 'unresponsive'; tab: string; responsive: boolean }
   | { kind: 'zoom'; tab: string; label: string; percent: number }
-  | { kind: 'shortcut'; key: string; ctrl: boolean; shift: boolean; alt: boolean };
+  | { kind: 'shortcut'; key: string; ctrl: boolean; shift: boolean; alt: boolean }
+  /** Where the link under the pointer leads ("" once the pointer left it), named as the omnibox would. */
+  | { kind: 'link_hover'; tab: string; link: string };
 
 /** Where a tab a link asked for goes: shown at once, or behind the current one (a middle or Ctrl click). */
 export type NewTabPlace = 'front' | 'back';
@@ -83,6 +85,7 @@ const READERS: Record<string, (o: Fields) => ContentEvent | null> = {
       label: str(o, 'label')!,
       percent: typeof o.percent === 'number' && Number.isInteger(o.percent) && o.percent > 0 ? o.percent : null!,
     }),
+  'content.link_hover': (o) => allSet({ kind: 'link_hover' as const, tab: str(o, 'tab')!, link: str(o, 'link')! }),
   'content.shortcut': (o) =>
     allSet({
       kind: 'shortcut' as const,

@@ -148,6 +148,16 @@ ContentDecision decide_content_navigation(const ContentNavigation& request) {
     return {ContentVerdict::Refuse};
 }
 
+std::string link_destination(std::string_view link, std::string_view base, std::string_view label,
+                             std::string_view gateway) {
+    if (auto shown = display_address(link, base, label)) return std::move(*shown);
+    if (const auto realm = gateway_realm(link, gateway)) {
+        const std::string realm_base = std::string(gateway) + realm->label + "/";
+        if (auto shown = display_address(realm->url, realm_base, realm->label)) return std::move(*shown);
+    }
+    return std::string(link);
+}
+
 LinkOpening link_opening(unsigned mouse_button, bool ctrl, bool shift) {
     if (mouse_button != 2 && !ctrl) return LinkOpening::Here;
     return shift ? LinkOpening::NewTab : LinkOpening::BackgroundTab;

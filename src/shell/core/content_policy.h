@@ -94,6 +94,13 @@ struct ContentDecision {
 // about:blank and about:srcdoc; every other scheme, anywhere, is refused.
 ContentDecision decide_content_navigation(const ContentNavigation& request);
 
+// How the window names where a link of the realm `label` at `base` leads
+// while the pointer is on it: a link within the realm, or to another realm
+// of `gateway` (empty: none), as its vorn address, as the omnibox would
+// show it; anything else as the engine resolved it.
+std::string link_destination(std::string_view link, std::string_view base, std::string_view label,
+                             std::string_view gateway);
+
 // Where a link clicked by the user opens: with the middle button, or with
 // Ctrl held, in a new tab, in the background unless Shift is held too, as
 // in every browser; else where it was clicked.

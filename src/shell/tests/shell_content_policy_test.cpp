@@ -279,6 +279,34 @@ INSTANTIATE_TEST_SUITE_P(Table, ChromeShortcuts,
                                            KeyCase{"f6", "F6", 0, false, false, false, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct DestinationCase {
+    const char* name;
+    const char* link;
+    const char* destination;
+};
+
+class LinkDestinations : public testing::TestWithParam<DestinationCase> {};
+
+TEST_P(LinkDestinations, NameRealmsByTheirVornAddress) {
+    EXPECT_EQ(link_destination(GetParam().link, "http://gw.test/gw/atlas/", "atlas", "http://gw.test/gw/"),
+              GetParam().destination);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinkDestinations,
+    testing::Values(
+        DestinationCase{"within_the_realm", "http://gw.test/gw/atlas/regions/harbour.html?x=1#top",
+                        "vorn://atlas.vorn/regions/harbour.html?x=1#top"},
+        DestinationCase{"the_realms_first_page", "http://gw.test/gw/atlas/", "vorn://atlas.vorn/"},
+        DestinationCase{"another_realm_of_the_gateway", "http://gw.test/gw/orchard/trees.html",
+                        "vorn://orchard.vorn/trees.html"},
+        DestinationCase{"another_realm_without_its_slash", "http://gw.test/gw/orchard", "vorn://orchard.vorn/"},
+        DestinationCase{"the_gateway_itself", "http://gw.test/gw/", "http://gw.test/gw/"},
+        DestinationCase{"a_look_alike_host", "http://gw.test.evil/gw/atlas/", "http://gw.test.evil/gw/atlas/"},
+        DestinationCase{"the_web", "https://example.org/", "https://example.org/"},
+        DestinationCase{"a_vorn_link", "vorn://orchard.vorn/", "vorn://orchard.vorn/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ClickCase {
     const char* name;
     unsigned button;
