@@ -118,6 +118,8 @@ WebKitNetworkSession* session_for(Shell& shell, Content& content, const std::str
     const std::string cookie_file = (realm_data_dir(label) / "cookies.sqlite").string();
     webkit_cookie_manager_set_persistent_storage(cookies, cookie_file.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
+    // The tabs' icons, kept with the realm's other data.
+    webkit_website_data_manager_set_favicons_enabled(webkit_network_session_get_website_data_manager(session), TRUE);
     content.sessions.emplace(label, session);
     watch_downloads(shell, session);
     return session;
@@ -374,6 +376,13 @@ void on_mouse_target(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer d
     emit(tab, "content.link_hover", Json{{"link", tab.pointed}});
 }
 
+// The page's icon, for its tab ("icon" null once the page has none).
+void on_icon_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto& tab = *static_cast<ContentTab*>(data);
+    const auto icon = icon_data_url(webkit_web_view_get_favicon(view));
+    emit(tab, "content.icon", Json{{"icon", icon ? Json(*icon) : Json(nullptr)}});
+}
+
 gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
     webkit_permission_request_deny(request);
     return TRUE;
@@ -417,6 +426,7 @@ WebKitWebView* new_content_view(Content& content, ContentTab& tab) {
     connect(view, "web-process-terminated", on_process_terminated, &tab);
     watch_content_menu(*tab.shell, view);
     connect(view, "mouse-target-changed", on_mouse_target, &tab);
+    connect(view, "notify::favicon", on_icon_changed, &tab);
     connect(view, "notify::is-web-process-responsive", on_responsive_changed, &tab);
     gtk_widget_set_visible(GTK_WIDGET(view), FALSE);
     gtk_widget_set_parent(GTK_WIDGET(view), content.layer);

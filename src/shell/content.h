@@ -71,6 +71,11 @@ std::optional<std::string> content_label(const Shell& shell, std::string_view ta
 // Every content view of realm `label`, with its tab's id.
 std::vector<std::pair<std::string, WebKitWebView*>> content_views_of(const Shell& shell, std::string_view label);
 
+// content_icons.cpp
+// `icon` as a "data:image/png;base64," address of a PNG encoded from the
+// decoded image; nothing for no icon, or one whose PNG is over 64 KiB.
+std::optional<std::string> icon_data_url(GdkTexture* icon);
+
 // zoom.cpp
 // Gives a new view of `label` the realm's remembered zoom and reports it
 // ("content.zoom"). A zoom file that cannot be read is logged, and 100 % holds.

@@ -231,6 +231,16 @@ async function pointAt(tab, selector) {
   await pointer.moveTo(area[0] + x, area[1] + y);
 }
 
+test("a realm page's icon shows in its tab and goes with the page", async () => {
+  const tab = await openRealm("atlas", "atlas");
+  const icon = () => session.execute(`return document.querySelector('[role="tab"][data-tab-id="${tab}"] img')?.getAttribute("src") ?? null`);
+  const shown = await waitFor(icon, "the icon in the tab");
+  assert.match(shown, /^data:image\/png;base64,iVBORw0KGgo/);
+  await submitAddress(session, "help");
+  await until(session, `return document.querySelector("[data-status-line]")?.textContent === "builtin · help"`, "the help page");
+  assert.equal(await icon(), null, "a built-in page has no icon");
+});
+
 test("the footer says where the link under the pointer leads, as the address field would", async () => {
   const tab = await openRealm("atlas", "atlas");
   const footer = () => session.execute(`return document.querySelector("[data-pointed-link]")?.textContent ?? null`);

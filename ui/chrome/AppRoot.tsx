@@ -6,6 +6,8 @@ import { contentOps } from '../bridge/shell/content';
 import type { ContentOpenArgs } from '../bridge/shell/content';
 import { newTabTarget, openRealmPlan, shortcutKeyInit } from '../content/actions';
 import type { ContentEvent, NewTabPlace } from '../content/events';
+import { withIcon } from '../content/icons';
+import type { TabIcons } from '../content/icons';
 import {
   applyReport,
   contentStep,
@@ -76,6 +78,8 @@ export function AppRoot() {
   // every hit keeps its own page and no content op is ever sent.
   const [contentOn] = useState(hasShell);
   const [notice, setNotice] = useState<string | null>(null);
+  // The icons of the tabs' realm pages, by tab.
+  const [icons, setIcons] = useState<TabIcons>({});
   // The link under the pointer in a tab's content, which the footer names.
   const [pointedLink, setPointedLink] = useState<{ tab: string; link: string } | null>(null);
   // Counts the new tabs opened here: each takes the address field's focus, as in any browser.
@@ -154,6 +158,7 @@ export function AppRoot() {
     const closing = current.current.tabs.find((t) => t.id === id);
     if (closing) session.noteClosed(closing, current.current.tabs.indexOf(closing));
     if (closing?.content) sendOp(contentOps.close(id));
+    setIcons((icons) => withIcon(icons, id, null));
     const { state: next, reset } = closeTabIn(current.current, id);
     commit(() => next);
     if (reset !== null) void navigateTab('home', { tabId: reset, pushHistory: false });
@@ -231,6 +236,9 @@ export function AppRoot() {
       }
       case 'zoom':
         zoom.note(event.label, event.percent);
+        return;
+      case 'icon':
+        setIcons((icons) => withIcon(icons, event.tab, event.icon));
         return;
       case 'link_hover':
         setPointedLink(event.link === '' ? null : { tab: event.tab, link: event.link });
@@ -327,7 +335,7 @@ export function AppRoot() {
   const fault = content !== null && isContentFault(phase) ? phase : null;
   return (
     <div class="flex h-full flex-col overflow-hidden">
-      <TabStrip tabs={state.tabs} activeId={tab.id} onSelect={selectTab} onClose={closeTab} onMove={moveTab} onNew={newTab} />
+      <TabStrip tabs={state.tabs} activeId={tab.id} icons={icons} onSelect={selectTab} onClose={closeTab} onMove={moveTab} onNew={newTab} />
       <NavBar
         tab={tab}
         onBack={() => stepHistory('back')}

@@ -1,5 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useLatest } from '../hooks/useLatest';
+import { iconOf } from '../content/icons';
+import type { TabIcons } from '../content/icons';
 import { CrossIcon, PlusIcon } from './icons';
 import { classifyDrag, dropDestination, dropIndex, hiddenTabCounts, pageScroll } from './tabStripGeometry';
 import type { TabState } from '../state/tabState';
@@ -8,6 +10,8 @@ import { DRAG_HANDLE, moveWindowWithPress } from './windowDrag';
 export interface TabStripProps {
   tabs: TabState[];
   activeId: string;
+  /** The icons of the tabs' realm pages (see content/icons). */
+  icons?: TabIcons;
   onSelect: (id: string) => void;
   onClose: (id: string) => void;
   onMove: (from: number, to: number) => void;
@@ -50,7 +54,7 @@ function fadeMask({ start, end }: HiddenEnds): string | undefined {
   return `linear-gradient(to right, ${from}, ${to})`;
 }
 
-export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: TabStripProps) {
+export function TabStrip({ tabs, activeId, icons = {}, onSelect, onClose, onMove, onNew }: TabStripProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const gesture = useRef<Gesture | null>(null);
   const detach = useRef<(() => void) | null>(null);
@@ -216,6 +220,7 @@ export function TabStrip({ tabs, activeId, onSelect, onClose, onMove, onNew }: T
                 hover={hover(tab.id)}
                 onPointerDown={(e) => onTabPointerDown(e, tab.id)}
                 onClose={() => onClose(tab.id)}
+                icon={iconOf(icons, tab)}
               />
             ))}
             {drop === tabs.length && draggedIndex >= 0 && <DropMarker trailing order={2 * tabs.length} />}
@@ -298,6 +303,7 @@ function Tab({
   hover,
   onPointerDown,
   onClose,
+  icon,
 }: {
   tab: TabState;
   order: number;
@@ -308,6 +314,7 @@ function Tab({
   hover: Hover;
   onPointerDown: (e: PointerEvent) => void;
   onClose: () => void;
+  icon: string | null;
 }) {
   return (
     <div
@@ -333,7 +340,11 @@ function Tab({
       }}
     >
       {marker && <DropMarker />}
-      {tab.loading && <span class="mono shrink-0 text-[0.55rem] text-dim">…</span>}
+      {tab.loading ? (
+        <span class="mono shrink-0 text-[0.55rem] text-dim">…</span>
+      ) : (
+        icon !== null && <img src={icon} alt="" class="h-3.5 w-3.5 shrink-0 object-contain" draggable={false} />
+      )}
       <span class="mono min-w-0 flex-1 truncate text-[0.7rem] tracking-wide">{tab.title}</span>
     </div>
   );

@@ -49,6 +49,10 @@ describe('readContentEvent', () => {
     ['a shortcut without its key', 'content.shortcut', { ctrl: true }, null],
     ['a link under the pointer', 'content.link_hover', { tab: 't', link: 'vorn://atlas.vorn/x' }, { kind: 'link_hover', tab: 't', link: 'vorn://atlas.vorn/x' }],
     ['a link hover without its link', 'content.link_hover', { tab: 't' }, null],
+    ['an icon', 'content.icon', { tab: 't', icon: 'data:image/png;base64,iVBO' }, { kind: 'icon', tab: 't', icon: 'data:image/png;base64,iVBO' }],
+    ['no icon', 'content.icon', { tab: 't', icon: null }, { kind: 'icon', tab: 't', icon: null }],
+    ['an icon that is no PNG of ours', 'content.icon', { tab: 't', icon: 'https://tracker.example/i.png' }, null],
+    ['an icon without its field', 'content.icon', { tab: 't' }, null],
     ['an unknown event', 'content.exploded', { tab: 't' }, null],
     ['a payload that is not an object', 'content.title', 'Atlas', null],
     ['a payload that is a list', 'content.title', ['t', 'Atlas'], null],
@@ -62,6 +66,7 @@ describe('readContentEvent', () => {
       [
         'content.committed',
         'content.failed',
+        'content.icon',
         'content.link_hover',
         'content.new_tab',
         'content.open_realm',

@@ -15,12 +15,15 @@ export type ContentEvent =
   | { kind: 'zoom'; tab: string; label: string; percent: number }
   | { kind: 'shortcut'; key: string; ctrl: boolean; shift: boolean; alt: boolean }
   /** Where the link under the pointer leads ("" once the pointer left it), named as the omnibox would. */
-  | { kind: 'link_hover'; tab: string; link: string };
+  | { kind: 'link_hover'; tab: string; link: string }
+  /** The page's icon for its tab, a PNG as a data: address; null for none. */
+  | { kind: 'icon'; tab: string; icon: string | null };
 
 /** Where a tab a link asked for goes: shown at once, or behind the current one (a middle or Ctrl click). */
 export type NewTabPlace = 'front' | 'back';
 
 type Fields = Record<string, unknown>;
+const PNG_DATA = 'data:image/png;base64,';
 /** Absent: undefined; anything but a place: null. */
 const newTabPlace = (o: Fields): NewTabPlace | undefined | null =>
   o.newTab === undefined ? undefined : o.newTab === 'front' || o.newTab === 'back' ? o.newTab : null;
@@ -85,6 +88,13 @@ const READERS: Record<string, (o: Fields) => ContentEvent | null> = {
       label: str(o, 'label')!,
       percent: typeof o.percent === 'number' && Number.isInteger(o.percent) && o.percent > 0 ? o.percent : null!,
     }),
+  'content.icon': (o) => {
+    const tab = str(o, 'tab');
+    const icon = o.icon === null ? null : str(o, 'icon');
+    if (tab === null || (icon !== null && !icon.startsWith(PNG_DATA))) return null;
+    if (o.icon !== null && icon === null) return null;
+    return { kind: 'icon', tab, icon };
+  },
   'content.link_hover': (o) => allSet({ kind: 'link_hover' as const, tab: str(o, 'tab')!, link: str(o, 'link')! }),
   'content.shortcut': (o) =>
     allSet({
