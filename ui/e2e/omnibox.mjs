@@ -239,6 +239,11 @@ test('the suggestion list at 720 px on a realm page: opaque, readable width, its
     const p = t.page;
     try {
       await go(p, 'garage', 'term · garage · prompt?');
+      // The naming control is a tag at this width, named for assistive technology; the address field keeps the room.
+      const naming = await p.getByRole('button', { name: 'Name this realm…', exact: true }).boundingBox();
+      const field = await p.locator('form[role="search"]').boundingBox();
+      assert.ok(naming.width <= 34, `${theme}: the naming control is ${naming.width} px wide`);
+      assert.ok(field.width >= 260, `${theme}: the address field is ${field.width} px wide`);
       await typeInto(p, 'xma');
       await listbox(p).waitFor();
       await p.keyboard.press('ArrowDown');

@@ -172,6 +172,26 @@ function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => v
   );
 }
 
+const NAME_THIS_REALM = 'Name this realm…';
+
+/** A tag, in the chrome's line style: naming a realm. */
+const TagIcon = () => (
+  <svg
+    width={14}
+    height={14}
+    viewBox="0 0 24 24"
+    fill="none"
+    stroke="currentColor"
+    stroke-width={2}
+    stroke-linecap="round"
+    stroke-linejoin="round"
+    aria-hidden="true"
+  >
+    <path d="M3 12V4h8l9 9-8 8z" />
+    <circle cx="7.5" cy="8.5" r="1.5" />
+  </svg>
+);
+
 /** "Name this realm…" beside the address field, while the active tab shows a realm. */
 export function NameRealm({ tab }: { tab: Pick<TabState, 'hit' | 'displayUrl'> }) {
   const realm = realmToName(tab);
@@ -198,10 +218,16 @@ export function NameRealm({ tab }: { tab: Pick<TabState, 'hit' | 'displayUrl'> }
         data-no-drag
         aria-expanded={open}
         aria-haspopup="dialog"
-        class="titlebar-no-drag h-8 rounded-full border border-border bg-surface px-3 text-[0.7rem] text-foreground/70 transition-colors hover:bg-surface-2 hover:text-foreground"
+        aria-label={NAME_THIS_REALM}
+        title={NAME_THIS_REALM}
+        class="titlebar-no-drag flex h-8 items-center justify-center rounded-full border border-border bg-surface px-3 text-[0.7rem] text-foreground/70 transition-colors hover:bg-surface-2 hover:text-foreground max-[959px]:w-8 max-[959px]:px-0"
         onClick={() => setOpen(!open)}
       >
-        Name this realm…
+        {/* Below 960 px the address field needs the room: a tag stands for the words. */}
+        <span class="max-[959px]:hidden">{NAME_THIS_REALM}</span>
+        <span class="hidden max-[959px]:contents">
+          <TagIcon />
+        </span>
       </button>
       {open && (
         <NameRealmPanel
