@@ -906,10 +906,27 @@ OpResult window_pixels(Shell& shell, const Json& args) {
 
 }  // namespace
 
+// Ctrl and the wheel over the shown page zoom it, as Ctrl+plus and
+// Ctrl+minus do; the interface keeps the level. The page never sees that
+// wheel, so it does not scroll meanwhile.
+gboolean on_content_scroll(GtkEventControllerScroll* controller, double, double dy, gpointer data) {
+    const GdkModifierType state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+    Shell& shell = *static_cast<Shell*>(data);
+    const Content* content = content_of(shell);
+    if ((state & GDK_CONTROL_MASK) == 0 || dy == 0 || content == nullptr || content->shown.empty()) return FALSE;
+    emit_event(shell, "content.wheel_zoom", Json{{"tab", content->shown}, {"move", dy < 0 ? "in" : "out"}});
+    return TRUE;
+}
+
 GtkWidget* create_content_layer(Shell& shell) {
     auto content = std::make_shared<Content>();
     content->context = webkit_web_context_new();
     content->layer = content_layer_new(shell);
+    GtkEventController* wheel = gtk_event_controller_scroll_new(static_cast<GtkEventControllerScrollFlags>(
+        GTK_EVENT_CONTROLLER_SCROLL_VERTICAL | GTK_EVENT_CONTROLLER_SCROLL_DISCRETE));
+    gtk_event_controller_set_propagation_phase(wheel, GTK_PHASE_CAPTURE);
+    g_signal_connect(wheel, "scroll", G_CALLBACK(on_content_scroll), &shell);
+    gtk_widget_add_controller(content->layer, wheel);
     g_object_add_weak_pointer(G_OBJECT(content->layer), reinterpret_cast<gpointer*>(&content->layer));
     gtk_widget_set_hexpand(content->layer, TRUE);
     gtk_widget_set_vexpand(content->layer, TRUE);

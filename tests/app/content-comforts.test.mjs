@@ -328,6 +328,19 @@ test("Ctrl+plus and Ctrl+minus zoom the content, from the page and from the inte
   await zoomedTo(tab, 90, full);
   await session.execute(`document.querySelector("[data-zoom]").click()`);
   await zoomedTo(tab, 100, full);
+
+  // Ctrl and the wheel over the page zoom it; the wheel alone scrolls it.
+  await pointAt(tab, "h1");
+  xdotool("keydown", "ctrl");
+  xdotool("click", "4");
+  xdotool("keyup", "ctrl");
+  await zoomedTo(tab, 110, full);
+  assert.equal(Number(await inContent(tab, "return String(window.scrollY)")), 0, "the page did not scroll with Ctrl held");
+  xdotool("click", "5");
+  await waitFor(async () => Number(await inContent(tab, "return String(window.scrollY)")) > 0, "the wheel to scroll the page");
+  assert.equal(await zoomButton(), "110 %");
+  await pressKeys("ctrl+0");
+  await zoomedTo(tab, 100, full);
 });
 
 test("the zoom of a realm holds in its new tabs, leaves other realms alone and outlives a restart", async () => {

@@ -237,6 +237,9 @@ export function AppRoot() {
       case 'zoom':
         zoom.note(event.label, event.percent);
         return;
+      case 'wheel_zoom':
+        if (event.tab === current.current.activeId) zoom.zoom(event.move);
+        return;
       case 'icon':
         setIcons((icons) => withIcon(icons, event.tab, event.icon));
         return;

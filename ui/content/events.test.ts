@@ -49,6 +49,8 @@ describe('readContentEvent', () => {
     ['a shortcut without its key', 'content.shortcut', { ctrl: true }, null],
     ['a link under the pointer', 'content.link_hover', { tab: 't', link: 'vorn://atlas.vorn/x' }, { kind: 'link_hover', tab: 't', link: 'vorn://atlas.vorn/x' }],
     ['a link hover without its link', 'content.link_hover', { tab: 't' }, null],
+    ['a wheel step of zoom', 'content.wheel_zoom', { tab: 't', move: 'in' }, { kind: 'wheel_zoom', tab: 't', move: 'in' }],
+    ['a wheel step of no known way', 'content.wheel_zoom', { tab: 't', move: 'sideways' }, null],
     ['an icon', 'content.icon', { tab: 't', icon: 'data:image/png;base64,iVBO' }, { kind: 'icon', tab: 't', icon: 'data:image/png;base64,iVBO' }],
     ['no icon', 'content.icon', { tab: 't', icon: null }, { kind: 'icon', tab: 't', icon: null }],
     ['an icon that is no PNG of ours', 'content.icon', { tab: 't', icon: 'https://tracker.example/i.png' }, null],
@@ -74,6 +76,7 @@ describe('readContentEvent', () => {
         'content.shortcut',
         'content.title',
         'content.unresponsive',
+        'content.wheel_zoom',
         'content.zoom',
       ].sort(),
     );

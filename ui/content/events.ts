@@ -13,6 +13,8 @@ export type ContentEvent =
   | { kind: 'failed'; tab: string; failure: 'stopped' | 'unreachable'; message: string; url: string }
   | { kind: 'unresponsive'; tab: string; responsive: boolean }
   | { kind: 'zoom'; tab: string; label: string; percent: number }
+  /** Ctrl and the wheel over the tab's page: a step of zoom. */
+  | { kind: 'wheel_zoom'; tab: string; move: 'in' | 'out' }
   | { kind: 'shortcut'; key: string; ctrl: boolean; shift: boolean; alt: boolean }
   /** Where the link under the pointer leads ("" once the pointer left it), named as the omnibox would. */
   | { kind: 'link_hover'; tab: string; link: string }
@@ -96,6 +98,8 @@ const READERS: Record<string, (o: Fields) => ContentEvent | null> = {
     return { kind: 'icon', tab, icon };
   },
   'content.link_hover': (o) => allSet({ kind: 'link_hover' as const, tab: str(o, 'tab')!, link: str(o, 'link')! }),
+  'content.wheel_zoom': (o) =>
+    allSet({ kind: 'wheel_zoom' as const, tab: str(o, 'tab')!, move: o.move === 'in' || o.move === 'out' ? o.move : null! }),
   'content.shortcut': (o) =>
     allSet({
       kind: 'shortcut' as const,
