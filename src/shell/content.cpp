@@ -815,7 +815,8 @@ ContentTab* focused_tab(Shell& shell) {
 // tab, the find bar.
 bool takes_keyboard(const TypedKey& key) {
     const bool ctrl_letter = key.ctrl && key.key.size() == 1 && std::string_view("lLtTfF").contains(key.key[0]);
-    return ctrl_letter || key.key == "F3";
+    const bool alt_d = key.alt && (key.key == "d" || key.key == "D");
+    return ctrl_letter || alt_d || key.key == "F3" || key.key == "F6";
 }
 
 gboolean on_content_key(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) {

@@ -210,6 +210,20 @@ test("Reload revalidates the page; Shift+Reload, Ctrl+Shift+R and Shift+F5 fetch
   assert.ok(bypassed(shiftF5), `Shift+F5 bypasses the cache: ${JSON.stringify(shiftF5)}`);
 });
 
+test("Ctrl+L, Alt+D and F6 take the address field from a realm page, the address selected", async () => {
+  const tab = await openRealm("atlas", "atlas");
+  for (const keys of ["ctrl+l", "alt+d", "F6"]) {
+    await op("content.focus", { tab });
+    await until(session, "return !document.hasFocus()", `the page to have the keys before ${keys}`);
+    await pressKeys(keys);
+    await until(
+      session,
+      `const f = document.activeElement; return f?.getAttribute("aria-label") === "Address" && f.value.slice(f.selectionStart, f.selectionEnd) === "atlas.vorn"`,
+      `${keys} to select the address`,
+    );
+  }
+});
+
 test("a new tab opened from a realm page takes what is typed next in its address field", async () => {
   const first = await openRealm("atlas", "atlas");
   await op("content.focus", { tab: first });

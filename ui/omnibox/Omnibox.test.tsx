@@ -14,7 +14,7 @@ const bridge = vi.hoisted(() => ({
 }));
 vi.mock('../bridge/commands', () => bridge);
 
-const { Omnibox } = await import('./Omnibox');
+const { isAddressKey, Omnibox } = await import('./Omnibox');
 const { visitHistory } = await import('./history');
 const { termCache } = await import('../bridge/termCache');
 const { DETECT_DELAY_MS } = await import('./realm');
@@ -240,5 +240,30 @@ describe('Omnibox realm detection', () => {
     expect(root.querySelector('[data-term-badge]')).toBeNull();
     await submit();
     expect(navigated).toEqual(['gar']);
+  });
+});
+
+describe('the keys that take the address field', () => {
+  const press = (key: string, mods: Partial<Record<'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey', boolean>> = {}) => ({
+    key,
+    ctrlKey: false,
+    metaKey: false,
+    altKey: false,
+    shiftKey: false,
+    ...mods,
+  });
+  it.each<[string, ReturnType<typeof press>, boolean]>([
+    ['Ctrl+L', press('l', { ctrlKey: true }), true],
+    ['Ctrl+Shift+L', press('L', { ctrlKey: true, shiftKey: true }), true],
+    ['Cmd+L', press('l', { metaKey: true }), true],
+    ['Alt+D', press('d', { altKey: true }), true],
+    ['F6', press('F6'), true],
+    ['a plain l types', press('l'), false],
+    ['a plain d types', press('d'), false],
+    ['Ctrl+D is no address key', press('d', { ctrlKey: true }), false],
+    ['Ctrl+Alt+L is left alone', press('l', { ctrlKey: true, altKey: true }), false],
+    ['Shift+F6 is left alone', press('F6', { shiftKey: true }), false],
+  ])('%s', (_name, typed, takes) => {
+    expect(isAddressKey(typed)).toBe(takes);
   });
 });

@@ -37,6 +37,14 @@ export interface OmniboxProps {
   tabId?: string;
 }
 
+/** The keys that take the address field, as in every browser: Ctrl+L, Alt+D and F6. */
+export function isAddressKey(e: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey'>): boolean {
+  const key = e.key.toLowerCase();
+  if ((e.metaKey || e.ctrlKey) && !e.altKey) return key === 'l';
+  if (e.altKey) return key === 'd' && !e.shiftKey;
+  return e.key === 'F6' && !e.shiftKey;
+}
+
 /** Whether a key accepts the completion shown after the caret: Tab, or Right at its end. */
 function acceptsCompletion(e: KeyboardEvent, field: HTMLInputElement): boolean {
   if (e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return false;
@@ -253,7 +261,7 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom
     input.current?.setAttribute('autocorrect', 'off');
     termCache.read().catch(() => undefined);
     const onKey = (e: KeyboardEvent) => {
-      if ((e.metaKey || e.ctrlKey) && e.key.toLowerCase() === 'l') {
+      if (isAddressKey(e)) {
         e.preventDefault();
         focusAddress();
       }

@@ -165,11 +165,15 @@ LinkOpening link_opening(unsigned mouse_button, bool ctrl, bool shift) {
 
 std::optional<TypedKey> chrome_shortcut(std::string_view keyval_name, char32_t character, bool ctrl, bool shift,
                                         bool alt) {
-    if (keyval_name == "F5" || keyval_name == "F3") return TypedKey{std::string(keyval_name), ctrl, shift, alt};
+    if (keyval_name == "F5" || keyval_name == "F3" || keyval_name == "F6") {
+        return TypedKey{std::string(keyval_name), ctrl, shift, alt};
+    }
     auto key = dom_key(keyval_name, character);
     if (!key) return std::nullopt;
     std::string name = key->size() == 1 ? std::string(1, lower((*key)[0])) : *key;
-    if (alt && !ctrl && (name == "ArrowLeft" || name == "ArrowRight")) return TypedKey{*key, ctrl, shift, alt};
+    if (alt && !ctrl && (name == "ArrowLeft" || name == "ArrowRight" || name == "d")) {
+        return TypedKey{*key, ctrl, shift, alt};
+    }
     if (!ctrl || alt) return std::nullopt;
     static constexpr std::array<std::string_view, 13> kCtrlKeys{"l",      "t",        "w", "r", "q", "f", "Tab",
                                                                 "PageUp", "PageDown", "+", "=", "-", "0"};

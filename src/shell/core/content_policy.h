@@ -110,8 +110,9 @@ LinkOpening link_opening(unsigned mouse_button, bool ctrl, bool shift);
 // The chrome's shortcuts, which a page with focus never sees: Ctrl+L, T, W,
 // R, Q (with or without Shift: Ctrl+Shift+T reopens a closed tab), F,
 // Ctrl+1…9, Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+PageUp/PageDown, the zoom keys
-// Ctrl+plus (or =), Ctrl+minus and Ctrl+0, Alt+Left/Right, F3 and F5 (each
-// with Shift too, as Ctrl+Shift+R and Shift+F5 reload past the cache).
+// Ctrl+plus (or =), Ctrl+minus and Ctrl+0, Alt+Left/Right, Alt+D and F6
+// (the address field, as Ctrl+L), F3 and F5 (each with Shift too, as
+// Ctrl+Shift+R and Shift+F5 reload past the cache).
 // Answers the key as the interface's keyboard events
 // name it, or nothing for a key the page keeps (Escape included: it stops a
 // load natively, see the content module).

@@ -276,7 +276,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ChromeShortcuts,
                                            KeyCase{"ctrl_alt_left", "Left", 0, true, false, true, std::nullopt},
                                            KeyCase{"ctrl_alt_t", "t", U't', true, false, true, std::nullopt},
                                            KeyCase{"escape", "Escape", 0, false, false, false, std::nullopt},
-                                           KeyCase{"f6", "F6", 0, false, false, false, std::nullopt}),
+                                           KeyCase{"f6", "F6", 0, false, false, false, "F6"},
+                                           KeyCase{"alt_d", "d", U'd', false, false, true, "d"},
+                                           KeyCase{"plain_d", "d", U'd', false, false, false, std::nullopt},
+                                           KeyCase{"ctrl_alt_d", "d", U'd', true, false, true, std::nullopt},
+                                           KeyCase{"f7", "F7", 0, false, false, false, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct DestinationCase {
