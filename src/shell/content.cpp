@@ -365,12 +365,18 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
     return nullptr;
 }
 
+constexpr std::size_t kMaxPointedLink = 2048;
+
 // The link under the pointer, so that the window can say where it leads
 // before the user follows it.
 void on_mouse_target(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer data) {
     auto& tab = *static_cast<ContentTab*>(data);
     const char* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
     std::string destination = link != nullptr ? link_destination(link, tab.base, tab.label, tab.gateway) : "";
+    // A page can link to megabytes of data: address; the footer shows a line.
+    if (destination.size() > kMaxPointedLink) {
+        destination = to_valid_utf8(std::string_view(destination).substr(0, kMaxPointedLink)) + "…";
+    }
     if (destination == tab.pointed) return;
     tab.pointed = std::move(destination);
     emit(tab, "content.link_hover", Json{{"link", tab.pointed}});
@@ -477,6 +483,18 @@ void watch_frames(Shell& shell) {
     if (clock == nullptr) return;
     g_signal_connect(clock, "after-paint", G_CALLBACK(on_window_painted), &shell);
     content->watching_frames = true;
+}
+
+// Ctrl and the wheel over the shown page zoom it, as Ctrl+plus and
+// Ctrl+minus do; the interface keeps the level. The page never sees that
+// wheel, so it does not scroll meanwhile.
+gboolean on_content_scroll(GtkEventControllerScroll* controller, double, double dy, gpointer data) {
+    const GdkModifierType state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+    Shell& shell = *static_cast<Shell*>(data);
+    const Content* content = content_of(shell);
+    if ((state & GDK_CONTROL_MASK) == 0 || dy == 0 || content == nullptr || content->shown.empty()) return FALSE;
+    emit_event(shell, "content.wheel_zoom", Json{{"tab", content->shown}, {"move", dy < 0 ? "in" : "out"}});
+    return TRUE;
 }
 
 // ---- operations -----------------------------------------------------------
@@ -906,18 +924,6 @@ OpResult window_pixels(Shell& shell, const Json& args) {
 }
 
 }  // namespace
-
-// Ctrl and the wheel over the shown page zoom it, as Ctrl+plus and
-// Ctrl+minus do; the interface keeps the level. The page never sees that
-// wheel, so it does not scroll meanwhile.
-gboolean on_content_scroll(GtkEventControllerScroll* controller, double, double dy, gpointer data) {
-    const GdkModifierType state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
-    Shell& shell = *static_cast<Shell*>(data);
-    const Content* content = content_of(shell);
-    if ((state & GDK_CONTROL_MASK) == 0 || dy == 0 || content == nullptr || content->shown.empty()) return FALSE;
-    emit_event(shell, "content.wheel_zoom", Json{{"tab", content->shown}, {"move", dy < 0 ? "in" : "out"}});
-    return TRUE;
-}
 
 GtkWidget* create_content_layer(Shell& shell) {
     auto content = std::make_shared<Content>();

@@ -101,7 +101,8 @@ const std::vector<std::pair<std::string_view, ContentOp>>& content_operations();
 // that drew its page ("shown"). A frame draws the page when the view is
 // shown and its drawing holds the image its web process sent;
 // "bench.content_views" {} answers the tabs with a live view ("live") and
-// the discarded ones ("discarded").
+// the discarded ones ("discarded"); "bench.last_menu" {} the last
+// right-click menu asked for (last_menu_report in shell.h).
 // Returns false for any other name; else `reply` is called once, perhaps
 // later, on the main thread.
 using ContentReply = std::function<void(std::expected<Json, std::string>)>;
