@@ -372,7 +372,11 @@ export function AppRoot() {
             key={tab.id}
             hit={tab.hit}
             tab={tab}
-            onNavigate={(input) => void navigateTab(input, { tabId: tab.id })}
+            onNavigate={(input, place) => {
+              // A middle or Ctrl click: the page opens in a tab of its own, with nothing to go back to.
+              const tabId = place === undefined ? tab.id : tabForPage(place);
+              if (tabId !== null) void navigateTab(input, { tabId, pushHistory: place === undefined });
+            }}
             figures={figures}
           />
         )}

@@ -368,6 +368,22 @@ test('a full tab strip shows that tabs are hidden and keeps the active tab in vi
     clearOfFades(v, 'the eleventh tab after Ctrl+Tab');
   }));
 
+test("a page's control opens in a tab behind with the middle button or Ctrl, in front with Shift too", () =>
+  withPage(open(), async (t) => {
+    const p = t.page;
+    await waitForStatus(p, 'builtin · home');
+    await p.getByRole('button', { name: /vorn:\/\/registry\.vorn/ }).click({ button: 'middle' });
+    await p.getByRole('button', { name: /vorn:\/\/status\.vorn/ }).click({ modifiers: ['Control'] });
+    await p.waitForFunction(() => document.querySelectorAll('[role="tab"]').length === 3);
+    assert.equal(await activeTitle(p), 'Home', 'both behind the home tab');
+    await p.getByRole('button', { name: /vorn:\/\/help\.vorn/ }).click({ modifiers: ['Control', 'Shift'] });
+    await p.waitForFunction(() => document.querySelectorAll('[role="tab"]').length === 4);
+    await waitForStatus(p, 'builtin · help');
+    assert.deepEqual(await tabTitles(p), ['Home', 'Registry', 'Status', 'Help']);
+    // The new tab has nothing to go back to.
+    assert.equal(await p.getByRole('button', { name: 'Back', exact: true }).isDisabled(), true);
+  }));
+
 test('a deep link arriving twice within 1.5 s opens once', () =>
   withPage(open({ shell: { launchLinks: ['vorn:weather'], answers: {} }, home: false }), async (t) => {
     const p = t.page;

@@ -1,6 +1,7 @@
 import type { NoltHit } from '../bridge/types';
 import { Caption, CenteredPage, cx, Pill, Title } from './elements';
-import type { Navigate } from './NoticePage';
+import { goesTo } from './navigation';
+import type { Navigate } from './navigation';
 import { RealmBadges } from './RealmBadges';
 
 export function StatTile({ label, value, highlight }: { label: string; value: string; highlight: boolean }) {
@@ -41,8 +42,8 @@ export function ComputePage({ hit, onNavigate }: { hit: NoltHit; onNavigate: Nav
         ))}
       </div>
       <div class="mt-10 flex flex-wrap justify-center gap-3">
-        <Pill onClick={() => onNavigate('registry')}>Browse registry</Pill>
-        <Pill onClick={() => onNavigate('home')}>Home</Pill>
+        <Pill {...goesTo(onNavigate, 'registry')}>Browse registry</Pill>
+        <Pill {...goesTo(onNavigate, 'home')}>Home</Pill>
       </div>
       {hit.status !== 'available' && (
         <p class="mono mt-8 max-w-[24rem] text-[0.7rem] text-dim">

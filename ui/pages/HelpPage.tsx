@@ -1,7 +1,8 @@
 import type { ComponentChildren } from 'preact';
 import { REGISTRY_BASE } from '../bridge/config';
 import { Code, DocPage, LinkButton, Pre, Strong, WebLink } from './elements';
-import type { Navigate } from './NoticePage';
+import { goesTo } from './navigation';
+import type { Navigate } from './navigation';
 import { REGISTRY_HOST, SOURCE_REPOSITORY_URL } from './site';
 
 export const REALM_EXAMPLE = ['x', 'x.vorn', 'vorn://x', 'vorn://x.vorn'].map((left) => `${left.padEnd(15)}→  vorn://x.vorn/`).join('\n');
@@ -57,15 +58,14 @@ export function HelpPage({ onNavigate }: { onNavigate: Navigate }) {
           </p>
           <p>
             Terms must be <Strong>registered</Strong>. Built-in: <Code>nolt</Code>. Nolt computes and local names auto-join. Third parties
-            (e.g. Google) are unavailable until they register — see <LinkButton onClick={() => onNavigate('settings')}>settings</LinkButton>
-            .
+            (e.g. Google) are unavailable until they register — see <LinkButton {...goesTo(onNavigate, 'settings')}>settings</LinkButton>.
           </p>
         </Section>
         <Section title="Built-in sites">
           <ul class="list-disc space-y-1 pl-5">
             {['home', 'registry', 'status', 'settings'].map((name) => (
               <li key={name}>
-                <LinkButton onClick={() => onNavigate(name)}>{name}</LinkButton>
+                <LinkButton {...goesTo(onNavigate, name)}>{name}</LinkButton>
               </li>
             ))}
           </ul>

@@ -1,5 +1,6 @@
 import { Caption, CenteredPage } from './elements';
-import type { Navigate } from './NoticePage';
+import { goesTo } from './navigation';
+import type { Navigate } from './navigation';
 import { REGISTRY_HOST } from './site';
 
 export const BUILTIN_TILES: ReadonlyArray<readonly [name: string, hint: string]> = [
@@ -54,7 +55,7 @@ export function HomePage({ onNavigate }: { onNavigate: Navigate }) {
           <button
             type="button"
             key={name}
-            onClick={() => onNavigate(name)}
+            {...goesTo(onNavigate, name)}
             class="group flex w-full items-center justify-between gap-4 rounded-xl border border-border bg-surface px-4 py-3 text-left transition-colors hover:border-foreground/25 hover:bg-surface-2"
           >
             <span class="mono text-sm">vorn://{name}.vorn</span>

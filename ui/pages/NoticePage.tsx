@@ -1,6 +1,6 @@
 import { Caption, CenteredPage } from './elements';
-
-export type Navigate = (input: string) => void;
+import { goesTo } from './navigation';
+import type { Navigate } from './navigation';
 
 export function NoticePage({
   title,
@@ -19,13 +19,13 @@ export function NoticePage({
       <h1 class="mt-4 text-3xl font-thin tracking-wide text-foreground">{title || 'Not found'}</h1>
       <p class="mt-4 leading-relaxed text-fg-55">{message}</p>
       <div class="mt-8 flex flex-wrap justify-center gap-3">
-        <button type="button" class="btn btn-primary" onClick={() => onNavigate('home')}>
+        <button type="button" class="btn btn-primary" {...goesTo(onNavigate, 'home')}>
           Home
         </button>
-        <button type="button" class="btn" onClick={() => onNavigate('registry')}>
+        <button type="button" class="btn" {...goesTo(onNavigate, 'registry')}>
           Registry
         </button>
-        <button type="button" class="btn" onClick={() => onNavigate('help')}>
+        <button type="button" class="btn" {...goesTo(onNavigate, 'help')}>
           Help
         </button>
       </div>

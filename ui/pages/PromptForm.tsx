@@ -5,7 +5,8 @@ import { promptUrl } from '../omnibox/realm';
 import { trim } from '../bridge/termText';
 import { Caption, CenteredPage, Title } from './elements';
 import { mayClaimFocus } from './focusClaim';
-import type { Navigate } from './NoticePage';
+import { goesTo } from './navigation';
+import type { Navigate } from './navigation';
 import { promptPlaceholder } from './pageChoice';
 
 export function PromptForm({ hit, onNavigate }: { hit: TermHit; onNavigate: Navigate }) {
@@ -50,7 +51,7 @@ export function PromptForm({ hit, onNavigate }: { hit: TermHit; onNavigate: Navi
       </form>
       <p class="mono mt-8 max-w-[28rem] text-[0.65rem] text-dim">
         tip · try{' '}
-        <button type="button" class="text-muted underline-offset-2 hover:underline" onClick={() => onNavigate(`${hit.label} -> `)}>
+        <button type="button" class="text-muted underline-offset-2 hover:underline" {...goesTo(onNavigate, `${hit.label} -> `)}>
           {hit.label} → your query
         </button>{' '}
         in the omnibox

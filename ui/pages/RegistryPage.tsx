@@ -1,7 +1,8 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { registrySnapshot } from '../bridge/commands';
 import { DocPage, LinkButton, Strong } from './elements';
-import type { Navigate } from './NoticePage';
+import { goesTo } from './navigation';
+import type { Navigate } from './navigation';
 import { OnlineChip } from './OnlineChip';
 import { RealmBadges } from './RealmBadges';
 import { computeCell, kindsText, nodeCell, onlineRows, registryCounts, registryRows, rowKeys } from './registryRows';
@@ -22,7 +23,7 @@ function Row({ row, onNavigate }: { row: RegistryRow; onNavigate: Navigate }) {
   return (
     <tr class="border-b border-border transition-colors last:border-b-0 hover:bg-surface" data-row={row.name}>
       <td class="px-4 py-2.5 align-baseline">
-        <LinkButton onClick={() => onNavigate(row.name)}>{row.name}</LinkButton>
+        <LinkButton {...goesTo(onNavigate, row.name)}>{row.name}</LinkButton>
         <RealmBadges realm={row.name} lazy block class="mt-1" />
         {row.label && <div class="text-xs text-dim">{row.label}</div>}
       </td>

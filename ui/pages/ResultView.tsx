@@ -1,4 +1,5 @@
 import type { VNode } from 'preact';
+import type { Navigate } from './navigation';
 import './pages.css';
 import type { ResolveHit } from '../bridge/types';
 import type { FooterFigures } from '../state/footerFigures';
@@ -17,8 +18,9 @@ import { TermPage } from './TermPage';
  * Props:
  * - `hit`: the hit to draw; null while a fresh tab has not resolved yet.
  * - `tab`: the tab being shown (its input, displayUrl, loading flag, history).
- * - `onNavigate(input)`: navigates this tab as if `input` had been submitted
- *   in the address field (new history entry). Links and buttons on pages use it.
+ * - `onNavigate(input, place)`: navigates this tab as if `input` had been
+ *   submitted in the address field (new history entry), or a new tab at
+ *   `place` when given. Links and buttons on pages use it (see navigation.ts).
  * - `figures`: phase, peer and compute counts the app root keeps for its
  *   footer; the status page shows them.
  *
@@ -27,7 +29,7 @@ import { TermPage } from './TermPage';
 export interface ResultViewProps {
   hit: ResolveHit | null;
   tab: TabState;
-  onNavigate: (input: string) => void;
+  onNavigate: Navigate;
   figures?: FooterFigures | null;
 }
 

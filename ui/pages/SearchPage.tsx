@@ -1,7 +1,8 @@
 import { useMemo } from 'preact/hooks';
 import type { RegistrySnapshot } from '../bridge/types';
 import { DocPage, Pill } from './elements';
-import type { Navigate } from './NoticePage';
+import { goesTo } from './navigation';
+import type { Navigate } from './navigation';
 import { matchDetail, prepareComputes, searchPrepared } from './search';
 
 export function SearchPage({
@@ -24,10 +25,10 @@ export function SearchPage({
         Query: <span class="mono text-foreground/85">{query}</span>
       </p>
       <div class="mt-6 flex flex-wrap gap-2">
-        <Pill small onClick={() => onNavigate('nolt')}>
+        <Pill small {...goesTo(onNavigate, 'nolt')}>
           New prompt
         </Pill>
-        <Pill small onClick={() => onNavigate('registry')}>
+        <Pill small {...goesTo(onNavigate, 'registry')}>
           Full registry
         </Pill>
       </div>
@@ -53,7 +54,7 @@ export function SearchPage({
             <li key={compute.id}>
               <button
                 type="button"
-                onClick={() => onNavigate(compute.name)}
+                {...goesTo(onNavigate, compute.name)}
                 data-match={compute.name}
                 class="group flex w-full items-center justify-between gap-4 rounded-xl border border-border bg-surface px-4 py-3 text-left transition-colors hover:border-foreground/25 hover:bg-surface-2"
               >

@@ -1,6 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { Caption, CenteredPage, Pill } from './elements';
-import type { Navigate } from './NoticePage';
+import { goesTo } from './navigation';
+import type { Navigate } from './navigation';
 import { RealmBadges } from './RealmBadges';
 
 function ShortView({
@@ -43,7 +44,7 @@ export function LocalView({ label, onNavigate }: { label: string; onNavigate: Na
       title={label}
       text="This realm is ready on the nolt. Content will open here in a future release."
     >
-      <Pill onClick={() => onNavigate('home')}>Home</Pill>
+      <Pill {...goesTo(onNavigate, 'home')}>Home</Pill>
     </ShortView>
   );
 }
@@ -61,7 +62,7 @@ export function LegacyView({ onNavigate }: { onNavigate: Navigate }) {
       title="Not a realm"
       text="NOLT is for vorn:// realms. Open web pages in your system browser if needed."
     >
-      <Pill onClick={() => onNavigate('home')}>Back to nolt</Pill>
+      <Pill {...goesTo(onNavigate, 'home')}>Back to nolt</Pill>
     </ShortView>
   );
 }

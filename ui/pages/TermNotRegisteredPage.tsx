@@ -1,5 +1,6 @@
 import { CenteredPage, Pill, Title } from './elements';
-import type { Navigate } from './NoticePage';
+import { goesTo } from './navigation';
+import type { Navigate } from './navigation';
 
 export function TermNotRegisteredPage({
   label,
@@ -23,9 +24,9 @@ export function TermNotRegisteredPage({
         register.
       </p>
       <div class="mt-8 flex flex-wrap justify-center gap-3">
-        <Pill onClick={() => onNavigate('settings')}>Register a term</Pill>
-        <Pill onClick={() => onNavigate('registry')}>Browse registry</Pill>
-        <Pill onClick={() => onNavigate('home')}>Home</Pill>
+        <Pill {...goesTo(onNavigate, 'settings')}>Register a term</Pill>
+        <Pill {...goesTo(onNavigate, 'registry')}>Browse registry</Pill>
+        <Pill {...goesTo(onNavigate, 'home')}>Home</Pill>
       </div>
     </CenteredPage>
   );

@@ -2,7 +2,8 @@ import { useEffect, useState } from 'preact/hooks';
 import { registrySnapshot } from '../bridge/commands';
 import type { RegistrySnapshot, TermHit } from '../bridge/types';
 import { Caption, CenteredPage, Pill, Title } from './elements';
-import type { Navigate } from './NoticePage';
+import { goesTo } from './navigation';
+import type { Navigate } from './navigation';
 import { termPageKind } from './pageChoice';
 import { PromptForm } from './PromptForm';
 import { RealmBadges } from './RealmBadges';
@@ -30,7 +31,7 @@ function CommercePage({ hit, onNavigate }: { hit: TermHit; onNavigate: Navigate 
         No shop backend is wired yet — the term is registered so the prompt is accepted. Connect a provider when ready.
       </p>
       <div class="mt-8">
-        <Pill onClick={() => onNavigate(hit.label)}>New prompt</Pill>
+        <Pill {...goesTo(onNavigate, hit.label)}>New prompt</Pill>
       </div>
     </CenteredPage>
   );
@@ -51,8 +52,8 @@ function DeliveredPage({ hit, onNavigate }: { hit: TermHit; onNavigate: Navigate
         grows.
       </p>
       <div class="mt-8 flex flex-wrap justify-center gap-3">
-        <Pill onClick={() => onNavigate(hit.label)}>New prompt</Pill>
-        <Pill onClick={() => onNavigate('registry')}>Registry</Pill>
+        <Pill {...goesTo(onNavigate, hit.label)}>New prompt</Pill>
+        <Pill {...goesTo(onNavigate, 'registry')}>Registry</Pill>
       </div>
     </CenteredPage>
   );

@@ -72,21 +72,31 @@ export function CenteredPage({
   );
 }
 
+/** What a button does when pressed; a control that goes elsewhere takes all three (see goesTo). */
+interface Presses {
+  onClick: (e: MouseEvent) => void;
+  onAuxClick?: (e: MouseEvent) => void;
+  onMouseDown?: (e: MouseEvent) => void;
+}
+
 export function Pill({
   children,
   onClick,
+  onAuxClick,
+  onMouseDown,
   small = false,
   class: extra,
-}: {
+}: Presses & {
   children?: ComponentChildren;
-  onClick: () => void;
   small?: boolean;
   class?: string;
 }) {
   return (
     <button
       type="button"
-      onClick={() => onClick()}
+      onClick={onClick}
+      onAuxClick={onAuxClick}
+      onMouseDown={onMouseDown}
       class={cx(
         'rounded-full border border-border transition-colors hover:bg-surface-2',
         small ? 'px-4 py-1.5 text-xs' : 'px-5 py-2 text-sm',
@@ -98,9 +108,21 @@ export function Pill({
   );
 }
 
-export function LinkButton({ children, onClick, class: extra }: { children?: ComponentChildren; onClick: () => void; class?: string }) {
+export function LinkButton({
+  children,
+  onClick,
+  onAuxClick,
+  onMouseDown,
+  class: extra,
+}: Presses & { children?: ComponentChildren; class?: string }) {
   return (
-    <button type="button" onClick={() => onClick()} class={cx('mono text-foreground/90 underline-offset-2 hover:underline', extra)}>
+    <button
+      type="button"
+      onClick={onClick}
+      onAuxClick={onAuxClick}
+      onMouseDown={onMouseDown}
+      class={cx('mono text-foreground/90 underline-offset-2 hover:underline', extra)}
+    >
       {children}
     </button>
   );
