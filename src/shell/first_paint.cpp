@@ -3,9 +3,11 @@
 // out the steps the watch answers. It also marks the start-up timeline: the
 // first frame once the load finished, and the first frame that shows the
 // interface, whose wall-clock time NOLT_BENCH=1 prints for bench/startup.sh.
+// Once the interface shows, it has libcurl opened for the transfers to come.
 #include <utility>
 
 #include "core/first_paint.h"
+#include "curl_library.h"
 #include "shell.h"
 #include "trace.h"
 
@@ -66,6 +68,10 @@ void on_interface_frame(GdkFrameClock*, gpointer data) {
     auto& paint = *static_cast<FirstPaint*>(data);
     stop_awaiting(paint.interface_clock, reinterpret_cast<gpointer>(on_interface_frame), &paint);
     trace::mark(trace::Phase::InterfacePainted);
+    // The interface's first transfers follow: libcurl is opened now, on a
+    // worker, rather than in the way of the first of them (which kept the
+    // interface waiting, and cost its web process 3 MB).
+    if (paint.shell->pool) paint.shell->pool->post([] { (void)curl_library(); });
     if (paint.shell->bench) g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
     carry_out(paint, paint.watch.interface_frame_drawn());
 }
