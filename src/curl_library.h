@@ -4,9 +4,9 @@
 // in, it and the libraries it brings (TLS, LDAP, SSH, RTMP, ...) are mapped
 // and relocated before main, a few milliseconds on the window's way to its
 // first frame although the first transfer comes later; opened here, that
-// cost moves off the way to the first frame: the window opens it once its
-// interface shows and the main loop is idle, and otherwise the first
-// transfer opens it, on whichever thread starts it.
+// cost moves off the way to the first frame: the window opens it right after
+// the frame that shows its interface, and otherwise the first transfer
+// opens it, on whichever thread starts it.
 //
 // The table holds libcurl's own entry points, with their declared types,
 // so calls read as they would linked in (curl.easy_init(), ...).

@@ -68,20 +68,14 @@ void on_interface_frame(GdkFrameClock*, gpointer data) {
     auto& paint = *static_cast<FirstPaint*>(data);
     stop_awaiting(paint.interface_clock, reinterpret_cast<gpointer>(on_interface_frame), &paint);
     trace::mark(trace::Phase::InterfacePainted);
-    // The interface's first transfers follow: libcurl is opened now, once
-    // the main loop is idle, rather than in the way of the first of them
-    // (which kept the interface waiting, and cost its web process 3 MB). On
-    // the main thread, as when it was linked in, its libraries set
-    // themselves up in the main heap rather than in a worker's.
-    g_idle_add_full(
-        G_PRIORITY_LOW,
-        +[](gpointer) -> gboolean {
-            (void)curl_library();
-            return G_SOURCE_REMOVE;
-        },
-        nullptr, nullptr);
     if (paint.shell->bench) g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
     carry_out(paint, paint.watch.interface_frame_drawn());
+    // The interface's first transfers follow: libcurl is opened now, with
+    // the frame drawn, rather than in the way of the first of them (which
+    // kept the interface waiting, and cost its web process 3 MB). On the
+    // main thread, as when it was linked in, its libraries set themselves
+    // up in the main heap rather than in a worker's.
+    (void)curl_library();
 }
 
 gboolean on_buttons_fallback(gpointer data) {
