@@ -101,6 +101,21 @@ tree_kb() {
   echo "$total"
 }
 
+# PSS in kB of a process tree by part: "ui web network rest", the UI
+# process being the tree's root, and the rest the sandbox's helpers.
+tree_pss_parts() {
+  local ui=0 web=0 net=0 rest=0 pid kb comm
+  for pid in $(tree_pids "$1"); do
+    kb=$(awk '$1 == "Pss:" { print $2 }' /proc/"$pid"/smaps_rollup 2>/dev/null || true)
+    comm=$(cat /proc/"$pid"/comm 2>/dev/null || true)
+    if [ "$pid" = "$1" ]; then ui=$((ui + ${kb:-0}))
+    elif [ "$comm" = WebKitWebProces ]; then web=$((web + ${kb:-0}))
+    elif [ "$comm" = WebKitNetworkPr ]; then net=$((net + ${kb:-0}))
+    else rest=$((rest + ${kb:-0})); fi
+  done
+  echo "$ui $web $net $rest"
+}
+
 # CPU time in clock ticks used so far by a process and all its descendants
 # (the fields after the command name, which may hold spaces).
 tree_ticks() {
@@ -113,7 +128,8 @@ tree_ticks() {
 }
 TICKS_PER_SECOND=$(getconf CLK_TCK)
 
-# measure <command line>  -> "ms rss_kb pss_kb cpu"; cpu is the CPU time the
+# measure <command line>  -> "ms rss_kb pss_kb cpu ui web network rest"; cpu
+# is the CPU time the
 # tree used in the settle seconds after the first paint, in thousandths of
 # one core (a window that keeps redrawing at rest shows here). With TRACE_OUT
 # set, the run is traced and its timeline kept in that file.
@@ -141,25 +157,27 @@ measure() {
   local rss pss
   rss=$(tree_kb "$pid" VmRSS status)
   pss=$(tree_kb "$pid" Pss smaps_rollup)
+  local parts; parts=$(tree_pss_parts "$pid")
   for p in $(tree_pids "$pid" | tac); do kill "$p" 2>/dev/null || true; done
   wait "$pid" 2>/dev/null || true
   rm -f "$out"
   [ -n "$paint" ] || { echo "$1 never painted" >&2; exit 1; }
-  echo "$((paint - start)) $rss $pss $cpu"
+  echo "$((paint - start)) $rss $pss $cpu $parts"
 }
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
 count=${#names[@]}
-declare -A ms rss pss cpu
+declare -A ms rss pss cpu pss_ui pss_web pss_net pss_rest
 echo "$count variants, $ROUNDS rounds$([ "$BUSY" = 1 ] && echo ', both cores busy'); load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for round in $(seq 1 "$ROUNDS"); do
   line="round $round:"
   # Rotate the order, so that no variant always runs first or last.
   for k in $(seq 0 $((count - 1))); do
     i=$(((k + round - 1) % count))
-    read -r m r p c < <(measure "${commands[$i]}")
+    read -r m r p c pu pw pn pr < <(measure "${commands[$i]}")
     ms[$i]+="$m "; rss[$i]+="$r "; pss[$i]+="$p "; cpu[$i]+="$c "
+    pss_ui[$i]+="$pu "; pss_web[$i]+="$pw "; pss_net[$i]+="$pn "; pss_rest[$i]+="$pr "
     line+=" [$i] $m ms"
   done
   echo "$line"
@@ -188,6 +206,18 @@ for i in $(seq 0 $((count - 1))); do
 done
 echo "targets for nolt: first paint <= 1.15, RSS and PSS <= 1.10 (ratios to the first row, /like)"
 echo "CPU ‰: CPU time of the whole tree in the ${SETTLE} s after the first paint, in thousandths of one core"
+
+# Where the PSS is: each part's median, with its ratio to the baseline's.
+echo
+printf '%-48s %9s %6s %9s %6s %9s %6s %9s\n' "PSS by process, kB" "UI" "/like" "web" "/like" "network" "/like" "helpers"
+declare -a base_parts=()
+for i in $(seq 0 $((count - 1))); do
+  u=$(printf '%s\n' ${pss_ui[$i]} | median) w=$(printf '%s\n' ${pss_web[$i]} | median)
+  n=$(printf '%s\n' ${pss_net[$i]} | median) h=$(printf '%s\n' ${pss_rest[$i]} | median)
+  [ "$i" = 0 ] && base_parts=("$u" "$w" "$n")
+  printf '%-48s %9s %6.3f %9s %6.3f %9s %6.3f %9s\n' "${names[$i]}" "$u" "$(ratio "$u" "${base_parts[0]}")" \
+    "$w" "$(ratio "$w" "${base_parts[1]}")" "$n" "$(ratio "$n" "${base_parts[2]}")" "$h"
+done
 
 if [ "$TIMELINE" = 1 ]; then
   echo

@@ -1,6 +1,6 @@
 #include "http.h"
 
-#include <curl/curl.h>
+#include "curl_library.h"
 
 #include <array>
 #include <condition_variable>
@@ -15,17 +15,15 @@
 namespace nolt {
 namespace {
 
-void init_curl_once() {
-    // curl_global_init is not guaranteed thread-safe; the first engine may start on any thread.
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// The library, once an engine has opened it: every handle below exists
+// only after that.
+const CurlLibrary& curl() { return **curl_library(); }
 
 struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 struct EasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { curl().easy_cleanup(handle); }
 };
 
 // One request from start to its HttpDone. Owned by the caller while it is
@@ -52,14 +50,14 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     const std::string_view line(data, n);
     if (line != "\r\n" && line != "\n") return n;
     long status = 0;
-    curl_easy_getinfo(transfer->easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(transfer->easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) return n;  // an interim 1xx block; the real answer follows
     if (!is_success(status)) {
         transfer->body_skipped = true;
         return 0;
     }
     curl_off_t announced = -1;
-    curl_easy_getinfo(transfer->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    curl().easy_getinfo(transfer->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced > static_cast<curl_off_t>(kMaxResponseBody)) {
         transfer->too_large = true;
         return 0;
@@ -83,48 +81,48 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
-std::string curl_text(CURLcode rc) { return curl_easy_strerror(rc); }
+std::string curl_text(CURLcode rc) { return curl().easy_strerror(rc); }
 
 // A ready-to-run easy handle for `request`, or libcurl's text for why not.
 std::expected<std::unique_ptr<Transfer>, std::string> prepare(const HttpGet& request) {
     auto transfer = std::make_unique<Transfer>();
-    transfer->easy.reset(curl_easy_init());
+    transfer->easy.reset(curl().easy_init());
     if (!transfer->easy) return std::unexpected(curl_text(CURLE_FAILED_INIT));
     for (const auto& line : request.headers) {
-        curl_slist* grown = curl_slist_append(transfer->headers.get(), line.c_str());
+        curl_slist* grown = curl().slist_append(transfer->headers.get(), line.c_str());
         if (grown == nullptr) return std::unexpected(curl_text(CURLE_OUT_OF_MEMORY));
         (void)transfer->headers.release();
         transfer->headers.reset(grown);
     }
 
     CURL* h = transfer->easy.get();
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs must not raise signals in a threaded process
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl().easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs must not raise signals in a threaded process
+    curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     // The multi handle would share connections, names and TLS sessions
     // between transfers; each request keeps to its own instead.
-    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, transfer->error.data());
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(h, CURLOPT_PRIVATE, transfer.get());
-    if (transfer->headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, transfer->headers.get());
+    curl().easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl().easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl().easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+    curl().easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    curl().easy_setopt(h, CURLOPT_ERRORBUFFER, transfer->error.data());
+    curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    curl().easy_setopt(h, CURLOPT_WRITEDATA, transfer.get());
+    curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    curl().easy_setopt(h, CURLOPT_HEADERDATA, transfer.get());
+    curl().easy_setopt(h, CURLOPT_PRIVATE, transfer.get());
+    if (transfer->headers) curl().easy_setopt(h, CURLOPT_HTTPHEADER, transfer->headers.get());
     return transfer;
 }
 
 HttpOutcome outcome_of(Transfer& transfer, CURLcode rc) {
     long status = 0;
-    curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if (transfer.too_large) return std::unexpected(std::string(kBodyTooLargeError));
     if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && transfer.body_skipped)) {
         if (!is_success(status)) return HttpResponse{status, {}};
@@ -148,6 +146,7 @@ void complete(std::unique_ptr<Transfer> transfer, HttpOutcome outcome) {
 
 struct HttpEngine::State {
     CURLM* multi = nullptr;
+    std::string unavailable;  // why libcurl could not be opened, if it could not
     std::thread thread;
 
     std::mutex mutex;
@@ -169,7 +168,7 @@ struct HttpEngine::State {
 
 void HttpEngine::State::cancel_active() {
     for (auto& [easy, transfer] : active) {
-        curl_multi_remove_handle(multi, easy);
+        curl().multi_remove_handle(multi, easy);
         complete(std::move(transfer), std::unexpected(std::string(kCancelledError)));
     }
     active.clear();
@@ -202,17 +201,17 @@ void HttpEngine::State::run() {
         if (stop) return;
         for (auto& transfer : taken) {
             CURL* easy = transfer->easy.get();
-            if (const CURLMcode rc = curl_multi_add_handle(multi, easy); rc != CURLM_OK) {
-                complete(std::move(transfer), std::unexpected(std::string(curl_multi_strerror(rc))));
+            if (const CURLMcode rc = curl().multi_add_handle(multi, easy); rc != CURLM_OK) {
+                complete(std::move(transfer), std::unexpected(std::string(curl().multi_strerror(rc))));
                 continue;
             }
             active.emplace(easy, std::move(transfer));
         }
 
         int running = 0;
-        curl_multi_perform(multi, &running);
+        curl().multi_perform(multi, &running);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* message = curl().multi_info_read(multi, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             // The message dies with the handle's removal: read it first.
             CURL* easy = message->easy_handle;
@@ -221,25 +220,28 @@ void HttpEngine::State::run() {
             if (it == active.end()) continue;
             std::unique_ptr<Transfer> transfer = std::move(it->second);
             active.erase(it);
-            curl_multi_remove_handle(multi, easy);
+            curl().multi_remove_handle(multi, easy);
             HttpOutcome outcome = outcome_of(*transfer, rc);
             complete(std::move(transfer), std::move(outcome));
         }
         // Wakes early for libcurl's own timers and for curl_multi_wakeup.
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl().multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
 }
 
 HttpEngine::HttpEngine() : state_(std::make_unique<State>()) {
-    init_curl_once();
-    state_->multi = curl_multi_init();
+    if (const auto library = curl_library(); !library) {
+        state_->unavailable = library.error();
+        return;
+    }
+    state_->multi = curl().multi_init();
     if (state_->multi == nullptr) return;
     // One connection per transfer, as many as there are transfers.
-    curl_multi_setopt(state_->multi, CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
+    curl().multi_setopt(state_->multi, CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
     try {
         state_->thread = std::thread([state = state_.get()] { state->run(); });
     } catch (const std::system_error&) {
-        curl_multi_cleanup(state_->multi);
+        curl().multi_cleanup(state_->multi);
         state_->multi = nullptr;
     }
 }
@@ -252,14 +254,15 @@ HttpEngine::~HttpEngine() {
         ++state_->cancels_requested;
         state_->stopping = true;
     }
-    curl_multi_wakeup(state_->multi);
+    curl().multi_wakeup(state_->multi);
     state_->thread.join();
-    curl_multi_cleanup(state_->multi);
+    curl().multi_cleanup(state_->multi);
 }
 
 void HttpEngine::start(HttpGet request, HttpDone done) {
     if (state_->multi == nullptr) {
-        done(std::unexpected(std::string("cannot start the network thread")));
+        done(std::unexpected(state_->unavailable.empty() ? std::string("cannot start the network thread")
+                                                         : state_->unavailable));
         return;
     }
     auto transfer = prepare(request);
@@ -273,7 +276,7 @@ void HttpEngine::start(HttpGet request, HttpDone done) {
         if (!state_->closed) {
             state_->incoming.push_back(std::move(*transfer));
             lock.unlock();
-            curl_multi_wakeup(state_->multi);
+            curl().multi_wakeup(state_->multi);
             return;
         }
     }
@@ -293,7 +296,7 @@ void HttpEngine::cancel_all() {
         std::lock_guard lock(state_->mutex);
         ++state_->cancels_requested;
     }
-    curl_multi_wakeup(state_->multi);
+    curl().multi_wakeup(state_->multi);
 }
 
 void HttpEngine::close() {
@@ -302,7 +305,7 @@ void HttpEngine::close() {
     state_->closed = true;
     const std::uint64_t mine = ++state_->cancels_requested;
     lock.unlock();
-    curl_multi_wakeup(state_->multi);
+    curl().multi_wakeup(state_->multi);
     lock.lock();
     state_->cancelled.wait(lock, [&] { return state_->cancels_done >= mine; });
 }
