@@ -8,7 +8,7 @@
 // frame the build drew, before the interface's script ran, included.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, test } from "node:test";
@@ -119,6 +119,9 @@ const CLICKS = 30;
 
 test(`clicks made as the window maps each open one tab once the page is drawn (${RUNS} launches)`, async () => {
   const env = { NOLT_SINGLE_INSTANCE: "1", HOME: home };
+  // The launches share a home: the tabs of one would come back in the next.
+  mkdirSync(join(home, ".vorn", "browser"), { recursive: true });
+  writeFileSync(join(home, ".vorn", "browser", "settings.toml"), "restore_tabs = false\n");
   const button = await newTabButtonInWindow(env);
   const kept = [];
   for (let i = 1; i <= RUNS; i++) {
