@@ -840,16 +840,20 @@ bool takes_keyboard(const TypedKey& key) {
 gboolean on_content_key(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state, gpointer data) {
     Shell& shell = *static_cast<Shell*>(data);
     ContentTab* tab = focused_tab(shell);
-    if (tab == nullptr) return FALSE;
-    if (keyval == GDK_KEY_Escape) {
-        if (!webkit_web_view_is_loading(tab->view)) return FALSE;
-        webkit_web_view_stop_loading(tab->view);
-        return TRUE;
-    }
     const char* name = gdk_keyval_name(keyval);
     const auto key =
         chrome_shortcut(name != nullptr ? name : "", gdk_keyval_to_unicode(keyval), (state & GDK_CONTROL_MASK) != 0,
                         (state & GDK_SHIFT_MASK) != 0, (state & GDK_ALT_MASK) != 0);
+    if (tab == nullptr) {
+        // Anywhere else Ctrl+Tab is GTK's key for moving the focus, which
+        // would hand it to a realm's view; in this window it means the next
+        // tab, so it goes to the interface as from a page.
+        if (!key || key->key != "Tab") return FALSE;
+    } else if (keyval == GDK_KEY_Escape) {
+        if (!webkit_web_view_is_loading(tab->view)) return FALSE;
+        webkit_web_view_stop_loading(tab->view);
+        return TRUE;
+    }
     if (!key) return FALSE;
     if (takes_keyboard(*key) && shell.view != nullptr) gtk_widget_grab_focus(GTK_WIDGET(shell.view));
     emit_event(shell, "content.shortcut",

@@ -224,6 +224,20 @@ test("Ctrl+L, Alt+D and F6 take the address field from a realm page, the address
   }
 });
 
+test("Ctrl+Tab from a built-in page steps through the tabs every time, a realm's tab among them", async () => {
+  const realm = await openRealm("atlas", "atlas");
+  await pressKeys("ctrl+t");
+  await waitFor(async () => (await activeTab()) !== realm, "a new tab");
+  const home = await activeTab();
+  await session.execute(`document.activeElement?.blur()`);
+  for (const expected of [realm, home, realm, home]) {
+    await pressKeys("ctrl+Tab");
+    await waitFor(async () => (await activeTab()) === expected, `Ctrl+Tab to ${expected}`);
+  }
+  await pressKeys("ctrl+w");
+  await waitFor(async () => (await activeTab()) === realm, "the new tab closed");
+});
+
 test("a new tab opened from a realm page takes what is typed next in its address field", async () => {
   const first = await openRealm("atlas", "atlas");
   await op("content.focus", { tab: first });
