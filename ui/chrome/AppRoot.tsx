@@ -302,7 +302,7 @@ export function AppRoot() {
     );
 
     const onKey = (e: KeyboardEvent) => {
-      const pageAction = pageKeyAction(e, { loading: activeTab(current.current).loading, overlayOpen: overlays.isOpen() });
+      const pageAction = pageKeyAction(e, { loading: activeTab(current.current).loading, overlayOpen: overlays.isModal() });
       if (pageAction !== null) {
         e.preventDefault();
         handlers.current.onPageKey(pageAction);

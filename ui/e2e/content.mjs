@@ -317,6 +317,15 @@ test('a loading page shows the load bar and Stop loading, which Escape and the b
     // Shift+Reload reloads past the cache.
     await p.getByRole('button', { name: 'Reload', exact: true }).click({ modifiers: ['Shift'] });
     assert.equal((await sent(p, 'open', 2)).mode, 'reload_bypass');
+
+    // A panel left open (the find bar) takes no Escape but its own.
+    await p.locator('body').press('Control+f');
+    await p.locator('[data-find-bar]').waitFor();
+    await emit(p, 'content.progress', { tab, progress: 0.2, loading: true });
+    await p.evaluate(() => document.activeElement?.blur());
+    await p.keyboard.press('Escape');
+    await sent(p, 'stop', 3);
+    assert.equal(await p.locator('[data-find-bar]').count(), 1, 'the find bar stays');
   }));
 
 test('the zoom keys ask for the next level of the realm, and the address field shows and resets it', () =>
