@@ -9,7 +9,7 @@ import { onWindowClosing } from '../bridge/shell/window';
 import type { Current, Update } from '../hooks/useCurrentState';
 import { noteClosed, reopenClosed } from '../state/closedTabs';
 import type { ClosedTab } from '../state/closedTabs';
-import { createStartGate, sessionOf, tabsFromSession } from '../state/session';
+import { createStartGate, sessionOf, tabsFromSession, withRestored } from '../state/session';
 import { createSessionWriter } from '../state/sessionWriter';
 import type { SessionWriter } from '../state/sessionWriter';
 import { nextTabId } from '../state/tabs';
@@ -57,10 +57,11 @@ export function useSessionKeeping(
 
   useEffect(() => {
     let alive = true;
+    const startId = current.current.tabs[0]!.id;
     void loadSession().then((load) => {
       if (!alive) return;
       const restored = load?.restore ? tabsFromSession(load.session, () => nextTabId()) : null;
-      if (restored !== null) commit(() => restored);
+      if (restored !== null) commit((now) => withRestored(restored, now, startId));
       if (load?.keptAside) setNotice(damagedNotice(load.keptAside));
       // Outside the window (or when the kept tabs could not be asked for) nothing is written.
       if (load !== null) {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ContentEntry, HistoryEntry } from '../content/history';
-import { createStartGate, keptTab, MAX_KEPT_ENTRIES, MAX_KEPT_TEXT_BYTES, SESSION_VERSION, sessionOf, tabsFromSession } from './session';
+import { createStartGate, keptTab, MAX_KEPT_ENTRIES, MAX_KEPT_TEXT_BYTES, SESSION_VERSION, sessionOf, tabsFromSession, withRestored } from './session';
 import { freshHomeTab, MAX_TABS } from './tabs';
 import type { TabsState } from './tabs';
 import type { TabState } from './tabState';
@@ -145,6 +145,27 @@ describe('restoring', () => {
   it('takes the first tab when the active place is outside the list', () => {
     const back = tabsFromSession({ ...sessionOf(window3), active: 9 }, newId)!;
     expect(back.activeId).toBe(back.tabs[0]!.id);
+  });
+});
+
+describe('restoring after the user has begun', () => {
+  const restored: TabsState = { tabs: [freshHomeTab('r1'), settingsTab('r2')], activeId: 'r2' };
+  const ids = (t: TabsState) => [t.tabs.map((tab) => tab.id), t.activeId];
+  it.each<[string, TabsState, (string | string[])[]]>([
+    ['nothing done: the kept tabs alone', { tabs: [freshHomeTab('s')], activeId: 's' }, [['r1', 'r2'], 'r2']],
+    ['a tab opened on the first frame stays, and active', { tabs: [freshHomeTab('s'), freshHomeTab('n')], activeId: 'n' }, [['r1', 'r2', 'n'], 'n']],
+    ['the start tab, gone elsewhere, stays', { tabs: [{ ...settingsTab('s') }], activeId: 's' }, [['r1', 'r2', 's'], 's']],
+    ['a new tab behind the start tab stays; the kept active one stays active', { tabs: [freshHomeTab('s'), freshHomeTab('n')], activeId: 's' }, [['r1', 'r2', 'n'], 'r2']],
+  ])('%s', (_name, now, expected) => {
+    expect(ids(withRestored(restored, now, 's'))).toEqual(expected);
+  });
+
+  it("gives the user's tabs their room first", () => {
+    const full: TabsState = { tabs: Array.from({ length: MAX_TABS }, (_, i) => freshHomeTab(`r${i}`)), activeId: 'r0' };
+    const merged = withRestored(full, { tabs: [freshHomeTab('s'), freshHomeTab('n')], activeId: 'n' }, 's');
+    expect(merged.tabs).toHaveLength(MAX_TABS);
+    expect(merged.tabs.at(-1)!.id).toBe('n');
+    expect(merged.activeId).toBe('n');
   });
 });
 

@@ -163,6 +163,23 @@ export function tabsFromSession(document: unknown, newId: () => string): TabsSta
  * Holds back what must wait for the kept tabs to be in place (the launch
  * links, the keys typed early), then runs it in order once opened.
  */
+/**
+ * The tabs once the kept ones are read back: the restored tabs first, then
+ * any the user opened or used meanwhile (a click or keys on the first frame
+ * come before the kept tabs can be read), so nothing done at start-up is
+ * wiped. The start tab `startId`, still showing home alone, gives way; the
+ * user's active tab stays active. The user's tabs keep their room first
+ * when more than MAX_TABS would be open.
+ */
+export function withRestored(restored: TabsState, now: TabsState, startId: string): TabsState {
+  const untouched = (t: TabState) => t.id === startId && t.historyIndex === 0 && t.history.length === 1 && t.history[0] === 'home';
+  const added = now.tabs.filter((t) => !untouched(t)).slice(-MAX_TABS);
+  if (added.length === 0) return restored;
+  const tabs = [...restored.tabs.slice(0, MAX_TABS - added.length), ...added];
+  const activeId = added.some((t) => t.id === now.activeId) ? now.activeId : restored.activeId;
+  return { tabs, activeId: tabs.some((t) => t.id === activeId) ? activeId : tabs[0]!.id };
+}
+
 export function createStartGate(): { run: (task: () => void) => void; open: () => void } {
   let waiting: (() => void)[] | null = [];
   return {
