@@ -72,7 +72,10 @@ std::string safe_file_name(std::string_view suggested) {
     std::string name(trim_name(kept));
     if (name.size() > kMaxDownloadNameBytes) {
         auto [stem, extension] = split_extension(name);
-        if (extension.size() > kMaxExtensionBytes) extension = {};
+        if (extension.size() > kMaxExtensionBytes) {
+            stem = name;
+            extension = {};
+        }
         const std::string_view short_stem = trim_name(utf8_prefix(stem, kMaxDownloadNameBytes - extension.size()));
         name = std::string(trim_name(std::string(short_stem) + std::string(extension)));
     }

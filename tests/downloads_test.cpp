@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"long_keeps_extension", k300 + ".pdf", std::string(196, 'a') + ".pdf"},
                       NameCase{"long_compound_extension", k300 + ".tar.gz", std::string(193, 'a') + ".tar.gz"},
                       NameCase{"long_without_extension", k300, std::string(200, 'a')},
+                      NameCase{"long_with_a_dot_late", std::string(150, 'a') + "." + std::string(60, 'b'),
+                               std::string(150, 'a') + "." + std::string(49, 'b')},
                       NameCase{"long_cut_at_character",
                                [] {
                                    std::string s;
