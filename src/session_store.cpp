@@ -120,11 +120,13 @@ std::expected<fs::path, std::string> keep_aside(const fs::path& file, std::chron
 
 fs::path lock_path(const fs::path& file) { return fs::path(file) += ".lock"; }
 
-// Why a document read from disk is no session this version takes.
-Check check_read(std::string_view text) {
+// The session a document read from disk holds, or why it is none this
+// version takes.
+std::expected<Json, std::string> read_session(std::string_view text) {
     auto document = parse_json(text);
     if (!document) return std::unexpected("not JSON (" + document.error() + ")");
-    return check_session(*document);
+    if (auto ok = check_session(*document); !ok) return std::unexpected(std::move(ok.error()));
+    return std::move(*document);
 }
 
 }  // namespace
@@ -168,10 +170,10 @@ SessionLoad load_session_file(const fs::path& file, std::chrono::system_clock::t
                         "); it was left as it is"};
         }
         damage = content.error().message;
-    } else if (auto ok = check_read(*content); !ok) {
-        damage = ok.error();
+    } else if (auto session = read_session(*content); !session) {
+        damage = session.error();
     } else {
-        return {parse_json(*content).value(), std::nullopt, std::nullopt};
+        return {std::move(*session), std::nullopt, std::nullopt};
     }
     auto aside = keep_aside(file, now);
     if (!aside) {
@@ -207,7 +209,7 @@ Check forget_session_file(const fs::path& file) {
 Json session_load_to_json(bool restore, const SessionLoad& load) {
     Json out = Json::object();
     out["restore"] = restore;
-    out["session"] = load.session ? *load.session : Json(nullptr);
+    out["session"] = or_null(load.session);
     out["keptAside"] = load.kept_aside ? Json(to_valid_utf8(load.kept_aside->string())) : Json(nullptr);
     out["problem"] = load.problem ? Json(to_valid_utf8(*load.problem)) : Json(nullptr);
     return out;

@@ -38,6 +38,12 @@ std::string ascii_lower(std::string_view s);
 bool iequals_ascii(std::string_view a, std::string_view b);
 bool starts_with_ascii_ci(std::string_view s, std::string_view prefix);
 
+// A realm label that may name a folder or a key of its own (its storage,
+// its zoom level): 1 to 63 characters of a-z, 0-9, "-" and "_", starting
+// with a letter or digit. Anything else (upper case, dots, slashes, white
+// space, non-ASCII, empty) is refused before it can become part of a path.
+bool is_storage_label(std::string_view label);
+
 // The value of an environment variable, or nothing when it is unset or not valid UTF-8.
 std::optional<std::string> env_text(const char* name);
 

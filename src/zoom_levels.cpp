@@ -23,12 +23,6 @@ bool in_range(int percent) { return percent >= kMinZoomPercent && percent <= kMa
 
 fs::path zoom_file() { return browser_dir() / "zoom.toml"; }
 
-bool is_zoom_label(std::string_view label) {
-    if (label.empty() || label.size() > 63 || label.front() == '-' || label.front() == '_') return false;
-    return std::ranges::all_of(
-        label, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'; });
-}
-
 ZoomRead parse_zoom_levels(std::string_view document) {
     ZoomRead read;
     if (!is_valid_utf8(document)) {
@@ -52,7 +46,7 @@ ZoomRead parse_zoom_levels(std::string_view document) {
     for (const auto& [key, value] : *table) {
         const std::string label(key.str());
         const auto* number = value.as_integer();
-        if (!is_zoom_label(label)) {
+        if (!is_storage_label(label)) {
             read.dropped.push_back("`" + label + "` is not a realm label");
         } else if (number == nullptr || number->get() < kMinZoomPercent || number->get() > kMaxZoomPercent) {
             read.dropped.push_back("`" + label + "` is not a zoom from 30 to 300 %");
@@ -89,7 +83,7 @@ ZoomRead load_zoom_levels(const fs::path& file) {
 }
 
 std::expected<ZoomLevels, std::string> store_zoom_level(std::string_view label, int percent, const fs::path& file) {
-    if (!is_zoom_label(label)) return std::unexpected(std::string("not a realm label"));
+    if (!is_storage_label(label)) return std::unexpected(std::string("not a realm label"));
     if (!in_range(percent)) return std::unexpected(std::string("zoom must be from 30 to 300 %"));
     if (auto made = make_directories(file.parent_path()); !made) return std::unexpected(std::move(made.error()));
     auto lock = lock_file(fs::path(file) += ".lock", kZoomLockPatience);

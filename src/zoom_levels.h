@@ -42,10 +42,6 @@ struct ZoomRead {
 // browser_dir()/zoom.toml.
 std::filesystem::path zoom_file();
 
-// A realm label as the browser keeps data under it: 1 to 63 of a-z, 0-9,
-// '-' and '_', not starting with '-' or '_'.
-bool is_zoom_label(std::string_view label);
-
 // Reads a zoom document; never fails (see above).
 ZoomRead parse_zoom_levels(std::string_view document);
 

@@ -52,17 +52,6 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"not_utf8", "[zoom]\natlas = 110\n\xff\xfe = 1\n", {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ZoomLabels, AreRealmLabels) {
-    EXPECT_TRUE(is_zoom_label("atlas"));
-    EXPECT_TRUE(is_zoom_label("a-b_9"));
-    EXPECT_TRUE(is_zoom_label(std::string(63, 'a')));
-    EXPECT_FALSE(is_zoom_label(std::string(64, 'a')));
-    EXPECT_FALSE(is_zoom_label(""));
-    EXPECT_FALSE(is_zoom_label("_a"));
-    EXPECT_FALSE(is_zoom_label("a b"));
-    EXPECT_FALSE(is_zoom_label("a\n= 1"));
-}
-
 TEST(ZoomRender, ReadsBackAsWritten) {
     const ZoomLevels levels{{"atlas", 110}, {"lab", 30}, {"z-9_x", 300}};
     const ZoomRead read = parse_zoom_levels(render_zoom_levels(levels));

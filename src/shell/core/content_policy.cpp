@@ -82,14 +82,6 @@ std::optional<ContentDecision> gateway_realm(std::string_view uri, std::string_v
 
 }  // namespace
 
-bool is_storage_label(std::string_view label) {
-    if (label.empty() || label.size() > 63) return false;
-    const auto allowed = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-    };
-    return std::ranges::all_of(label, allowed) && label.front() != '-' && label.front() != '_';
-}
-
 bool is_within_base(std::string_view url, std::string_view base) {
     if (!base.ends_with('/') || origin_length(base) == 0 || has_dot_segment(url)) return false;
     if (starts_with_url(url, base)) return true;

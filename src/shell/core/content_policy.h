@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "early_keys.h"
+#include "text.h"
 
 namespace nolt::shell {
 
-// A label that may name a realm's storage folder: 1 to 63 characters of
-// a-z, 0-9, "-" and "_", starting with a letter or digit. Anything else
-// (upper case, dots, slashes, white space, non-ASCII, empty) is refused
-// before it can become part of a path.
-bool is_storage_label(std::string_view label);
+// Which realm label may name a storage folder: is_storage_label (text.h).
 
 // Whether `url` lies within the realm at `base` (which ends with "/"): it
 // starts with `base` (scheme and host compared without regard to case), or

@@ -28,6 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelCase{"dot", ".", false}, LabelCase{"dot_dot", "..", false}, LabelCase{"slash", "a/b", false},
                       LabelCase{"upper_case", "Atlas", false}, LabelCase{"leading_hyphen", "-lab", false},
                       LabelCase{"space", "a b", false}, LabelCase{"non_ascii", "caf\xc3\xa9", false},
+                      LabelCase{"leading_underscore", "_a", false}, LabelCase{"newline", "a\n= 1", false},
                       LabelCase{"too_long", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
                       LabelCase{"longest", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true}),
     [](const auto& info) { return std::string(info.param.name); });
