@@ -1,7 +1,6 @@
 #include "session_store.h"
 
 #include <array>
-#include <cerrno>
 #include <ctime>
 #include <utility>
 

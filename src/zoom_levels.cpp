@@ -1,7 +1,7 @@
 #include "zoom_levels.h"
 
 #include <algorithm>
-#include <sstream>
+#include <cstdint>
 
 #include <toml++/toml.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kHeader = "# NOLT's zoom level of each realm's content, in per cent.\n";
 
-bool in_range(int percent) { return percent >= kMinZoomPercent && percent <= kMaxZoomPercent; }
+bool in_range(std::int64_t percent) { return percent >= kMinZoomPercent && percent <= kMaxZoomPercent; }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ ZoomRead parse_zoom_levels(std::string_view document) {
         const auto* number = value.as_integer();
         if (!is_storage_label(label)) {
             read.dropped.push_back("`" + label + "` is not a realm label");
-        } else if (number == nullptr || number->get() < kMinZoomPercent || number->get() > kMaxZoomPercent) {
+        } else if (number == nullptr || !in_range(number->get())) {
             read.dropped.push_back("`" + label + "` is not a zoom from 30 to 300 %");
         } else if (number->get() != kDefaultZoomPercent) {
             read.levels.emplace(label, static_cast<int>(number->get()));

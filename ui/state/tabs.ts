@@ -47,7 +47,6 @@ export function activeIndex(state: TabsState): number {
   return i < 0 ? 0 : i;
 }
 
-/** Null when the tab limit is reached. */
 /** A home tab after the others, made active unless `activate` is false; null when MAX_TABS are open. */
 export function addHomeTab(state: TabsState, id: string, activate = true): TabsState | null {
   if (state.tabs.length >= MAX_TABS) return null;
