@@ -16,6 +16,9 @@
 //   --titlebar   an empty, hidden title bar (no system title bar)
 //   --overlay    an overlay with three GTK buttons over the web view
 //   --all        all of the above
+//   --html       the page given with the load, at the scheme's address, as
+//                nolt gives its start document; only what it asks for
+//                afterwards comes through the scheme
 //   --bundle=DIR serve DIR (a built interface) through the scheme instead
 //                of the one-line page; implies --scheme
 #include <gtk/gtk.h>
@@ -36,6 +39,7 @@ struct Options {
     bool content = false;
     bool titlebar = false;
     bool overlay = false;
+    bool html = false;
     std::string bundle;  // empty: the one-line page
 };
 
@@ -53,6 +57,8 @@ bool parse(int argc, char** argv, Options& options) {
             options.content = true;
         } else if (arg == "--titlebar") {
             options.titlebar = true;
+        } else if (arg == "--html") {
+            options.html = true;
         } else if (arg == "--overlay") {
             options.overlay = true;
         } else if (arg == "--all") {
@@ -205,7 +211,16 @@ void activate(GtkApplication* app, gpointer data) {
     } else {
         gtk_window_set_child(GTK_WINDOW(window), view);
     }
-    if (options.scheme) {
+    if (options.html) {
+        gchar* contents = nullptr;
+        const std::string file = options.bundle.empty() ? std::string() : options.bundle + "/index.html";
+        if (!file.empty() && g_file_get_contents(file.c_str(), &contents, nullptr, nullptr)) {
+            webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), contents, "nolt://localhost/index.html");
+            g_free(contents);
+        } else {
+            webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "nolt://localhost/index.html");
+        }
+    } else if (options.scheme) {
         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "nolt://localhost/index.html");
     } else {
         webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, nullptr);

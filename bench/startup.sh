@@ -67,11 +67,12 @@ if [ "$LADDER" = 1 ]; then
   [ -f "$ROOT/ui/dist/index.html" ] || { echo "startup.sh: --ladder needs ui/dist (npm run build)" >&2; exit 2; }
   add "+ unique application id" "$LIKE --app-id"
   add "+ secure CORS custom scheme" "$LIKE --scheme"
+  add "+ the page given with the load" "$LIKE --scheme --html"
   add "+ content manager, reply handler, start script" "$LIKE --content"
   add "+ hidden title bar" "$LIKE --titlebar"
   add "+ overlay with GTK buttons" "$LIKE --overlay"
   add "all of the above" "$LIKE --all"
-  add "all + interface bundle" "$LIKE --all --bundle=$ROOT/ui/dist"
+  add "all + interface bundle" "$LIKE --all --html --bundle=$ROOT/ui/dist"
 fi
 add "nolt" "$BUILD/nolt"
 for spec in "${extra[@]}"; do add "${spec%%=*}" "${spec#*=}"; done

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/assets.h"
 #include "shell.h"
 #include "text.h"
 #include "trace.h"
@@ -23,7 +24,11 @@ WebKitWebView* create_view(Shell& shell) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                               content, "settings", settings, "is-controlled-by-automation",
-                                              shell.automation ? TRUE : FALSE, nullptr));
+                                              shell.automation ? TRUE : FALSE,
+                                              // As if every document of this view came with the policy
+                                              // the app's scheme sends: the one given with the load too.
+                                              "default-content-security-policy",
+                                              std::string(shell.config.content_security_policy).c_str(), nullptr));
     g_object_unref(content);
     g_object_unref(settings);
     apply_navigation_policy(view);
@@ -80,7 +85,21 @@ void start_page(Shell& shell) {
     shell.view = create_view(shell);
     trace::mark(trace::Phase::ViewCreated);
     const std::string start = std::string(kAppOrigin) + "/" + std::string(shell.config.window.url);
-    webkit_web_view_load_uri(shell.view, start.c_str());
+    // The start document goes with the load, at its own address, rather than
+    // being asked for: the page starts parsing without a round trip through
+    // this thread, which is busy putting the window on screen meanwhile. The
+    // rest of the interface comes through the app's scheme. Without that
+    // document in the build, the scheme answers the address as it can.
+    const auto key = asset_key_for(shell.config.window.url);
+    const EmbeddedAsset* asset = key ? find_asset(shell.config.assets, *key) : nullptr;
+    const auto html = asset != nullptr && asset->mime.starts_with("text/html")
+                          ? gzip_inflate(asset->gzip, asset->size)
+                          : std::unexpected(std::string("no start document"));
+    if (html) {
+        webkit_web_view_load_html(shell.view, html->c_str(), start.c_str());
+    } else {
+        webkit_web_view_load_uri(shell.view, start.c_str());
+    }
 }
 
 void create_main_window(Shell& shell) {
