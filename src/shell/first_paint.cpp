@@ -22,40 +22,60 @@ constexpr guint kButtonsFallbackMs = 1000;
 // Long enough for the code the interface fetches after its first paint.
 constexpr guint kStartupTrimDelayMs = 1500;
 
+// How long an awaited frame may take to come of itself before it is asked for.
+constexpr guint kFrameNudgeMs = 50;
+
 // The view's watch, kept as its object data.
 constexpr const char* kFirstPaintKey = "nolt-first-paint";
+
+// A frame of the view's clock awaited: the clock (weak) while it is, and the
+// timeout that asks for a frame if none comes of itself.
+struct AwaitedFrame {
+    GdkFrameClock* clock = nullptr;
+    guint nudge = 0;
+};
 
 struct FirstPaint {
     Shell* shell;
     GtkOverlay* overlay;  // where the buttons go
     FirstPaintWatch watch{};
-    GdkFrameClock* load_clock = nullptr;       // weak: set while the load's frame is awaited
-    GdkFrameClock* interface_clock = nullptr;  // weak: the same, for the interface's frame
-    guint buttons_fallback = 0;                // the timeout for a page that never reports
+    AwaitedFrame load_frame{};       // the first frame once the load finished
+    AwaitedFrame interface_frame{};  // the first frame once the page said it draws its interface
+    guint buttons_fallback = 0;      // the timeout for a page that never reports
 };
 
 void carry_out(FirstPaint& paint, const PaintSteps& steps);
 
-// Watches `clock` for its next frame through `handler`, and asks for one.
-void await_frame(WebKitWebView* view, GdkFrameClock* clock, GdkFrameClock*& slot, GCallback handler,
-                 FirstPaint* paint) {
-    slot = clock;
-    g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&slot));
+// Watches `clock` for its next frame through `handler`. The frame is not
+// asked for at once: a frame drawn now would show the page as it was, and
+// hold the one that brings the page's new drawing for a whole frame
+// interval. The view asks for that one itself when the drawing arrives;
+// only when nothing is drawn for a while is a frame asked for.
+void await_frame(GtkWidget* view, GdkFrameClock* clock, AwaitedFrame& awaited, GCallback handler, FirstPaint* paint) {
+    awaited.clock = clock;
+    g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&awaited.clock));
     g_signal_connect(clock, "after-paint", handler, paint);
-    gtk_widget_queue_draw(GTK_WIDGET(view));
+    awaited.nudge = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kFrameNudgeMs,
+        +[](gpointer data) -> gboolean {
+            gtk_widget_queue_draw(GTK_WIDGET(data));
+            return G_SOURCE_CONTINUE;
+        },
+        g_object_ref(view), g_object_unref);
 }
 
-void stop_awaiting(GdkFrameClock*& slot, gpointer handler, FirstPaint* paint) {
-    if (slot == nullptr) return;
-    g_signal_handlers_disconnect_by_func(slot, handler, paint);
-    g_object_remove_weak_pointer(G_OBJECT(slot), reinterpret_cast<gpointer*>(&slot));
-    slot = nullptr;
+void stop_awaiting(AwaitedFrame& awaited, gpointer handler, FirstPaint* paint) {
+    if (awaited.nudge != 0) g_source_remove(std::exchange(awaited.nudge, 0));
+    if (awaited.clock == nullptr) return;
+    g_signal_handlers_disconnect_by_func(awaited.clock, handler, paint);
+    g_object_remove_weak_pointer(G_OBJECT(awaited.clock), reinterpret_cast<gpointer*>(&awaited.clock));
+    awaited.clock = nullptr;
 }
 
 // The first frame drawn after the page has loaded.
 void on_load_frame(GdkFrameClock*, gpointer data) {
     auto& paint = *static_cast<FirstPaint*>(data);
-    stop_awaiting(paint.load_clock, reinterpret_cast<gpointer>(on_load_frame), &paint);
+    stop_awaiting(paint.load_frame, reinterpret_cast<gpointer>(on_load_frame), &paint);
     trace::mark(trace::Phase::FirstPaint);
     carry_out(paint, paint.watch.load_frame_drawn());
     // Loading and drawing the interface leaves megabytes of freed buffers in
@@ -66,7 +86,7 @@ void on_load_frame(GdkFrameClock*, gpointer data) {
 // The first frame that shows the interface.
 void on_interface_frame(GdkFrameClock*, gpointer data) {
     auto& paint = *static_cast<FirstPaint*>(data);
-    stop_awaiting(paint.interface_clock, reinterpret_cast<gpointer>(on_interface_frame), &paint);
+    stop_awaiting(paint.interface_frame, reinterpret_cast<gpointer>(on_interface_frame), &paint);
     trace::mark(trace::Phase::InterfacePainted);
     if (paint.shell->bench) g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
     carry_out(paint, paint.watch.interface_frame_drawn());
@@ -85,13 +105,14 @@ gboolean on_buttons_fallback(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void await_view_frame(FirstPaint& paint, GdkFrameClock*& slot, GCallback handler) {
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(paint.shell->view));
+void await_view_frame(FirstPaint& paint, AwaitedFrame& awaited, GCallback handler) {
+    GtkWidget* view = GTK_WIDGET(paint.shell->view);
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(view);
     if (clock == nullptr) {
         carry_out(paint, paint.watch.no_frame_clock());
         return;
     }
-    await_frame(paint.shell->view, clock, slot, handler, &paint);
+    await_frame(view, clock, awaited, handler, &paint);
 }
 
 void show_buttons(FirstPaint& paint) {
@@ -106,9 +127,9 @@ struct StepEffect {
 };
 
 const StepEffect kStepEffects[] = {
-    {PaintStep::AwaitLoadFrame, [](FirstPaint& p) { await_view_frame(p, p.load_clock, G_CALLBACK(on_load_frame)); }},
+    {PaintStep::AwaitLoadFrame, [](FirstPaint& p) { await_view_frame(p, p.load_frame, G_CALLBACK(on_load_frame)); }},
     {PaintStep::AwaitInterfaceFrame,
-     [](FirstPaint& p) { await_view_frame(p, p.interface_clock, G_CALLBACK(on_interface_frame)); }},
+     [](FirstPaint& p) { await_view_frame(p, p.interface_frame, G_CALLBACK(on_interface_frame)); }},
     {PaintStep::StartButtonsFallback,
      [](FirstPaint& p) { p.buttons_fallback = g_timeout_add(kButtonsFallbackMs, on_buttons_fallback, &p); }},
     {PaintStep::StopButtonsFallback,
@@ -144,8 +165,8 @@ void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
     g_object_set_data_full(
         G_OBJECT(shell.view), kFirstPaintKey, paint, +[](gpointer data) {
             auto* p = static_cast<FirstPaint*>(data);
-            stop_awaiting(p->load_clock, reinterpret_cast<gpointer>(on_load_frame), p);
-            stop_awaiting(p->interface_clock, reinterpret_cast<gpointer>(on_interface_frame), p);
+            stop_awaiting(p->load_frame, reinterpret_cast<gpointer>(on_load_frame), p);
+            stop_awaiting(p->interface_frame, reinterpret_cast<gpointer>(on_interface_frame), p);
             if (p->buttons_fallback != 0) g_source_remove(p->buttons_fallback);
             delete p;
         });

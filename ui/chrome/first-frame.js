@@ -6,10 +6,10 @@
 // from window.__noltFirstFrame). In the NOLT window no key gets here: the
 // window holds them until the interface asks; in a plain browser they would
 // land in a field the interface is about to take over.
-// After this frame is drawn the page tells the window, as the interface's
+// As this frame is drawn the page tells the window, as the interface's
 // script would, so its buttons and the start-up timeline need not wait for
-// the script; and only then does the interface's script load, so that
-// frame does not wait for it either. A page that draws no frame (one that
+// the script; and only once it is drawn does the interface's script load,
+// so that frame does not wait for it either. A page that draws no frame (one that
 // is not shown) loads it after a moment all the same. The build puts this
 // file inline after the drawn interface, with the script's address for
 // NOLT_ENTRY, where the content policy admits it by its hash.
@@ -46,17 +46,21 @@
     },
   };
   requestAnimationFrame(function () {
+    // Said from the animation frame, before this frame is drawn: the next
+    // frame the window draws after hearing it is the one that brings this
+    // drawing, and the window waits for that one without asking for an
+    // earlier frame of its own, which would hold this one back.
+    var handlers = window.webkit && window.webkit.messageHandlers;
+    var shown = handlers && handlers.noltInterfaceShown;
+    try {
+      if (shown) shown.postMessage({ at: performance.timeOrigin + performance.now() });
+    } catch (e) {
+      // Without the report the window buttons come by the window's fallback.
+    }
     // A task queued from the animation frame runs once that frame is drawn.
     var channel = new MessageChannel();
     channel.port1.onmessage = function () {
       channel.port1.close();
-      var handlers = window.webkit && window.webkit.messageHandlers;
-      var shown = handlers && handlers.noltInterfaceShown;
-      try {
-        if (shown) shown.postMessage({ at: performance.timeOrigin + performance.now() });
-      } catch (e) {
-        // Without the report the window buttons come by the window's fallback.
-      }
       loadInterface();
     };
     channel.port2.postMessage(null);

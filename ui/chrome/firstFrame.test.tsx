@@ -66,7 +66,7 @@ describe('the first frame before the interface script', () => {
     await frame();
   });
 
-  it('tells the window once its frame is drawn, and only then loads the interface script', async () => {
+  it('tells the window as its frame is drawn, and loads the interface script only after', async () => {
     const page = pageWithFirstFrameScript();
     expect(document.querySelector('script[src]')).toBeNull();
     await frame();

@@ -4,8 +4,8 @@
 // buttons come. They wait for the interface's first frame: until then the
 // window draws nothing but the page, and the buttons (a style and layout
 // pass, and a frame of their own) do not delay the frame that shows the
-// interface. The page says when that frame has been drawn; the frame the
-// window draws after both the load and that report is the interface's. A
+// interface. The page says when it draws that frame; the frame the window
+// draws after both the load and that report is the interface's. A
 // page that never says so (the fallback page, a script that failed) gets the
 // buttons a moment after the first frame drawn once the load finished: every
 // load is reported as finished, a failed one too, so the buttons always come,
