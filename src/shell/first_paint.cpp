@@ -29,9 +29,11 @@ constexpr guint kFrameNudgeMs = 50;
 constexpr const char* kFirstPaintKey = "nolt-first-paint";
 
 // A frame of the view's clock awaited: the clock (weak) while it is, and the
-// timeout that asks for a frame if none comes of itself.
+// timeout that asks the view for a frame if none comes of itself. The watch
+// is the view's own data, so the view outlives the timeout.
 struct AwaitedFrame {
     GdkFrameClock* clock = nullptr;
+    GtkWidget* view = nullptr;
     guint nudge = 0;
 };
 
@@ -53,15 +55,16 @@ void carry_out(FirstPaint& paint, const PaintSteps& steps);
 // only when nothing is drawn for a while is a frame asked for.
 void await_frame(GtkWidget* view, GdkFrameClock* clock, AwaitedFrame& awaited, GCallback handler, FirstPaint* paint) {
     awaited.clock = clock;
+    awaited.view = view;
     g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&awaited.clock));
     g_signal_connect(clock, "after-paint", handler, paint);
-    awaited.nudge = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, kFrameNudgeMs,
+    awaited.nudge = g_timeout_add(
+        kFrameNudgeMs,
         +[](gpointer data) -> gboolean {
-            gtk_widget_queue_draw(GTK_WIDGET(data));
+            gtk_widget_queue_draw(static_cast<AwaitedFrame*>(data)->view);
             return G_SOURCE_CONTINUE;
         },
-        g_object_ref(view), g_object_unref);
+        &awaited);
 }
 
 void stop_awaiting(AwaitedFrame& awaited, gpointer handler, FirstPaint* paint) {
