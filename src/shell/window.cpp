@@ -22,13 +22,12 @@ WebKitWebView* create_view(Shell& shell) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, env_text("NOLT_DEVTOOLS").has_value());
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              content, "settings", settings, "is-controlled-by-automation",
-                                              shell.automation ? TRUE : FALSE,
-                                              // As if every document of this view came with the policy
-                                              // the app's scheme sends: the one given with the load too.
-                                              "default-content-security-policy",
-                                              std::string(shell.config.content_security_policy).c_str(), nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings", settings,
+        "is-controlled-by-automation", shell.automation ? TRUE : FALSE,
+        // As if every document of this view came with the policy
+        // the app's scheme sends: the one given with the load too.
+        "default-content-security-policy", std::string(shell.config.content_security_policy).c_str(), nullptr));
     g_object_unref(content);
     g_object_unref(settings);
     apply_navigation_policy(view);

@@ -3,7 +3,7 @@ import { useLatest } from '../hooks/useLatest';
 import { iconOf } from '../content/icons';
 import type { TabIcons } from '../content/icons';
 import { CrossIcon, PlusIcon } from './icons';
-import { classifyDrag, dropDestination, dropIndex, hiddenTabCounts, pageScroll } from './tabStripGeometry';
+import { classifyDrag, dropDestination, dropIndex, hiddenTabCounts, pageScroll, revealScroll } from './tabStripGeometry';
 import type { TabState } from '../state/tabState';
 import { DRAG_HANDLE, moveWindowWithPress } from './windowDrag';
 
@@ -37,14 +37,6 @@ interface HiddenEnds {
 
 export function hiddenEnds(scrollLeft: number, viewWidth: number, contentWidth: number): HiddenEnds {
   return { start: scrollLeft > 1, end: scrollLeft + viewWidth < contentWidth - 1 };
-}
-
-/** The scroll position that shows the tab at [left, left + width) clear of the fades, moving as little as it can. */
-export function revealScroll(scrollLeft: number, viewWidth: number, left: number, width: number): number {
-  const room = Math.max(0, Math.min(FADE_PX, (viewWidth - width) / 2));
-  if (left - room < scrollLeft) return Math.max(0, left - room);
-  if (left + width + room > scrollLeft + viewWidth) return left + width + room - viewWidth;
-  return scrollLeft;
 }
 
 function fadeMask({ start, end }: HiddenEnds): string | undefined {
@@ -105,7 +97,13 @@ export function TabStrip({ tabs, activeId, icons = {}, onSelect, onClose, onMove
   useLayoutEffect(() => {
     const list = listRef.current;
     const el = list?.querySelector<HTMLElement>(`[data-tab-id="${CSS.escape(activeId)}"]`);
-    if (list && el) list.scrollLeft = revealScroll(list.scrollLeft, list.clientWidth, el.offsetLeft, el.offsetWidth);
+    if (list && el) {
+      // Where the tab is in the list's content, to the fraction of a pixel
+      // (offsetLeft and offsetWidth are rounded).
+      const tab = el.getBoundingClientRect();
+      const left = tab.left - list.getBoundingClientRect().left - list.clientLeft + list.scrollLeft;
+      list.scrollLeft = revealScroll(list.scrollLeft, list.clientWidth, left, tab.width, FADE_PX);
+    }
     measure();
   }, [activeId, tabs.length]);
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { classifyDrag, dropDestination, dropIndex, hiddenTabCounts, pageScroll } from './tabStripGeometry';
+import { classifyDrag, dropDestination, dropIndex, hiddenTabCounts, pageScroll, revealScroll } from './tabStripGeometry';
 
 describe('dragging', () => {
   it.each([
@@ -69,5 +69,19 @@ describe('hidden tabs at the ends of the strip', () => {
     ['never past the end', content - 600, 'end', content - 500],
   ])('a page %s', (_name, scrollLeft, towards, expected) => {
     expect(pageScroll(scrollLeft, 500, content, 28, towards)).toBe(expected);
+  });
+});
+
+describe('revealing the active tab', () => {
+  it.each<[string, number, number, number, number]>([
+    ['a tab in view stays where it is', 100, 200, 120, 100],
+    ['a tab past the end comes in, clear of the end fade', 0, 600, 120, 248],
+    ['a tab before the start comes in, clear of the start fade', 400, 300, 120, 272],
+    ['never before the start', 10, 5, 120, 0],
+    ['a fractional right edge is passed, not left a sliver under the fade', 0, 600.4, 120.3, 249],
+    ['a fractional left edge is passed the other way', 400, 300.6, 120, 272],
+    ['a tab wider than the view keeps no fade room', 0, 600, 520, 620],
+  ])('%s', (_name, scrollLeft, left, width, expected) => {
+    expect(revealScroll(scrollLeft, 500, left, width, 28)).toBe(expected);
   });
 });

@@ -70,3 +70,16 @@ export function pageScroll(scrollLeft: number, viewWidth: number, contentWidth: 
   const max = Math.max(0, contentWidth - viewWidth);
   return Math.min(max, Math.max(0, towards === 'start' ? scrollLeft - step : scrollLeft + step));
 }
+
+/**
+ * The scroll position that shows the tab at [left, left + width) clear of the
+ * fades, moving as little as it can. Tabs are as wide as their titles, in
+ * fractions of a pixel, while the list scrolls by whole pixels: the position
+ * is rounded away from the tab, never leaving a sliver of it under a fade.
+ */
+export function revealScroll(scrollLeft: number, viewWidth: number, left: number, width: number, fade: number): number {
+  const room = Math.max(0, Math.min(fade, (viewWidth - width) / 2));
+  if (left - room < scrollLeft) return Math.max(0, Math.floor(left - room));
+  if (left + width + room > scrollLeft + viewWidth) return Math.ceil(left + width + room - viewWidth);
+  return scrollLeft;
+}

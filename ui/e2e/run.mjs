@@ -322,9 +322,12 @@ test('a full tab strip shows that tabs are hidden and keeps the active tab in vi
         const tab = el.querySelector('[aria-selected="true"]').getBoundingClientRect();
         return { hidden: el.dataset.hiddenTabs ?? '', left: tab.left - strip.left, right: strip.right - tab.right };
       });
-    // Inside the strip, and off a fade where an end fades out.
+    // Inside the strip, and off a fade where an end fades out. Tabs are as
+    // wide as their titles, in fractions of a pixel, and the strip scrolls by
+    // whole ones: at the very end the last tab may pass the edge by less than
+    // half a pixel.
     const clearOfFades = (v, what) => {
-      const room = (side) => (v.hidden.includes(side) ? 20 : 0);
+      const room = (side) => (v.hidden.includes(side) ? 20 : -0.5);
       assert.ok(v.left >= room('start') && v.right >= room('end'), `${what}: ${JSON.stringify(v)}`);
     };
     assert.equal((await view()).hidden, '');
