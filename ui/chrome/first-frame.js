@@ -9,8 +9,8 @@
 // As this frame is drawn the page tells the window, as the interface's
 // script would, so its buttons and the start-up timeline need not wait for
 // the script; and only once it is drawn does the interface's script load,
-// so that frame does not wait for it either. A page that draws no frame (one that
-// is not shown) loads it after a moment all the same. The build puts this
+// so that frame does not wait for it either. A page that draws no frame
+// (one that is not shown) loads it after a moment all the same. The build puts this
 // file inline after the drawn interface, with the script's address for
 // NOLT_ENTRY, where the content policy admits it by its hash.
 (function () {
