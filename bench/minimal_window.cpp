@@ -15,10 +15,10 @@
 //                document-start script
 //   --titlebar   an empty, hidden title bar (no system title bar)
 //   --overlay    an overlay with three GTK buttons over the web view
-//   --all        all of the above
 //   --html       the page given with the load, at the scheme's address, as
 //                nolt gives its start document; only what it asks for
 //                afterwards comes through the scheme
+//   --all        all of the above
 //   --bundle=DIR serve DIR (a built interface) through the scheme instead
 //                of the one-line page; implies --scheme
 #include <gtk/gtk.h>
@@ -62,7 +62,8 @@ bool parse(int argc, char** argv, Options& options) {
         } else if (arg == "--overlay") {
             options.overlay = true;
         } else if (arg == "--all") {
-            options.app_id = options.scheme = options.content = options.titlebar = options.overlay = true;
+            options.app_id = options.scheme = options.content = options.titlebar = options.overlay = options.html =
+                true;
         } else if (arg.starts_with("--bundle=")) {
             options.bundle = std::string(arg.substr(std::strlen("--bundle=")));
             options.scheme = true;

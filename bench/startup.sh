@@ -72,7 +72,7 @@ if [ "$LADDER" = 1 ]; then
   add "+ hidden title bar" "$LIKE --titlebar"
   add "+ overlay with GTK buttons" "$LIKE --overlay"
   add "all of the above" "$LIKE --all"
-  add "all + interface bundle" "$LIKE --all --html --bundle=$ROOT/ui/dist"
+  add "all + interface bundle" "$LIKE --all --bundle=$ROOT/ui/dist"
 fi
 add "nolt" "$BUILD/nolt"
 for spec in "${extra[@]}"; do add "${spec%%=*}" "${spec#*=}"; done
@@ -155,10 +155,10 @@ measure() {
   sleep "$SETTLE"
   local cpu
   cpu=$((($(tree_ticks "$pid") - ticks_at_paint) * 1000 / TICKS_PER_SECOND / SETTLE))
-  local rss pss
-  rss=$(tree_kb "$pid" VmRSS status)
-  pss=$(tree_kb "$pid" Pss smaps_rollup)
+  local rss; rss=$(tree_kb "$pid" VmRSS status)
+  # The tree's PSS is the sum of its parts, read in one pass.
   local parts; parts=$(tree_pss_parts "$pid")
+  local pss; pss=$(echo "$parts" | awk '{ print $1 + $2 + $3 + $4 }')
   for p in $(tree_pids "$pid" | tac); do kill "$p" 2>/dev/null || true; done
   wait "$pid" 2>/dev/null || true
   rm -f "$out"

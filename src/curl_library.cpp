@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
-
 namespace nolt {
 
 namespace {
@@ -12,10 +10,9 @@ constexpr const char* kSoname = "libcurl.so.4";
 
 // Each field with the name libcurl exports it under.
 template <class F>
-bool look_up(void* library, const char* name, F& field, std::string& missing) {
+void look_up(void* library, const char* name, F& field, std::string& missing) {
     field = reinterpret_cast<F>(dlsym(library, name));
     if (field == nullptr && missing.empty()) missing = name;
-    return field != nullptr;
 }
 
 }  // namespace
@@ -58,10 +55,10 @@ std::expected<CurlLibrary, std::string> open_curl_library(const char* soname) {
 }
 
 std::expected<const CurlLibrary*, std::string> curl_library() {
-    // curl_global_init is not guaranteed thread-safe; the first transfer may start on any thread.
-    static std::once_flag once;
-    static std::expected<CurlLibrary, std::string> opened = std::unexpected(std::string());
-    std::call_once(once, [] { opened = open_curl_library(kSoname); });
+    // curl_global_init is not guaranteed thread-safe, and the first transfer
+    // may start on any thread: a local static is opened once, by whichever
+    // thread comes first, while the others wait.
+    static const std::expected<CurlLibrary, std::string> opened = open_curl_library(kSoname);
     if (!opened) return std::unexpected(opened.error());
     return &*opened;
 }

@@ -31,15 +31,6 @@ std::string_view trim_name(std::string_view name) {
     }
 }
 
-// The longest prefix of `s` of at most `bytes` bytes that ends on a
-// character boundary (s is well-formed UTF-8).
-std::string_view utf8_prefix(std::string_view s, std::size_t bytes) {
-    if (s.size() <= bytes) return s;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xc0) == 0x80) --end;
-    return s.substr(0, end);
-}
-
 // A name's stem and extension (with its dot); ".tar.gz" and the like count
 // as one. A leading dot starts no extension.
 std::pair<std::string_view, std::string_view> split_extension(std::string_view name) {

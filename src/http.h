@@ -41,8 +41,9 @@ struct HttpResponse {
 
 // Fails with libcurl's own one-line description of a transport failure
 // (bad URL, scheme other than http/https, resolution, connection, TLS,
-// time-out, body cut short), with kBodyTooLargeError, or with
-// kCancelledError.
+// time-out, body cut short), with kBodyTooLargeError, with
+// kCancelledError, or, for every request, with why libcurl could not be
+// opened (curl_library.h).
 using HttpOutcome = std::expected<HttpResponse, std::string>;
 // Runs exactly once per request. It must be quick and must not throw: it
 // runs on the network thread, which meanwhile moves no other transfer.

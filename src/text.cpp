@@ -118,6 +118,13 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
+std::string_view utf8_prefix(std::string_view s, std::size_t bytes) {
+    if (s.size() <= bytes) return s;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xc0) == 0x80) --end;
+    return s.substr(0, end);
+}
+
 bool contains_unicode_space(std::string_view s) {
     for (std::size_t pos = 0; pos < s.size();) {
         const auto c = decode_utf8(s, pos);

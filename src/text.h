@@ -26,6 +26,10 @@ bool is_valid_utf8(std::string_view s);
 // character never swallows the next.
 std::string to_valid_utf8(std::string_view bytes);
 
+// The longest prefix of `s` of at most `bytes` bytes that does not cut a
+// character in two (s being well-formed UTF-8).
+std::string_view utf8_prefix(std::string_view s, std::size_t bytes);
+
 // True when any code point of `s` is Unicode white space.
 bool contains_unicode_space(std::string_view s);
 

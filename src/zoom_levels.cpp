@@ -1,6 +1,5 @@
 #include "zoom_levels.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include <toml++/toml.h>

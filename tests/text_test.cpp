@@ -86,5 +86,26 @@ TEST(Utf8Repair, ReplacesEachLongestBrokenStartWithOneMarkAsTheJsonLibraryDoes) 
     }
 }
 
+TEST(Utf8Prefix, CutsOnlyBetweenCharacters) {
+    struct Case {
+        const char* name;
+        std::string_view s;
+        std::size_t bytes;
+        std::string_view prefix;
+    };
+    const Case cases[] = {
+        {"short enough stays whole", "abc", 5, "abc"},
+        {"ASCII cut at the limit", "abcdef", 4, "abcd"},
+        {"a two-byte character is not split", "ab\xc3\xa9", 3, "ab"},
+        {"it fits just at the limit", "ab\xc3\xa9z", 4, "ab\xc3\xa9"},
+        {"a four-byte character is dropped whole", "a\xf0\x9f\x98\x80", 3, "a"},
+        {"nothing fits", "\xe2\x86\x92", 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf8_prefix(c.s, c.bytes), c.prefix);
+    }
+}
+
 }  // namespace
 }  // namespace nolt

@@ -375,7 +375,7 @@ void on_mouse_target(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer d
     std::string destination = link != nullptr ? link_destination(link, tab.base, tab.label, tab.gateway) : "";
     // A page can link to megabytes of data: address; the footer shows a line.
     if (destination.size() > kMaxPointedLink) {
-        destination = to_valid_utf8(std::string_view(destination).substr(0, kMaxPointedLink)) + "…";
+        destination = to_valid_utf8(utf8_prefix(destination, kMaxPointedLink)) + "…";
     }
     if (destination == tab.pointed) return;
     tab.pointed = std::move(destination);
@@ -386,7 +386,7 @@ void on_mouse_target(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer d
 void on_icon_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
     auto& tab = *static_cast<ContentTab*>(data);
     const auto icon = icon_data_url(webkit_web_view_get_favicon(view));
-    emit(tab, "content.icon", Json{{"icon", icon ? Json(*icon) : Json(nullptr)}});
+    emit(tab, "content.icon", Json{{"icon", or_null(icon)}});
 }
 
 gboolean deny_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {

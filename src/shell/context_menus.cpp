@@ -43,6 +43,13 @@ const std::array<std::pair<WebKitContextMenuAction, const char*>, 5> kOpensATab{
     {WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW, "Open Audio in New Tab"},
 }};
 
+// The label an item that would open a window gets, saying the tab it opens;
+// null for any other item.
+const char* tab_label_for(WebKitContextMenuAction action) {
+    const auto it = std::ranges::find(kOpensATab, action, &std::pair<WebKitContextMenuAction, const char*>::first);
+    return it != kOpensATab.end() ? it->second : nullptr;
+}
+
 // The items of the last menu asked for, for the tests' `bench.last_menu`.
 struct LastMenu {
     int count = 0;  // menus asked for so far
@@ -66,9 +73,8 @@ std::vector<WebKitContextMenuItem*> items_of(WebKitContextMenu* menu) {
 std::string name_of(WebKitContextMenuItem* item) {
     if (webkit_context_menu_item_is_separator(item)) return "-";
     const auto action = webkit_context_menu_item_get_stock_action(item);
-    const auto renamed = std::ranges::find(kOpensATab, action, &std::pair<WebKitContextMenuAction, const char*>::first);
-    if (renamed != kOpensATab.end()) {
-        std::string label = renamed->second;
+    if (const char* renamed = tab_label_for(action)) {
+        std::string label = renamed;
         std::erase(label, '_');
         return label;
     }
@@ -109,11 +115,9 @@ gboolean on_content_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestR
     guint position = 0;
     for (WebKitContextMenuItem* item : items_of(menu)) {
         const auto action = webkit_context_menu_item_get_stock_action(item);
-        const auto it = std::ranges::find(kOpensATab, action, &std::pair<WebKitContextMenuAction, const char*>::first);
-        if (it != kOpensATab.end()) {
+        if (const char* label = tab_label_for(action)) {
             webkit_context_menu_remove(menu, item);
-            webkit_context_menu_insert(menu,
-                                       webkit_context_menu_item_new_from_stock_action_with_label(action, it->second),
+            webkit_context_menu_insert(menu, webkit_context_menu_item_new_from_stock_action_with_label(action, label),
                                        static_cast<gint>(position));
         }
         ++position;

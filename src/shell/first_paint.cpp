@@ -29,7 +29,8 @@ constexpr guint kFrameNudgeMs = 50;
 constexpr const char* kFirstPaintKey = "nolt-first-paint";
 
 // A frame of the view's clock awaited: the clock (weak) while it is, and the
-// timeout that asks the view for a frame if none comes of itself. The watch
+// timeout that asks the view once for a frame if none comes of itself (a
+// hidden window draws none until it is shown, whatever is asked). The watch
 // is the view's own data, so the view outlives the timeout.
 struct AwaitedFrame {
     GdkFrameClock* clock = nullptr;
@@ -58,11 +59,12 @@ void await_frame(GtkWidget* view, GdkFrameClock* clock, AwaitedFrame& awaited, G
     awaited.view = view;
     g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&awaited.clock));
     g_signal_connect(clock, "after-paint", handler, paint);
-    awaited.nudge = g_timeout_add(
+    awaited.nudge = g_timeout_add_once(
         kFrameNudgeMs,
-        +[](gpointer data) -> gboolean {
-            gtk_widget_queue_draw(static_cast<AwaitedFrame*>(data)->view);
-            return G_SOURCE_CONTINUE;
+        +[](gpointer data) {
+            auto& frame = *static_cast<AwaitedFrame*>(data);
+            frame.nudge = 0;
+            gtk_widget_queue_draw(frame.view);
         },
         &awaited);
 }

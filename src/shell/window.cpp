@@ -87,18 +87,17 @@ void start_page(Shell& shell) {
     // The start document goes with the load, at its own address, rather than
     // being asked for: the page starts parsing without a round trip through
     // this thread, which is busy putting the window on screen meanwhile. The
-    // rest of the interface comes through the app's scheme. Without that
-    // document in the build, the scheme answers the address as it can.
-    const auto key = asset_key_for(shell.config.window.url);
-    const EmbeddedAsset* asset = key ? find_asset(shell.config.assets, *key) : nullptr;
-    const auto html = asset != nullptr && asset->mime.starts_with("text/html")
-                          ? gzip_inflate(asset->gzip, asset->size)
-                          : std::unexpected(std::string("no start document"));
-    if (html) {
-        webkit_web_view_load_html(shell.view, html->c_str(), start.c_str());
-    } else {
-        webkit_web_view_load_uri(shell.view, start.c_str());
+    // rest of the interface comes through the app's scheme, which also
+    // answers the address itself should the document not inflate. (That the
+    // build holds it is checked before the window is made.)
+    const EmbeddedAsset* asset = find_asset(shell.config.assets, shell.config.window.url);
+    if (asset != nullptr && asset->mime.starts_with("text/html")) {
+        if (const auto html = gzip_inflate(asset->gzip, asset->size)) {
+            webkit_web_view_load_html(shell.view, html->c_str(), start.c_str());
+            return;
+        }
     }
+    webkit_web_view_load_uri(shell.view, start.c_str());
 }
 
 void create_main_window(Shell& shell) {

@@ -130,27 +130,31 @@ export function AppRoot() {
   const openContent = (tabId: string, target: ContentTarget, how: 'replace' | 'push') =>
     loadContent(tabId, (t) => startContent(t, target, how));
 
-  const newTab = () => {
+  // A home tab after the others, made the active one or not; null when no more fit.
+  const addTab = (activate: boolean): string | null => {
     const id = nextTabId();
-    const next = addHomeTab(current.current, id);
-    if (next === null) {
+    const next = addHomeTab(current.current, id, activate);
+    if (next === null) return null;
+    commit(() => next);
+    return id;
+  };
+
+  const newTab = () => {
+    const id = addTab(true);
+    if (id === null) {
       console.warn(`[NOLT] tab limit (${MAX_TABS}) reached`);
       return;
     }
-    commit(() => next);
     setAddressFocus((n) => n + 1);
     void navigateTab('home', { tabId: id, pushHistory: false });
   };
 
   // A tab a page's link asked for, after the others; null (and a notice) when no more fit.
   const tabForPage = (place: NewTabPlace): string | null => {
-    const id = nextTabId();
-    const next = addHomeTab(current.current, id, place === 'front');
-    if (next === null) {
+    const id = addTab(place === 'front');
+    if (id === null) {
       setNotice(`The page asked for a new tab, but ${MAX_TABS} tabs are open, the most NOLT keeps. Close a tab and follow the link again.`);
-      return null;
     }
-    commit(() => next);
     return id;
   };
 
@@ -302,7 +306,7 @@ export function AppRoot() {
     );
 
     const onKey = (e: KeyboardEvent) => {
-      const pageAction = pageKeyAction(e, { loading: activeTab(current.current).loading, overlayOpen: overlays.isModal() });
+      const pageAction = pageKeyAction(e, { loading: activeTab(current.current).loading, modalOpen: overlays.isModal() });
       if (pageAction !== null) {
         e.preventDefault();
         handlers.current.onPageKey(pageAction);

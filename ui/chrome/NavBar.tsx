@@ -6,7 +6,7 @@ import { ThemeToggle } from '../theme/ThemeToggle';
 import { LazyWalletButton } from '../wallet/LazyWalletButton';
 import { ChromeButton } from './ChromeButton';
 import { SiteInfo } from './SiteInfo';
-import { BackIcon, ForwardIcon, HomeIcon, ReloadIcon, StopIcon } from './icons';
+import { BackIcon, ForwardIcon, HomeIcon, ReloadIcon, StopIcon } from '../theme/icons';
 import { LoadBar } from './LoadBar';
 import { zoomText } from '../content/zoom';
 import type { TabState } from '../state/tabState';

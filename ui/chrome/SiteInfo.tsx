@@ -4,6 +4,7 @@ import { useDismiss } from '../hooks/useDismiss';
 import { useKeyedState } from '../hooks/useKeyedState';
 import type { ContentEntry } from '../content/history';
 import { useOverlay } from '../content/overlay';
+import { InfoIcon } from '../theme/icons';
 
 type Clearing = { step: 'idle' } | { step: 'clearing' } | { step: 'done'; error: string | null };
 
@@ -52,10 +53,7 @@ export function SiteInfo({ entry }: { entry: ContentEntry }) {
           setClearing({ step: 'idle' });
         }}
       >
-        <svg width="14" height="14" viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" aria-hidden="true">
-          <circle cx="12" cy="12" r="9" />
-          <path d="M12 11v6M12 7.5v.5" stroke-linecap="round" />
-        </svg>
+        <InfoIcon />
       </button>
       {open && (
         <div

@@ -2,8 +2,9 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { useLatest } from '../hooks/useLatest';
 import { iconOf } from '../content/icons';
 import type { TabIcons } from '../content/icons';
-import { CrossIcon, PlusIcon } from './icons';
+import { CrossIcon, PlusIcon } from '../theme/icons';
 import { classifyDrag, dropDestination, dropIndex, hiddenTabCounts, pageScroll, revealScroll } from './tabStripGeometry';
+import type { TabSpan } from './tabStripGeometry';
 import type { TabState } from '../state/tabState';
 import { DRAG_HANDLE, moveWindowWithPress } from './windowDrag';
 
@@ -39,6 +40,15 @@ export function hiddenEnds(scrollLeft: number, viewWidth: number, contentWidth: 
   return { start: scrollLeft > 1, end: scrollLeft + viewWidth < contentWidth - 1 };
 }
 
+/**
+ * Where a tab is in the list's content, to the fraction of a pixel: tabs are
+ * as wide as their titles, and offsetLeft and offsetWidth are rounded.
+ */
+function tabSpan(list: HTMLElement, el: HTMLElement): TabSpan {
+  const tab = el.getBoundingClientRect();
+  return { left: tab.left - list.getBoundingClientRect().left - list.clientLeft + list.scrollLeft, width: tab.width };
+}
+
 function fadeMask({ start, end }: HiddenEnds): string | undefined {
   if (!start && !end) return undefined;
   const from = start ? `transparent, #000 ${FADE_PX}px` : '#000, #000';
@@ -68,7 +78,7 @@ export function TabStrip({ tabs, activeId, icons = {}, onSelect, onClose, onMove
     if (!list) return;
     const next = hiddenEnds(list.scrollLeft, list.clientWidth, list.scrollWidth);
     setHidden((was) => (was.start === next.start && was.end === next.end ? was : next));
-    const spans = Array.from(list.querySelectorAll<HTMLElement>(TAB_SELECTOR), (el) => ({ left: el.offsetLeft, width: el.offsetWidth }));
+    const spans = Array.from(list.querySelectorAll<HTMLElement>(TAB_SELECTOR), (el) => tabSpan(list, el));
     const count = hiddenTabCounts(spans, list.scrollLeft, list.clientWidth, list.scrollWidth, FADE_PX);
     setCounts((was) => (was.start === count.start && was.end === count.end ? was : count));
   };
@@ -98,11 +108,8 @@ export function TabStrip({ tabs, activeId, icons = {}, onSelect, onClose, onMove
     const list = listRef.current;
     const el = list?.querySelector<HTMLElement>(`[data-tab-id="${CSS.escape(activeId)}"]`);
     if (list && el) {
-      // Where the tab is in the list's content, to the fraction of a pixel
-      // (offsetLeft and offsetWidth are rounded).
-      const tab = el.getBoundingClientRect();
-      const left = tab.left - list.getBoundingClientRect().left - list.clientLeft + list.scrollLeft;
-      list.scrollLeft = revealScroll(list.scrollLeft, list.clientWidth, left, tab.width, FADE_PX);
+      const { left, width } = tabSpan(list, el);
+      list.scrollLeft = revealScroll(list.scrollLeft, list.clientWidth, left, width, FADE_PX);
     }
     measure();
   }, [activeId, tabs.length]);

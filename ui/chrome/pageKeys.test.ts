@@ -11,15 +11,15 @@ const press = (key: string, more: Partial<PageKeyPress> = {}): PageKeyPress => (
   defaultPrevented: false,
   ...more,
 });
-const loading: PageKeyContext = { loading: true, overlayOpen: false };
-const idle: PageKeyContext = { loading: false, overlayOpen: false };
+const loading: PageKeyContext = { loading: true, modalOpen: false };
+const idle: PageKeyContext = { loading: false, modalOpen: false };
 
 describe('pageKeyAction', () => {
   it.each<[string, PageKeyPress, PageKeyContext, PageKeyAction | null]>([
     ['Escape stops a load', press('Escape'), loading, { kind: 'stop' }],
     ['Escape with nothing loading does nothing', press('Escape'), idle, null],
     ['Escape the address field took is its own', press('Escape', { defaultPrevented: true }), loading, null],
-    ['Escape closes an open popover and stops nothing', press('Escape'), { loading: true, overlayOpen: true }, null],
+    ['Escape closes an open popover and stops nothing', press('Escape'), { loading: true, modalOpen: true }, null],
     ['Ctrl+Escape is not stop', press('Escape', { ctrlKey: true }), loading, null],
     ['F5 reloads', press('F5'), idle, { kind: 'reload', bypass: false }],
     ['Shift+F5 reloads past the cache', press('F5', { shiftKey: true }), idle, { kind: 'reload', bypass: true }],

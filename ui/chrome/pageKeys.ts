@@ -23,15 +23,15 @@ export interface PageKeyPress {
 export interface PageKeyContext {
   /** Whether the active tab loads. */
   loading: boolean;
-  /** Whether a popover is open: its Escape closes it and stops nothing. */
-  overlayOpen: boolean;
+  /** Whether a popover is open (a panel is not): its Escape closes it and stops nothing. */
+  modalOpen: boolean;
 }
 
 /** What a key press does to the active tab's page, or null for none. */
 export function pageKeyAction(press: PageKeyPress, context: PageKeyContext): PageKeyAction | null {
   const modified = press.ctrlKey || press.metaKey || press.altKey;
   if (press.key === 'Escape') {
-    const stops = !modified && !press.shiftKey && !press.defaultPrevented && context.loading && !context.overlayOpen;
+    const stops = !modified && !press.shiftKey && !press.defaultPrevented && context.loading && !context.modalOpen;
     return stops ? { kind: 'stop' } : null;
   }
   if (press.key === 'F5') return modified ? null : { kind: 'reload', bypass: press.shiftKey };

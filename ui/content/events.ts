@@ -92,9 +92,9 @@ const READERS: Record<string, (o: Fields) => ContentEvent | null> = {
     }),
   'content.icon': (o) => {
     const tab = str(o, 'tab');
-    const icon = o.icon === null ? null : str(o, 'icon');
-    if (tab === null || (icon !== null && !icon.startsWith(PNG_DATA))) return null;
-    if (o.icon !== null && icon === null) return null;
+    // null: the page has no icon (any more); a PNG data address otherwise.
+    const icon = o.icon === null ? null : typeof o.icon === 'string' && o.icon.startsWith(PNG_DATA) ? o.icon : undefined;
+    if (tab === null || icon === undefined) return null;
     return { kind: 'icon', tab, icon };
   },
   'content.link_hover': (o) => allSet({ kind: 'link_hover' as const, tab: str(o, 'tab')!, link: str(o, 'link')! }),

@@ -4,6 +4,7 @@ import { contentOps } from '../bridge/shell/content';
 import { findOps } from '../bridge/shell/find';
 import { overlays, useOverlay } from '../content/overlay';
 import { useLatest } from '../hooks/useLatest';
+import { ChevronDownIcon, ChevronUpIcon, CrossIcon } from '../theme/icons';
 import { afterPageFocus, afterReport, afterSearch, afterStep, fieldFindKey, NO_SEARCH, windowFindKey } from './findBar';
 import type { FindStatus } from './findBar';
 import { countText } from './match';
@@ -252,7 +253,7 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
         disabled={status.count === 0}
         onClick={() => step('previous')}
       >
-        <Chevron path="M6 15l6-6 6 6" />
+        <ChevronUpIcon />
       </button>
       <button
         type="button"
@@ -263,7 +264,7 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
         disabled={status.count === 0}
         onClick={() => step('next')}
       >
-        <Chevron path="M6 9l6 6 6-6" />
+        <ChevronDownIcon />
       </button>
       <button
         type="button"
@@ -280,37 +281,8 @@ export function FindBar({ pageArea, contentTab, page }: FindBarProps) {
         Aa
       </button>
       <button type="button" data-find-close aria-label="Close find bar" title="Close (Escape)" class={button} onClick={close}>
-        <svg
-          width="10"
-          height="10"
-          viewBox="0 0 24 24"
-          fill="none"
-          stroke="currentColor"
-          stroke-width="3"
-          stroke-linecap="round"
-          aria-hidden="true"
-        >
-          <path d="M5 5l14 14M19 5L5 19" />
-        </svg>
+        <CrossIcon size={10} />
       </button>
     </div>
-  );
-}
-
-/** The arrow of a step button, up or down by its path. */
-function Chevron({ path }: { path: string }) {
-  return (
-    <svg
-      width="14"
-      height="14"
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      stroke-width="2"
-      stroke-linecap="round"
-      aria-hidden="true"
-    >
-      <path d={path} />
-    </svg>
   );
 }

@@ -5,6 +5,7 @@ import { trapTab } from '../hooks/focusTrap';
 import { useDismiss } from '../hooks/useDismiss';
 import { useKeyedState } from '../hooks/useKeyedState';
 import { useOverlay } from '../content/overlay';
+import { TagIcon } from '../theme/icons';
 import type { TabState } from '../state/tabState';
 import { labelRefusal, opensNow, overwriteNotice, overwriteOf, realmToName, storedLabel, winnerAfterSave } from './naming';
 import type { RealmName } from './naming';
@@ -173,24 +174,6 @@ function NameRealmPanel({ realm, onClose }: { realm: RealmName; onClose: () => v
 }
 
 const NAME_THIS_REALM = 'Name this realm…';
-
-/** A tag, in the chrome's line style: naming a realm. */
-const TagIcon = () => (
-  <svg
-    width={14}
-    height={14}
-    viewBox="0 0 24 24"
-    fill="none"
-    stroke="currentColor"
-    stroke-width={2}
-    stroke-linecap="round"
-    stroke-linejoin="round"
-    aria-hidden="true"
-  >
-    <path d="M3 12V4h8l9 9-8 8z" />
-    <circle cx="7.5" cy="8.5" r="1.5" />
-  </svg>
-);
 
 /** "Name this realm…" beside the address field, while the active tab shows a realm. */
 export function NameRealm({ tab }: { tab: Pick<TabState, 'hit' | 'displayUrl'> }) {

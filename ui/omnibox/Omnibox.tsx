@@ -273,16 +273,13 @@ export function Omnibox({ displayUrl, breadcrumb = '', loading, onNavigate, zoom
     };
   }, []);
 
-  // At commit rather than after the next paint: Ctrl+L pressed as the tab
-  // changes must find the new address in the field, not the last one.
   // Another tab: the field lets go (its blur shows that tab's address).
-  const shownTab = useRef(tabId);
   useLayoutEffect(() => {
-    if (shownTab.current === tabId) return;
-    shownTab.current = tabId;
     if (focusedNow.current) input.current?.blur();
   }, [tabId]);
 
+  // At commit rather than after the next paint: Ctrl+L pressed as the tab
+  // changes must find the new address in the field, not the last one.
   useLayoutEffect(() => {
     if (!focusedNow.current) showAddress();
   }, [displayUrl]);

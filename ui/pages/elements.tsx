@@ -81,11 +81,9 @@ interface Presses {
 
 export function Pill({
   children,
-  onClick,
-  onAuxClick,
-  onMouseDown,
   small = false,
   class: extra,
+  ...presses
 }: Presses & {
   children?: ComponentChildren;
   small?: boolean;
@@ -94,9 +92,7 @@ export function Pill({
   return (
     <button
       type="button"
-      onClick={onClick}
-      onAuxClick={onAuxClick}
-      onMouseDown={onMouseDown}
+      {...presses}
       class={cx(
         'rounded-full border border-border transition-colors hover:bg-surface-2',
         small ? 'px-4 py-1.5 text-xs' : 'px-5 py-2 text-sm',
@@ -108,21 +104,9 @@ export function Pill({
   );
 }
 
-export function LinkButton({
-  children,
-  onClick,
-  onAuxClick,
-  onMouseDown,
-  class: extra,
-}: Presses & { children?: ComponentChildren; class?: string }) {
+export function LinkButton({ children, class: extra, ...presses }: Presses & { children?: ComponentChildren; class?: string }) {
   return (
-    <button
-      type="button"
-      onClick={onClick}
-      onAuxClick={onAuxClick}
-      onMouseDown={onMouseDown}
-      class={cx('mono text-foreground/90 underline-offset-2 hover:underline', extra)}
-    >
+    <button type="button" {...presses} class={cx('mono text-foreground/90 underline-offset-2 hover:underline', extra)}>
       {children}
     </button>
   );

@@ -160,10 +160,6 @@ export function tabsFromSession(document: unknown, newId: () => string): TabsSta
 }
 
 /**
- * Holds back what must wait for the kept tabs to be in place (the launch
- * links, the keys typed early), then runs it in order once opened.
- */
-/**
  * The tabs once the kept ones are read back: the restored tabs first, then
  * any the user opened or used meanwhile (a click or keys on the first frame
  * come before the kept tabs can be read), so nothing done at start-up is
@@ -180,6 +176,10 @@ export function withRestored(restored: TabsState, now: TabsState, startId: strin
   return { tabs, activeId: tabs.some((t) => t.id === activeId) ? activeId : tabs[0]!.id };
 }
 
+/**
+ * Holds back what must wait for the kept tabs to be in place (the launch
+ * links, the keys typed early), then runs it in order once opened.
+ */
 export function createStartGate(): { run: (task: () => void) => void; open: () => void } {
   let waiting: (() => void)[] | null = [];
   return {

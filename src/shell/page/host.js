@@ -10,6 +10,18 @@
   const DRAG_REGION_ATTR = "data-nolt-drag-region";
   const EXTERNAL = /^(https?|mailto|tel):/i;
   const listeners = new Map();
+  // Calls each listener of `event` with `payload`, one's fault never
+  // stopping the next; what each returned, null for one that threw.
+  function runListeners(event, payload) {
+    return [...(listeners.get(event) || [])].map((listener) => {
+      try {
+        return listener(payload);
+      } catch (error) {
+        console.error(error);
+        return null;
+      }
+    });
+  }
 
   // Every reply is the JSON text {"ok": value} or {"error": "message"}.
   const unwrap = (text) => {
@@ -97,29 +109,11 @@
     // Called by the shell as the window closes: settles once every
     // listener of "window.closing" has finished what it returned.
     closing() {
-      const set = listeners.get("window.closing");
-      const tasks = [...(set || [])].map((listener) => {
-        try {
-          return listener(null);
-        } catch (error) {
-          console.error(error);
-          return null;
-        }
-      });
-      return Promise.allSettled(tasks).then(() => null);
+      return Promise.allSettled(runListeners("window.closing", null)).then(() => null);
     },
     // Called by the shell with the event name and the payload's JSON text.
     dispatch(event, payloadJson) {
-      const set = listeners.get(event);
-      if (!set) return;
-      const payload = JSON.parse(payloadJson);
-      for (const listener of [...set]) {
-        try {
-          listener(payload);
-        } catch (error) {
-          console.error(error);
-        }
-      }
+      if (listeners.has(event)) runListeners(event, JSON.parse(payloadJson));
     },
   };
   Object.freeze(host);

@@ -1,4 +1,4 @@
-// Line icons of the chrome, drawn at 14 px in the current text colour.
+// Line icons of the interface, drawn at 14 px in the current text colour.
 const common = {
   width: 14,
   height: 14,
@@ -50,8 +50,36 @@ export const PlusIcon = () => (
   </svg>
 );
 
-export const CrossIcon = () => (
-  <svg {...common} width={8} height={8} stroke-width={3}>
+export const CrossIcon = ({ size = 8 }: { size?: number }) => (
+  <svg {...common} width={size} height={size} stroke-width={3}>
     <path d="M5 5l14 14M19 5L5 19" />
+  </svg>
+);
+
+export const ChevronUpIcon = () => (
+  <svg {...common}>
+    <path d="M6 15l6-6 6 6" />
+  </svg>
+);
+
+export const ChevronDownIcon = () => (
+  <svg {...common}>
+    <path d="M6 9l6 6 6-6" />
+  </svg>
+);
+
+/** A tag: naming a realm. */
+export const TagIcon = () => (
+  <svg {...common}>
+    <path d="M3 12V4h8l9 9-8 8z" />
+    <circle cx="7.5" cy="8.5" r="1.5" />
+  </svg>
+);
+
+/** An "i" in a circle: what the app knows of a realm. */
+export const InfoIcon = () => (
+  <svg {...common}>
+    <circle cx="12" cy="12" r="9" />
+    <path d="M12 11v6M12 7.5v.5" />
   </svg>
 );
