@@ -79,10 +79,14 @@ const webProcesses = (root) =>
     .sort((a, b) => a - b);
 
 // Without a render node nolt draws with cairo and keeps GL out of GTK, and
-// its web processes run without JavaScriptCore's JIT (src/shell/engine.cpp):
-// the bare window gets the same.
+// its web processes run without JavaScriptCore's JIT and with a fixed malloc
+// mmap threshold (src/shell/engine.cpp): the bare window gets the same.
 const hasGpu = existsSync('/dev/dri') && readdirSync('/dev/dri').some((n) => n.startsWith('renderD'));
-const ENGINE = { JSC_useJIT: 'false', ...(hasGpu ? {} : { GSK_RENDERER: 'cairo', GDK_DEBUG: 'gl-disable', GDK_DISABLE: 'gl' }) };
+const ENGINE = {
+  JSC_useJIT: 'false',
+  MALLOC_MMAP_THRESHOLD_: '131072',
+  ...(hasGpu ? {} : { GSK_RENDERER: 'cairo', GDK_DEBUG: 'gl-disable', GDK_DISABLE: 'gl' }),
+};
 
 function privateHome() {
   const home = mkdtempSync(join(tmpdir(), 'nolt-content-bench-'));

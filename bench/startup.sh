@@ -4,8 +4,9 @@
 # every variant in the same run, interleaved (the order rotates every round),
 # under Xvfb and a private session bus. Prints medians, and ratios to the
 # baseline: the minimal window given the engine settings nolt gives itself
-# (src/shell/engine.cpp: no JIT; without a GPU the cairo renderer and no GL
-# in GTK), which any WebKitGTK program can take. The same window with GTK's
+# (src/shell/engine.cpp: no JIT, a fixed malloc mmap threshold; without a
+# GPU the cairo renderer and no GL in GTK), which any WebKitGTK program can
+# take. The same window with GTK's
 # defaults stands beside it, with ratios of its own. The first paint is the
 # first frame that shows the page: for nolt, the first one drawn once the
 # interface has drawn its chrome.
@@ -55,9 +56,10 @@ done
 
 MIN="$BUILD/nolt-minimal-window"
 # nolt's engine settings for this machine, as src/shell/engine.cpp chooses
-# them: no JIT; without a GPU (no render node) the cairo renderer and no GL
-# in GTK (GDK_DEBUG is GTK 4.8's switch, GDK_DISABLE that of 4.16 on).
-ENGINE="env JSC_useJIT=false"
+# them: no JIT and a fixed malloc mmap threshold; without a GPU (no render
+# node) the cairo renderer and no GL in GTK (GDK_DEBUG is GTK 4.8's switch,
+# GDK_DISABLE that of 4.16 on).
+ENGINE="env JSC_useJIT=false MALLOC_MMAP_THRESHOLD_=131072"
 compgen -G "/dev/dri/renderD*" >/dev/null || ENGINE+=" GSK_RENDERER=cairo GDK_DEBUG=gl-disable GDK_DISABLE=gl"
 LIKE="$ENGINE $MIN"
 # The first row is the baseline, the second the default window.

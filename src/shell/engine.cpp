@@ -51,6 +51,13 @@ void choose_engine_settings(bool has_gpu) {
     // The interface's script is small: JavaScriptCore's JIT tiers would cost
     // the web process about 10 MB and gain nothing visible.
     set_for_this_browser("JSC_useJIT", "false");
+    // glibc raises its threshold for serving a block from mmap to the
+    // largest block freed so far, and its threshold for giving the top of the
+    // heap back to twice that. Once a web process has freed one window-sized
+    // paint buffer, the next ones come from its heap and stay there when
+    // freed: about 6 MB a page keeps for nothing. A fixed threshold (glibc's
+    // own starting value) turns that off; large blocks come and go as maps.
+    set_for_this_browser("MALLOC_MMAP_THRESHOLD_", "131072");
     if (has_gpu) return;
     // Without a GPU, GTK's GL renderer runs on the CPU (llvmpipe): it draws
     // each frame slower than cairo and keeps about 70 MB more in this process.
