@@ -35,7 +35,11 @@ enum Seen : int {
 // Each case starts without these: the variables choose_engine_settings may
 // set, and the test tiers' switch that keeps the web engine off GL (and from
 // checking the toolkit's).
-const char* const kUnsetVariables[] = {"GSK_RENDERER", "GDK_DEBUG", "GDK_DISABLE", "JSC_useJIT", "MALLOC_MMAP_THRESHOLD_",
+const char* const kUnsetVariables[] = {"GSK_RENDERER",
+                                       "GDK_DEBUG",
+                                       "GDK_DISABLE",
+                                       "JSC_useJIT",
+                                       "MALLOC_MMAP_THRESHOLD_",
                                        "WEBKIT_DISABLE_COMPOSITING_MODE"};
 
 struct EngineCase {
