@@ -262,6 +262,8 @@ describe('the keys that take the address field', () => {
     ['a plain d types', press('d'), false],
     ['Ctrl+D is no address key', press('d', { ctrlKey: true }), false],
     ['Ctrl+Alt+L is left alone', press('l', { ctrlKey: true, altKey: true }), false],
+    ['Ctrl+Alt+D is left alone', press('d', { ctrlKey: true, altKey: true }), false],
+    ['Alt+Cmd+D is left alone', press('d', { metaKey: true, altKey: true }), false],
     ['Shift+F6 is left alone', press('F6', { shiftKey: true }), false],
   ])('%s', (_name, typed, takes) => {
     expect(isAddressKey(typed)).toBe(takes);

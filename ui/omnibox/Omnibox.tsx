@@ -41,7 +41,7 @@ export interface OmniboxProps {
 export function isAddressKey(e: Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey'>): boolean {
   const key = e.key.toLowerCase();
   if ((e.metaKey || e.ctrlKey) && !e.altKey) return key === 'l';
-  if (e.altKey) return key === 'd' && !e.shiftKey;
+  if (e.altKey) return key === 'd' && !e.shiftKey && !e.ctrlKey && !e.metaKey;
   return e.key === 'F6' && !e.shiftKey;
 }
 
