@@ -63,13 +63,14 @@ struct Content {
     bool overlay_modal = true;               // false: only overlays that leave the page usable are open
     std::vector<OverlayArea> overlay_rects;  // where the open overlays are drawn
     double pointer_x = -1, pointer_y = -1;   // the pointer in the interface's coordinates; -1: outside
-    bool watching_pointer = false;
-    bool watching_frames = false;  // NOLT_BENCH=1: the window's after-paint is watched
+    gulong pointer_hook = 0;                 // the window's pointer events, seen before GTK's (0: not yet)
+    bool watching_frames = false;            // NOLT_BENCH=1: the window's after-paint is watched
 
     Content() = default;
     Content(const Content&) = delete;
     Content& operator=(const Content&) = delete;
     ~Content() {
+        if (pointer_hook != 0) g_signal_remove_emission_hook(g_signal_lookup("event", GDK_TYPE_SURFACE), pointer_hook);
         for (auto& [label, session] : sessions) g_object_unref(session);
         if (context != nullptr) g_object_unref(context);
     }
@@ -654,32 +655,45 @@ void retarget_layer(Content& content) {
     if (gtk_widget_get_can_target(content.layer) == aside) gtk_widget_set_can_target(content.layer, !aside);
 }
 
-// Where the pointer is, from the layers' parent (whose coordinates are the
-// interface's), seen before any widget under it. GTK picks a motion's widget
-// before its handlers run and a press goes where the last motion went, so
-// the first motion onto a panel (or off it) still goes where the one before
-// did; a pointer coming to rest brings more.
+// Where the pointer is, in the coordinates of the layers' parent (the
+// interface's), from each pointer event of the window before GTK handles
+// it: GTK picks the widget under a motion as it handles it, and a press
+// goes where the last motion went. Seen any later (a motion controller of
+// its own), the motion that first reaches a panel over the content would
+// still go to the content, and so would a press right after it, as comes
+// of a pointer set down at once rather than moved there.
+gboolean on_surface_event(GSignalInvocationHint*, guint n_values, const GValue* values, gpointer data) {
+    auto& content = *static_cast<Content*>(data);
+    if (n_values < 2 || content.layer == nullptr) return TRUE;
+    GtkWidget* parent = gtk_widget_get_parent(content.layer);
+    GtkNative* native = parent != nullptr ? gtk_widget_get_native(parent) : nullptr;
+    auto* surface = static_cast<GdkSurface*>(g_value_peek_pointer(&values[0]));
+    auto* event = static_cast<GdkEvent*>(g_value_peek_pointer(&values[1]));
+    if (native == nullptr || event == nullptr || surface != gtk_native_get_surface(native)) return TRUE;
+    const GdkEventType type = gdk_event_get_event_type(event);
+    if (type == GDK_LEAVE_NOTIFY) {
+        content.pointer_x = content.pointer_y = -1;
+    } else if (type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY || type == GDK_BUTTON_PRESS) {
+        double x = 0, y = 0, origin_x = 0, origin_y = 0, in_parent_x = 0, in_parent_y = 0;
+        if (!gdk_event_get_position(event, &x, &y)) return TRUE;
+        gtk_native_get_surface_transform(native, &origin_x, &origin_y);
+        if (!gtk_widget_translate_coordinates(GTK_WIDGET(native), parent, x - origin_x, y - origin_y, &in_parent_x,
+                                              &in_parent_y)) {
+            return TRUE;
+        }
+        content.pointer_x = in_parent_x;
+        content.pointer_y = in_parent_y;
+    } else {
+        return TRUE;
+    }
+    retarget_layer(content);
+    return TRUE;  // stay hooked
+}
+
 void watch_pointer(Content& content) {
-    GtkWidget* parent = content.layer != nullptr ? gtk_widget_get_parent(content.layer) : nullptr;
-    if (content.watching_pointer || parent == nullptr) return;
-    GtkEventController* motion = gtk_event_controller_motion_new();
-    gtk_event_controller_set_propagation_phase(motion, GTK_PHASE_CAPTURE);
-    const auto moved = +[](GtkEventControllerMotion*, double x, double y, gpointer data) {
-        auto& c = *static_cast<Content*>(data);
-        c.pointer_x = x;
-        c.pointer_y = y;
-        retarget_layer(c);
-    };
-    const auto left = +[](GtkEventControllerMotion*, gpointer data) {
-        auto& c = *static_cast<Content*>(data);
-        c.pointer_x = c.pointer_y = -1;
-        retarget_layer(c);
-    };
-    g_signal_connect(motion, "enter", G_CALLBACK(moved), &content);
-    g_signal_connect(motion, "motion", G_CALLBACK(moved), &content);
-    g_signal_connect(motion, "leave", G_CALLBACK(left), &content);
-    gtk_widget_add_controller(parent, motion);
-    content.watching_pointer = true;
+    if (content.pointer_hook != 0) return;
+    content.pointer_hook =
+        g_signal_add_emission_hook(g_signal_lookup("event", GDK_TYPE_SURFACE), 0, on_surface_event, &content, nullptr);
 }
 
 OpResult content_overlay(Shell& shell, const Json& args) {

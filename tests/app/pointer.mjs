@@ -52,11 +52,10 @@ export function createPointer(session) {
     await sleep(50);
   }
 
-  // As a hand does, the pointer comes to rest with more than one motion: GTK
-  // picks the widget under a motion before the shell hears of it, so the one
-  // that first reaches a panel over the content still goes to the content.
+  // The pointer is set down at once, one motion and the press, as a script
+  // or a jump of the pointer does: the press must reach whatever is drawn
+  // there, a panel over the content too.
   async function clickAt(x, y, button = 1) {
-    await moveTo(x - 1, y);
     await moveTo(x, y);
     xdotool("click", String(button));
   }
