@@ -9,6 +9,8 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { createPointer } from "./pointer.mjs";
+import { screenColours } from "./screen.mjs";
 import { startApp, startRegistry, until, untilHome } from "./webdriver.mjs";
 
 const xdo = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" });
@@ -53,6 +55,9 @@ export async function openWindow(name) {
 }
 
 function steps(session) {
+  const pointer = createPointer(() => session);
+  let screenOffset = null;
+
   /** Ctrl+L, then `text` typed into the address field it selects. */
   async function typeAddress(text) {
     press("ctrl+l");
@@ -105,6 +110,21 @@ function steps(session) {
         return f.selectionStart === f.selectionEnd
           ? f.value.slice(0, f.selectionStart) + "|" + f.value.slice(f.selectionEnd)
           : f.value.slice(0, f.selectionStart) + "[" + f.value.slice(f.selectionStart, f.selectionEnd) + "]" + f.value.slice(f.selectionEnd);`),
+
+    /**
+     * What the screen shows at `points`, in the interface's coordinates. The
+     * first call rests the pointer on the interface and reads where it is on
+     * the screen; it stays there, so that no hover changes what is drawn.
+     */
+    async onScreen(points) {
+      if (!screenOffset) {
+        await pointer.moveTo(40, 60);
+        const at = xdo("getmouselocation", "--shell");
+        const read = (name) => Number(new RegExp(`^${name}=(-?\\d+)$`, "m").exec(at)[1]);
+        screenOffset = [read("X") - 40, read("Y") - 60];
+      }
+      return screenColours(points.map(([x, y]) => [screenOffset[0] + x, screenOffset[1] + y]));
+    },
 
     /** Closes the list and gives the field up, so the next step starts from the tab's address. */
     async leaveField() {

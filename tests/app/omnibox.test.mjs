@@ -3,18 +3,51 @@
 // it is there, the typed part in bold; one row per place, nothing that led
 // nowhere; the top place is completed inline, Right or Tab takes it, Return
 // opens it, a second Escape brings back the tab's address; Shift+Delete
-// forgets a row for good. The steps build on each other, in one window.
+// forgets a row for good; a list that closes leaves nothing of itself on
+// screen. The steps build on each other, in one window.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { until } from "./webdriver.mjs";
-import { field, listbox, openWindow, press, statusIs } from "./omnibox.mjs";
+import { field, listbox, openWindow, pause, press, statusIs, type } from "./omnibox.mjs";
 
 let w;
 before(async () => {
   w = await openWindow("omnibox");
 });
 after(() => w?.close());
+
+test("a list that closes as the typing goes on leaves nothing of itself on screen", async () => {
+  // On the home page, first: what is drawn under the list there (its
+  // lattice and glow) is what it left behind. A grid under the field, over
+  // where the list and its shadow are drawn, clear of the field's own ring.
+  const box = await w.session.execute(`const r = ${field}.getBoundingClientRect(); return { left: r.left, right: r.right, bottom: r.bottom };`);
+  const points = [];
+  for (let x = box.left + 8; x < box.right - 8; x += 16) {
+    for (let dy = 8; dy <= 120; dy += 2) points.push([Math.round(x), Math.round(box.bottom + dy)]);
+  }
+  const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+  // The screen as it is once it shows what `wanted` asks, or after a second.
+  const settled = async (wanted) => {
+    let now = await w.onScreen(points);
+    for (let i = 0; i < 20 && !wanted(now); i++) {
+      await pause(50);
+      now = await w.onScreen(points);
+    }
+    return now;
+  };
+  const before = await w.onScreen(points);
+  await w.typeAddress("a");
+  await w.rowsFor("a");
+  assert.ok(!same(await settled((now) => !same(now, before)), before), "the list is drawn over the page");
+  type("tlas");
+  assert.ok(await w.noListFor("atlas"), JSON.stringify(await w.rows()));
+  // The page is drawn again where the list was, on screen too.
+  const now = await settled((now) => same(now, before));
+  const left = points.filter((_, i) => now[i] !== before[i]);
+  assert.equal(left.length, 0, `points still showing the closed list, among them ${JSON.stringify(left.slice(0, 5))}`);
+  await w.leaveField();
+});
 
 test("places visited often rank first; each row says why, the typed part in bold", async () => {
   // Consecutive visits reach different pages, so each one's arrival shows in the status line.

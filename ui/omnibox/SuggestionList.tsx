@@ -51,7 +51,10 @@ function TypedText({ text, typed }: { text: string; typed: string }) {
 /**
  * The listbox under the address field; the field keeps the focus and names
  * the active option. Opaque, whatever the engine does with the blur behind
- * it, so page text never shows through the rows.
+ * it, so page text never shows through the rows. Its layout and style are
+ * its own (a keystroke relays out the rows only); its painting is not: the
+ * engine, painting without a GPU, then left the box and its shadow on
+ * screen once the list closed.
  */
 export function SuggestionList({ id, optionId, list, active, typed, anchor, onChoose }: SuggestionListProps) {
   const placement = usePlacement(anchor);
@@ -61,7 +64,7 @@ export function SuggestionList({ id, optionId, list, active, typed, anchor, onCh
       role="listbox"
       aria-label="Suggestions"
       data-overlay
-      class="chrome-solid pointer-events-auto w-full overflow-hidden rounded-xl [contain:content] border border-border py-1 shadow-lg"
+      class="chrome-solid pointer-events-auto w-full overflow-hidden rounded-xl [contain:layout_style] border border-border py-1 shadow-lg"
       style={placement ? { marginLeft: `${placement.offset}px`, width: `${placement.width}px` } : undefined}
     >
       {list.map((s, i) => {
