@@ -662,32 +662,36 @@ void retarget_layer(Content& content) {
 // its own), the motion that first reaches a panel over the content would
 // still go to the content, and so would a press right after it, as comes
 // of a pointer set down at once rather than moved there.
-gboolean on_surface_event(GSignalInvocationHint*, guint n_values, const GValue* values, gpointer data) {
-    auto& content = *static_cast<Content*>(data);
-    if (n_values < 2 || content.layer == nullptr) return TRUE;
-    GtkWidget* parent = gtk_widget_get_parent(content.layer);
+void note_pointer_event(Content& content, GdkSurface* surface, GdkEvent* event) {
+    GtkWidget* parent = content.layer != nullptr ? gtk_widget_get_parent(content.layer) : nullptr;
     GtkNative* native = parent != nullptr ? gtk_widget_get_native(parent) : nullptr;
-    auto* surface = static_cast<GdkSurface*>(g_value_peek_pointer(&values[0]));
-    auto* event = static_cast<GdkEvent*>(g_value_peek_pointer(&values[1]));
-    if (native == nullptr || event == nullptr || surface != gtk_native_get_surface(native)) return TRUE;
+    if (native == nullptr || event == nullptr || surface != gtk_native_get_surface(native)) return;
     const GdkEventType type = gdk_event_get_event_type(event);
     if (type == GDK_LEAVE_NOTIFY) {
         content.pointer_x = content.pointer_y = -1;
     } else if (type == GDK_MOTION_NOTIFY || type == GDK_ENTER_NOTIFY || type == GDK_BUTTON_PRESS) {
         double x = 0, y = 0, origin_x = 0, origin_y = 0, in_parent_x = 0, in_parent_y = 0;
-        if (!gdk_event_get_position(event, &x, &y)) return TRUE;
+        if (!gdk_event_get_position(event, &x, &y)) return;
         gtk_native_get_surface_transform(native, &origin_x, &origin_y);
         if (!gtk_widget_translate_coordinates(GTK_WIDGET(native), parent, x - origin_x, y - origin_y, &in_parent_x,
                                               &in_parent_y)) {
-            return TRUE;
+            return;
         }
         content.pointer_x = in_parent_x;
         content.pointer_y = in_parent_y;
     } else {
-        return TRUE;
+        return;
     }
     retarget_layer(content);
-    return TRUE;  // stay hooked
+}
+
+gboolean on_surface_event(GSignalInvocationHint*, guint n_values, const GValue* values, gpointer data) {
+    if (n_values < 2) return TRUE;
+    auto* surface = static_cast<GdkSurface*>(g_value_peek_pointer(&values[0]));
+    auto* event = static_cast<GdkEvent*>(g_value_peek_pointer(&values[1]));
+    // Called from GLib's C frames: nothing may unwind into them.
+    contain_exceptions("pointer event", [&] { note_pointer_event(*static_cast<Content*>(data), surface, event); });
+    return TRUE;  // stays hooked
 }
 
 void watch_pointer(Content& content) {
