@@ -95,12 +95,12 @@ void on_interface_frame(GdkFrameClock*, gpointer data) {
     trace::mark(trace::Phase::InterfacePainted);
     if (paint.shell->bench) g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
     carry_out(paint, paint.watch.interface_frame_drawn());
-    // The interface's first transfers follow: libcurl is opened now, with
-    // the frame drawn, rather than in the way of the first of them (which
-    // kept the interface waiting, and cost its web process 3 MB). On the
-    // main thread, as when it was linked in, its libraries set themselves
-    // up in the main heap rather than in a worker's.
-    (void)curl_library();
+    // The interface's first transfers follow: libcurl is opened once this
+    // frame's work is done, rather than in the way of the first of them
+    // (which kept the interface waiting, and cost its web process 3 MB) or
+    // of the next frame. On the main thread, as when it was linked in, its
+    // libraries set themselves up in the main heap rather than in a worker's.
+    g_idle_add_once(+[](gpointer) { (void)curl_library(); }, nullptr);
 }
 
 gboolean on_buttons_fallback(gpointer data) {
