@@ -100,7 +100,8 @@ void on_interface_frame(GdkFrameClock*, gpointer data) {
     // (which kept the interface waiting, and cost its web process 3 MB) or
     // of the next frame. On the main thread, as when it was linked in, its
     // libraries set themselves up in the main heap rather than in a worker's.
-    g_idle_add_once(+[](gpointer) { (void)curl_library(); }, nullptr);
+    g_idle_add_once(
+        +[](gpointer) { (void)curl_library(); }, nullptr);
 }
 
 gboolean on_buttons_fallback(gpointer data) {
