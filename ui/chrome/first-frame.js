@@ -10,9 +10,9 @@
 // script would, so its buttons and the start-up timeline need not wait for
 // the script; and only once it is drawn does the interface's script load,
 // so that frame does not wait for it either. A page that draws no frame
-// (one that is not shown) loads it after a moment all the same. The build puts this
-// file inline after the drawn interface, with the script's address for
-// NOLT_ENTRY, where the content policy admits it by its hash.
+// (one that is not shown) loads it after a moment all the same. The build
+// puts this file inline after the drawn interface, with the script's
+// address for NOLT_ENTRY, where the content policy admits it by its hash.
 (function () {
   var kept = [];
   var loading = false;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "policy.h"
+#include "text.h"
 
 namespace nolt::shell {
 

@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "early_keys.h"
-#include "text.h"
 
 namespace nolt::shell {
-
-// Which realm label may name a storage folder: is_storage_label (text.h).
 
 // Whether `url` lies within the realm at `base` (which ends with "/"): it
 // starts with `base` (scheme and host compared without regard to case), or

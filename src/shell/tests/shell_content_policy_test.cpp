@@ -11,31 +11,6 @@ namespace {
 constexpr std::string_view kGateway = "http://127.0.0.1:8080/gw/";
 constexpr std::string_view kBase = "http://127.0.0.1:8080/gw/lab/";
 
-struct LabelCase {
-    const char* name;
-    const char* label;
-    bool storage;
-};
-
-class StorageLabels : public ::testing::TestWithParam<LabelCase> {};
-
-TEST_P(StorageLabels, OnlyPlainLabelsNameAFolder) { EXPECT_EQ(is_storage_label(GetParam().label), GetParam().storage); }
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, StorageLabels,
-    ::testing::Values(LabelCase{"plain", "atlas", true}, LabelCase{"digits_and_hyphen", "lab-2", true},
-                      LabelCase{"underscore", "my_realm", true}, LabelCase{"empty", "", false},
-                      LabelCase{"dot", ".", false}, LabelCase{"dot_dot", "..", false}, LabelCase{"slash", "a/b", false},
-                      LabelCase{"upper_case", "Atlas", false}, LabelCase{"leading_hyphen", "-lab", false},
-                      LabelCase{"space", "a b", false}, LabelCase{"non_ascii", "caf\xc3\xa9", false},
-                      LabelCase{"leading_underscore", "_a", false}, LabelCase{"newline", "a\n= 1", false},
-                      LabelCase{"too_long", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
-                      LabelCase{"longest", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// A NUL inside a label would end the path early.
-TEST(StorageLabels, RefusesANulInside) { EXPECT_FALSE(is_storage_label(std::string_view("a\0b", 3))); }
-
 struct DisplayCase {
     const char* name;
     const char* url;
