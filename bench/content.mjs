@@ -135,8 +135,8 @@ async function startNolt(registry) {
       // Both ops at once: the show does not wait for the open's answer.
       const reply = await session.run(
         `const [open, show] = args;
-         const answers = await Promise.all([window.__NOLT__.via('message', 'shell:content.open', open),
-                                            window.__NOLT__.via('message', 'shell:content.show', show)]);
+         const answers = await Promise.all([window.__NOLT__.invoke('shell:content.open', open),
+                                            window.__NOLT__.invoke('shell:content.show', show)]);
          const failed = answers.find((a) => a && typeof a === 'object' && 'error' in a);
          if (failed) throw failed.error;
          return null;`,

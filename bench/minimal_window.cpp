@@ -11,8 +11,7 @@
 // one at a time:
 //   --app-id     a unique application id on the session bus
 //   --scheme     the page served by a secure, CORS-enabled custom scheme
-//   --content    a user content manager with a reply handler and a
-//                document-start script
+//   --content    a user content manager with a document-start script
 //   --titlebar   an empty, hidden title bar (no system title bar)
 //   --overlay    an overlay with three GTK buttons over the web view
 //   --html       the page given with the load, at the scheme's address, as
@@ -134,13 +133,6 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     g_bytes_unref(bytes);
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
-    JSCValue* text = jsc_value_new_string(jsc_value_get_context(message), R"({"error":"not in the minimal window"})");
-    webkit_script_message_reply_return_value(reply, text);
-    g_object_unref(text);
-    return TRUE;
-}
-
 GtkWidget* buttons() {
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css,
@@ -188,8 +180,6 @@ void activate(GtkApplication* app, gpointer data) {
     GtkWidget* view = nullptr;
     if (options.content) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
-        g_signal_connect(content, "script-message-with-reply-received::nolt", G_CALLBACK(on_message), nullptr);
-        webkit_user_content_manager_register_script_message_handler_with_reply(content, "nolt", nullptr);
         WebKitUserScript* script =
             webkit_user_script_new(kStartScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -70,7 +70,7 @@ if [ "$LADDER" = 1 ]; then
   add "+ unique application id" "$LIKE --app-id"
   add "+ secure CORS custom scheme" "$LIKE --scheme"
   add "+ the page given with the load" "$LIKE --scheme --html"
-  add "+ content manager, reply handler, start script" "$LIKE --content"
+  add "+ content manager, start script" "$LIKE --content"
   add "+ hidden title bar" "$LIKE --titlebar"
   add "+ overlay with GTK buttons" "$LIKE --overlay"
   add "all of the above" "$LIKE --all"

@@ -6,7 +6,7 @@
 //   many        200 calls of about 1.8 MB, one at a time: "after" against
 //               the reading after the first call;
 //   parallel    8 calls of about 8 MiB at once.
-// Every reply comes back later (deferred) over the message transport. The
+// Every reply comes back later, once the worker has it. The
 // figures are the anonymous resident memory of the nolt process and of its
 // whole tree (the web processes included), at idle, at the peak, and after
 // a pause once the replies are in and dropped (NOLT_BENCH_SETTLE_MS, 30 s):

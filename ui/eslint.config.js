@@ -15,7 +15,7 @@ const UI_FOLDER = fileURLToPath(new URL('.', import.meta.url));
 // knowing only what lies beneath it.
 const LAYERS = [
   // Talking to the shell, the types it answers with, and the bare helpers.
-  ['bridge', 'lazy.ts', 'trace.ts'],
+  ['bridge', 'lazy.ts'],
   // Shared Preact hooks; the theme.
   ['hooks', 'theme'],
   // Realm content in its native view: which hits show it, its history, the shell's reports.

@@ -4,7 +4,7 @@ import { AppRoot } from './chrome/AppRoot';
 import { replayKept, takeKeptInput } from './chrome/firstFrameInput';
 import { applyTheme, browserThemeEnv, readTheme } from './theme/theme';
 import { ThemeProvider } from './theme/ThemeProvider';
-import { reportInterfaceShown, traceMark } from './trace';
+import { reportInterfaceShown, traceMark } from './bridge/trace';
 
 traceMark('page script started');
 

@@ -1,12 +1,11 @@
-// The messages the interface's page sends the shell besides its calls
-// (bridge.cpp): its report that the interface is drawn, its request for the
-// keys typed before it listened, and, when tracing, its own start-up phases.
-// Each is taken only from the app's own page.
+// The page's own reports to the window, called over the command bridge as
+// "page:<name>" beside its commands: that its interface is drawn, the keys
+// typed before it listened, and, when tracing, its own start-up phases.
+// The bridge takes them only from the app's own page.
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "fault.h"
 #include "shell.h"
 #include "trace.h"
 
@@ -14,115 +13,69 @@ namespace nolt::shell {
 
 namespace {
 
-// The number under `key` of a page's message, when it is an object that has one.
-std::optional<double> number_in(JSCValue* message, const char* key) {
-    if (!jsc_value_is_object(message)) return std::nullopt;
-    JSCValue* value = jsc_value_object_get_property(message, key);
-    std::optional<double> number;
-    if (jsc_value_is_number(value)) number = jsc_value_to_double(value);
-    g_object_unref(value);
-    return number;
+using ReportResult = std::expected<Json, std::string>;
+
+// The wall-clock time the page sent with a report, as {at}.
+std::optional<double> time_in(const Json& args) {
+    const auto at = args.find("at");
+    if (at == args.end() || !at->is_number()) return std::nullopt;
+    return at->get<double>();
 }
 
-// The page's report that the frame showing its interface has been drawn, as
-// {at} on its wall clock. Offered in every mode: the window buttons wait for it.
-constexpr const char* kInterfaceShownHandler = "noltInterfaceShown";
-
-void receive_interface_shown(Shell& shell, JSCValue* message) {
-    if (!is_app_page(shell, shell.view)) return;
-    if (const auto at = number_in(message, "at")) trace::mark_page(trace::phase_name(trace::Phase::ChromeFramed), *at);
+// The frame showing the interface has been drawn, as {at} on the page's
+// clock. Offered in every mode: the window buttons wait for it.
+ReportResult interface_shown(Shell& shell, const Json& args) {
+    if (const auto at = time_in(args)) trace::mark_page(trace::phase_name(trace::Phase::ChromeFramed), *at);
     report_interface_shown(shell);
+    return Json(nullptr);
 }
 
-void on_interface_shown(WebKitUserContentManager*, JSCValue* message, gpointer data) {
-    contain_exceptions("interface report", [&] { receive_interface_shown(*static_cast<Shell*>(data), message); });
-}
-
-// Keys typed while the interface cannot take them yet are kept by the window
-// (EarlyKeys, input.cpp) and handed over when the page asks through this
-// handler, once its interface listens; the reply is a JSON list of {key,
-// ctrl, shift, alt, meta}. The first answer ends the keeping: later keys go
-// to the page itself.
-constexpr const char* kEarlyKeysHandler = "noltEarlyKeys";
-
-std::string early_keys_json(const std::vector<TypedKey>& keys) {
+// Keys typed while the interface could not take them yet are kept by the
+// window (EarlyKeys, input.cpp) and handed over here, once the interface
+// listens, as a list of {key, ctrl, shift, alt, meta}. The first answer
+// ends the keeping: later keys go to the page itself.
+ReportResult early_keys(Shell& shell, const Json&) {
     Json list = Json::array();
-    for (const TypedKey& k : keys) {
+    for (const TypedKey& k : shell.early_keys.hand_over()) {
         list.push_back({{"key", k.key}, {"ctrl", k.ctrl}, {"shift", k.shift}, {"alt", k.alt}, {"meta", k.meta}});
     }
-    return list.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return list;
 }
 
-void answer_early_keys(Shell& shell, JSCValue* message, WebKitScriptMessageReply* reply) {
-    const std::string text = is_app_page(shell, shell.view) ? early_keys_json(shell.early_keys.hand_over()) : "[]";
-    JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+// Under NOLT_TRACE=1 or NOLT_BENCH=1 only, which the page is told of
+// (window.__NOLT__.tracing): a phase of its own as {phase, at}.
+ReportResult trace_phase(Shell&, const Json& args) {
+    const auto at = time_in(args);
+    const auto phase = args.find("phase");
+    if (!at || phase == args.end() || !phase->is_string())
+        return std::unexpected(std::string("trace needs a phase and a time"));
+    trace::mark_page(phase->get<std::string>(), *at);
+    return Json(nullptr);
 }
 
-gboolean on_early_keys_asked(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                             gpointer data) {
-    contain_exceptions("early keys", [&] { answer_early_keys(*static_cast<Shell*>(data), message, reply); });
-    return TRUE;
-}
+bool always(const Shell&) { return true; }
 
-// Under NOLT_TRACE=1 or NOLT_BENCH=1 only: the page reports its own phases
-// here, as {phase, at} with `at` on its wall clock. The handler exists in no
-// other mode, so the page sends nothing otherwise.
-constexpr const char* kTraceHandler = "noltTrace";
-
-void receive_trace_message(const Shell& shell, JSCValue* message) {
-    if (!is_app_page(shell, shell.view)) return;
-    const auto at = number_in(message, "at");
-    if (!at) return;
-    JSCValue* phase = jsc_value_object_get_property(message, "phase");
-    if (jsc_value_is_string(phase)) {
-        char* name = jsc_value_to_string(phase);
-        trace::mark_page(name, *at);
-        g_free(name);
-    }
-    g_object_unref(phase);
-}
-
-void on_trace_message(WebKitUserContentManager*, JSCValue* message, gpointer data) {
-    contain_exceptions("trace message", [&] { receive_trace_message(*static_cast<const Shell*>(data), message); });
-}
-
-// A handler the page reaches as `window.webkit.messageHandlers[name]`.
-struct PageMessage {
-    const char* name;
-    GCallback on_message;
-    bool replies;                   // the page awaits an answer (postMessage's promise)
+struct PageReport {
+    std::string_view name;
+    ReportResult (*take)(Shell&, const Json&);
     bool (*offered)(const Shell&);  // in this mode
 };
 
-bool always(const Shell&) { return true; }
-bool tracing(const Shell& shell) { return trace::enabled() || shell.bench; }
-
-const PageMessage kPageMessages[] = {
-    {kInterfaceShownHandler, G_CALLBACK(on_interface_shown), false, always},
-    {kEarlyKeysHandler, G_CALLBACK(on_early_keys_asked), true, always},
-    {kTraceHandler, G_CALLBACK(on_trace_message), false, tracing},
+const PageReport kPageReports[] = {
+    {"interface_shown", interface_shown, always},
+    {"early_keys", early_keys, always},
+    {"trace", trace_phase, page_traces},
 };
-
-void add_page_message(WebKitUserContentManager* content, const PageMessage& message, Shell& shell) {
-    const std::string signal =
-        std::string(message.replies ? "script-message-with-reply-received::" : "script-message-received::") +
-        message.name;
-    g_signal_connect(content, signal.c_str(), message.on_message, &shell);
-    if (message.replies) {
-        webkit_user_content_manager_register_script_message_handler_with_reply(content, message.name, nullptr);
-    } else {
-        webkit_user_content_manager_register_script_message_handler(content, message.name, nullptr);
-    }
-}
 
 }  // namespace
 
-void install_page_messages(Shell& shell, WebKitUserContentManager* content) {
-    for (const PageMessage& message : kPageMessages) {
-        if (message.offered(shell)) add_page_message(content, message, shell);
+bool page_traces(const Shell& shell) { return trace::enabled() || shell.bench; }
+
+std::expected<Json, std::string> take_page_report(Shell& shell, std::string_view name, const Json& args) {
+    for (const PageReport& report : kPageReports) {
+        if (report.name == name && report.offered(shell)) return report.take(shell, args);
     }
+    return std::unexpected("page report " + std::string(name) + " is not taken");
 }
 
 }  // namespace nolt::shell

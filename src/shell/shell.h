@@ -124,10 +124,14 @@ void watch_first_paint(Shell& shell, GtkOverlay* overlay);
 void report_interface_shown(Shell& shell);
 
 // page_messages.cpp
-// Registers the handlers for the page's messages other than calls (its
-// drawn interface, the early keys, its trace phases under NOLT_TRACE=1 or
-// NOLT_BENCH=1). Each answers only the app's own page.
-void install_page_messages(Shell& shell, WebKitUserContentManager* content);
+// The page's own reports over the bridge ("page:<name>" with an object of
+// arguments): its drawn interface, the early keys, and its trace phases
+// when page_traces(). Fails for a name not taken in this mode. The bridge
+// answers only the app's own page.
+std::expected<Json, std::string> take_page_report(Shell& shell, std::string_view name, const Json& args);
+// True under NOLT_TRACE=1 or NOLT_BENCH=1, when the page is asked for its
+// own start-up phases.
+bool page_traces(const Shell& shell);
 
 // input.cpp
 // Follows the pointer on its way to `shell.view` (the last press, the moves

@@ -18,7 +18,6 @@ WebKitWebView* create_view(Shell& shell) {
     register_schemes(shell, context);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     install_bridge(shell, content);
-    install_page_messages(shell, content);
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, env_text("NOLT_DEVTOOLS").has_value());
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

@@ -1,7 +1,7 @@
-// Answers delivered after the call returned (deferred replies) over the
-// message transport: many large ones one after another, several at once,
-// and one meant for a page that has since been reloaded. Each call settles
-// with its own answer, and no answer stays in memory once the page has it.
+// Answers the shell gives some time after the call came (the asynchronous
+// commands): many large ones one after another, several at once, and one
+// meant for a page that has since been reloaded. Each call settles with its
+// own answer, and no answer stays in memory once the page has it.
 import assert from "node:assert/strict";
 import { readdir, readFile } from "node:fs/promises";
 import http from "node:http";
@@ -129,7 +129,7 @@ describe("answers settled later", () => {
       session.run(
         `let bytes = 0;
          for (let call = 0; call < args[0]; call++) {
-           const reply = await window.__NOLT__.via("message", "registry_snapshot", {});
+           const reply = await window.__NOLT__.invoke("registry_snapshot", {});
            if (reply.computes.length !== args[1]) throw "a snapshot came back short";
            bytes += JSON.stringify(reply).length;
          }
@@ -157,7 +157,7 @@ describe("answers settled later", () => {
     assert.ok(growth.tree < sent.ok / 2, `the window kept its answers: ${report}`);
   });
 
-  // Made at once over the message transport and all answered later, each
+  // Made at once and all answered later, each
   // call must settle with its own answer: the page reduces every answer to
   // what tells the cases apart.
   const ALL_STATUSES = ["available", "busy", "offline"];
@@ -199,7 +199,7 @@ describe("answers settled later", () => {
          raw: reply?.parsed?.raw ?? null,
        });
        return Promise.all(args[0].map(([command, callArgs]) =>
-         window.__NOLT__.via("message", command, callArgs).then(traits, (error) => ({ error: String(error) }))));`,
+         window.__NOLT__.invoke(command, callArgs).then(traits, (error) => ({ error: String(error) }))));`,
       concurrent.map(({ call }) => call),
     );
     assert.ok(result.ok, result.error);
@@ -207,45 +207,29 @@ describe("answers settled later", () => {
       assert.deepEqual(result.ok[index], want, `${name}: settled with another answer`);
     }
   });
-  // The reloaded page numbers its calls from the start again. Its call is
-  // lined up with the number of the old page's call, and the old page's
-  // answer arrives while the new call waits: it must not settle it.
+  // The old page's call is still waiting on the registry when the page is
+  // reloaded; its answer comes while the new page's own call waits, and
+  // must go nowhere: the new call settles with its own answer.
   test("a reloaded page gets its own answer, not the one its predecessor was waiting for", async (t) => {
     if (!REGISTRY) return t.skip("nolt-registry was not built");
-    const WATCH_CALLS = `window.__ids = [];
-      const channel = window.webkit.messageHandlers.nolt;
-      const post = channel.postMessage;
-      channel.postMessage = function (message) {
-        window.__ids.push(message.id);
-        return post.call(this, message);
-      };
-      window.__number = (id) => Number(String(id).split("-").pop());`;
     gated.hold("oldpage");
     gated.hold("newpage");
-    // A few calls answered at once first, so that the new page, whose own
-    // start-up calls are the same, numbers its calls below this one.
     const old = await session.run(
-      `${WATCH_CALLS}
-       for (let i = 0; i < 3; i++) await window.__NOLT__.invoke("browser_status");
-       window.__NOLT__.invoke("realm_badges", { realm: "oldpage" }).catch(() => undefined);
+      `window.__NOLT__.invoke("realm_badges", { realm: "oldpage" }).catch(() => undefined);
        window.__oldPage = true;
-       return window.__number(window.__ids.at(-1));`,
+       return null;`,
     );
-    assert.ok(old.ok, old.error);
+    assert.ok(old.ok === null, old.error);
     for (let i = 0; i < 200 && !gated.seen("oldpage"); i++) await pause(25);
     assert.ok(gated.seen("oldpage"), "the old page's call never reached the registry");
     await session.execute("location.reload(); return null;");
     await until(session, `return !window.__oldPage && !!window.__NOLT__ && ${FIGURES_SHOWN}`, "the reloaded page", 2400);
-    const lined = await session.run(
-      `${WATCH_CALLS}
-       while (window.__number(window.__ids.at(-1) ?? "0") < args[0] - 1) await window.__NOLT__.invoke("browser_status");
-       window.__newCall = window.__NOLT__.invoke("realm_badges", { realm: "newpage" }).then(
+    const started = await session.run(
+      `window.__newCall = window.__NOLT__.invoke("realm_badges", { realm: "newpage" }).then(
          (marks) => ({ realm: marks.realm }), (error) => ({ error: String(error) }));
-       return window.__number(window.__ids.at(-1));`,
-      old.ok,
+       return null;`,
     );
-    assert.ok(lined.ok, lined.error);
-    assert.equal(lined.ok, old.ok, "the new page's call could not be given the old call's number");
+    assert.ok(started.ok === null, started.error);
     for (let i = 0; i < 200 && !gated.seen("newpage"); i++) await pause(25);
     gated.release("oldpage");
     await pause(1000);

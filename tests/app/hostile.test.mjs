@@ -1,4 +1,4 @@
-// Hostile calls through the real bridge, on both transports: every command
+// Hostile calls through the real bridge: every command
 // with wrong types, nulls, huge strings, deep nesting and out-of-range
 // numbers, and names the table does not have. Every call must be answered
 // with an {ok} or {error} envelope, and afterwards the window must still
@@ -78,6 +78,11 @@ function hostileCalls() {
   calls.push(["a name cut by NUL", "normalize_url\u0000junk", '{"input":"garage"}']);
   calls.push(["an empty name", "", "{}"]);
   calls.push(["a name in another case", "Browser_Status", "{}"]);
+  // The page's own reports share the bridge: their arguments are as open to a page script.
+  calls.push(["a drawn interface reported with a time that is not a number", "page:interface_shown", '{"at":"soon"}']);
+  calls.push(["the early keys asked for with arguments that are not an object", "page:early_keys", "[1,2,3]"]);
+  calls.push(["a trace phase outside a traced run", "page:trace", '{"phase":"x","at":1}']);
+  calls.push(["a page report the window does not take", "page:nothing", "{}"]);
   calls.push(["a name with a trailing space", "browser_status ", "{}"]);
   calls.push(["a not-command operation", "browser_config", "{}"]);
   calls.push(["a huge name", "x".repeat(1_000_000), "{}"]);
@@ -112,39 +117,39 @@ after(async () => {
   rmSync(home, { recursive: true, force: true });
 });
 
-// Sends one raw call on `transport` and answers the decoded envelope.
+// Sends one raw call and answers the decoded envelope.
 const SEND = `
-  const [transport, name, text] = args;
-  const reply = transport === "message"
-    ? await window.webkit.messageHandlers.nolt.postMessage({ command: name, args: text })
-    : await (await fetch("ipc://localhost/" + encodeURIComponent(name), {
-        method: "POST", headers: { "Content-Type": "text/plain" }, body: text })).text();
+  const [name, text] = args;
+  const reply = await (await fetch("ipc://localhost/" + encodeURIComponent(name), {
+    method: "POST", headers: { "Content-Type": "text/plain" }, body: text })).text();
   const envelope = JSON.parse(reply);
   return { keys: Object.keys(envelope), error: envelope.error ?? null,
            ok: envelope.ok === undefined ? null : JSON.stringify(envelope.ok).slice(0, 160) };`;
 
-for (const transport of ["message", "fetch"]) {
-  test(`hostile calls are all answered and leave the window working (${transport})`, { timeout: 240_000 }, async () => {
-    const answers = [];
-    for (const [label, name, text] of hostileCalls()) {
-      if (process.env.NOLT_HOSTILE_REPORT === "1") console.log(`${transport}\tsending\t${label}`);
-      const result = await session.run(SEND, transport, name, text);
-      assert.ok(result.ok, `${label}: the call itself failed: ${result.error}`);
-      const { keys, error, ok } = result.ok;
-      assert.equal(keys.length, 1, `${label}: ${JSON.stringify(keys)}`);
-      assert.ok(keys[0] === "ok" || typeof error === "string", `${label}: ${JSON.stringify(result.ok)}`);
-      answers.push([label, error === null ? `ok ${ok}` : `error ${error.slice(0, 160)}`]);
-    }
-    if (process.env.NOLT_HOSTILE_REPORT === "1") {
-      for (const [label, answer] of answers) console.log(`${transport}\t${label}\t${answer}`);
-    }
-    const answerOf = (label) => answers.find(([l]) => l === label)[1];
-    assert.match(answerOf("light_wallet_save of an out-of-range number"), /^error invalid wallet json: .*number overflow/);
-    assert.ok(answerOf("a name cut by NUL").startsWith("error command normalize_url\u0000junk not found"));
-    assert.match(answerOf("a shell operation with a NUL"), /^error .*not allowed/);
+test("hostile calls are all answered and leave the window working", { timeout: 240_000 }, async () => {
+  const answers = [];
+  for (const [label, name, text] of hostileCalls()) {
+    if (process.env.NOLT_HOSTILE_REPORT === "1") console.log(`sending\t${label}`);
+    const result = await session.run(SEND, name, text);
+    assert.ok(result.ok, `${label}: the call itself failed: ${result.error}`);
+    const { keys, error, ok } = result.ok;
+    assert.equal(keys.length, 1, `${label}: ${JSON.stringify(keys)}`);
+    assert.ok(keys[0] === "ok" || typeof error === "string", `${label}: ${JSON.stringify(result.ok)}`);
+    answers.push([label, error === null ? `ok ${ok}` : `error ${error.slice(0, 160)}`]);
+  }
+  if (process.env.NOLT_HOSTILE_REPORT === "1") {
+    for (const [label, answer] of answers) console.log(`${label}\t${answer}`);
+  }
+  const answerOf = (label) => answers.find(([l]) => l === label)[1];
+  assert.match(answerOf("light_wallet_save of an out-of-range number"), /^error invalid wallet json: .*number overflow/);
+  assert.ok(answerOf("a name cut by NUL").startsWith("error command normalize_url\u0000junk not found"));
+  assert.match(answerOf("a shell operation with a NUL"), /^error .*not allowed/);
+  assert.equal(answerOf("a drawn interface reported with a time that is not a number"), "ok null");
+  assert.equal(answerOf("the early keys asked for with arguments that are not an object"), "ok []");
+  assert.equal(answerOf("a trace phase outside a traced run"), "error page report trace is not taken");
+  assert.equal(answerOf("a page report the window does not take"), "error page report nothing is not taken");
 
-    const status = await session.run(SEND, transport, "browser_status", "{}");
-    assert.ok(status.ok?.ok, JSON.stringify(status));
-    assert.match(status.ok.ok, /"product":"NOLT"/);
-  });
-}
+  const status = await session.run(SEND, "browser_status", "{}");
+  assert.ok(status.ok?.ok, JSON.stringify(status));
+  assert.match(status.ok.ok, /"product":"NOLT"/);
+});

@@ -1,6 +1,5 @@
-// The real app under WebKitWebDriver: embedded page, command bridge in both
-// transports, content-security policy, access table, second launches and
-// the window's size.
+// The real app under WebKitWebDriver: embedded page, command bridge,
+// content-security policy, access table, second launches and the window's size.
 import assert from "node:assert/strict";
 import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -62,23 +61,21 @@ test("documents carry the policy and unknown paths are 404", async () => {
   assert.equal(result.ok.iconType, "image/svg+xml");
 });
 
-for (const transport of ["message", "fetch"]) {
-  test(`a synchronous command round-trips (${transport})`, async () => {
-    const ok = await session.invoke("normalize_url", { input: "Garage" }, transport);
-    assert.equal(ok.ok.scheme, "vorn");
-    assert.equal(ok.ok.host, "garage.vorn");
-    assert.deepEqual(await session.invoke("normalize_url", { input: "   " }, transport), { error: "empty address" });
-  });
+test("a synchronous command round-trips", async () => {
+  const ok = await session.invoke("normalize_url", { input: "Garage" });
+  assert.equal(ok.ok.scheme, "vorn");
+  assert.equal(ok.ok.host, "garage.vorn");
+  assert.deepEqual(await session.invoke("normalize_url", { input: "   " }), { error: "empty address" });
+});
 
-  test(`an asynchronous command round-trips (${transport})`, async () => {
-    const terms = await session.invoke("list_terms", {}, transport);
-    assert.ok(Array.isArray(terms.ok), JSON.stringify(terms));
-    assert.ok(
-      terms.ok.some((record) => record.term === "nolt"),
-      JSON.stringify(terms.ok),
-    );
-  });
-}
+test("an asynchronous command round-trips", async () => {
+  const terms = await session.invoke("list_terms", {});
+  assert.ok(Array.isArray(terms.ok), JSON.stringify(terms));
+  assert.ok(
+    terms.ok.some((record) => record.term === "nolt"),
+    JSON.stringify(terms.ok),
+  );
+});
 
 test("replies find their calls when sync and async ones are in flight together", async () => {
   const result = await session.run(`

@@ -62,8 +62,8 @@ export class Session {
   }
 
   // Calls a command through the page's shell host; {ok} or {error}.
-  invoke(command, args = {}, transport = "message") {
-    return this.run("return window.__NOLT__.via(args[0], args[1], args[2]);", transport, command, args);
+  invoke(command, args = {}) {
+    return this.run("return window.__NOLT__.invoke(args[0], args[1]);", command, args);
   }
 
   async delete() {

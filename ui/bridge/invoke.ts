@@ -5,6 +5,8 @@
 
 /** What the shell's start-up script puts on `window`. */
 export interface ShellHost {
+  /** True when the shell keeps a start-up timeline and wants the page's own marks. */
+  readonly tracing?: boolean;
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
   on(event: string, handler: (payload: unknown) => void): () => void;
 }

@@ -50,10 +50,9 @@
     // frame the window draws after hearing it is the one that brings this
     // drawing, and the window waits for that one without asking for an
     // earlier frame of its own, which would hold this one back.
-    var handlers = window.webkit && window.webkit.messageHandlers;
-    var shown = handlers && handlers.noltInterfaceShown;
+    var host = window.__NOLT__;
     try {
-      if (shown) shown.postMessage({ at: performance.timeOrigin + performance.now() });
+      if (host) host.invoke("page:interface_shown", { at: performance.timeOrigin + performance.now() }).catch(function () {});
     } catch (e) {
       // Without the report the window buttons come by the window's fallback.
     }

@@ -15,11 +15,10 @@ function pageWithFirstFrameScript() {
   document.head.innerHTML = '';
   document.body.innerHTML = '<button id="b">New tab</button><input id="i">';
   const reports: string[] = [];
-  (window as unknown as { webkit?: unknown }).webkit = {
-    messageHandlers: {
-      noltInterfaceShown: {
-        postMessage: () => reports.push(document.querySelector('script[src]') === null ? 'shown' : 'shown late'),
-      },
+  (window as unknown as { __NOLT__?: unknown }).__NOLT__ = {
+    invoke: (command: string) => {
+      reports.push(`${command} ${document.querySelector('script[src]') === null ? 'shown' : 'shown late'}`);
+      return Promise.resolve(null);
     },
   };
   new Function(FIRST_FRAME_SCRIPT)();
@@ -39,7 +38,7 @@ const key = (name: string) => ({ key: name, ctrl: false, shift: false, alt: fals
 describe('the first frame before the interface script', () => {
   afterEach(() => {
     takeKeptInput();
-    delete (window as unknown as { webkit?: unknown }).webkit;
+    delete (window as unknown as { __NOLT__?: unknown }).__NOLT__;
   });
 
   it('keeps clicks and keys from the page, in order, until they are taken, then lets them through', async () => {
@@ -70,7 +69,7 @@ describe('the first frame before the interface script', () => {
     const page = pageWithFirstFrameScript();
     expect(document.querySelector('script[src]')).toBeNull();
     await frame();
-    expect(page.reports).toEqual(['shown']);
+    expect(page.reports).toEqual(['page:interface_shown shown']);
     const entry = document.querySelector('script[src]') as HTMLScriptElement | null;
     expect(entry?.getAttribute('src')).toBe('/assets/interface.js');
     expect(entry?.type).toBe('module');

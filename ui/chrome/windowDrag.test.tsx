@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 // Which presses move the window. The rule lives in the shell's page script,
-// which this file runs against a stand-in for the shell's message channel;
+// which this file runs against a stand-in for the shell's end of the bridge;
 // the chrome's own elements are then checked against it.
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
@@ -15,17 +15,16 @@ import { UNKNOWN_FIGURES } from '../state/footerFigures';
 const posted: string[] = [];
 
 beforeAll(() => {
-  const channel = {
-    postMessage(message: { command: string }) {
-      posted.push(message.command);
-      return Promise.resolve('{"ok":null}');
-    },
+  // The page script sends each request as a fetch of ipc://localhost/<command>.
+  const fetchStandIn = (url: string) => {
+    posted.push(decodeURIComponent(new URL(url).pathname.slice(1)));
+    return Promise.resolve({ text: () => Promise.resolve('{"ok":null}') });
   };
-  Object.assign(window, { webkit: { messageHandlers: { nolt: channel } } });
+  Object.assign(window, { fetch: fetchStandIn });
   // jsdom has no CSS namespace; the strip escapes its (plain) tab ids with it.
   if (typeof CSS === 'undefined') Object.assign(globalThis, { CSS: { escape: (text: string) => text } });
   const source = readFileSync(resolve(__dirname, '../../src/shell/page/host.js'), 'utf8');
-  new Function(source)();
+  (new Function(`return (${source}\n);`)() as (options: { tracing: boolean }) => void)({ tracing: false });
 });
 
 let root: HTMLElement | null = null;

@@ -10,6 +10,9 @@ namespace nolt::shell {
 
 // Shell operations travel the command bridge as "shell:<group>.<op>".
 inline constexpr std::string_view kShellOpPrefix = "shell:";
+// The page's own reports to the window (its drawn interface, its early
+// keys, its trace phases) travel it as "page:<name>".
+inline constexpr std::string_view kPageReportPrefix = "page:";
 
 bool access_allows(std::span<const std::string_view> allowed, std::string_view op);
 

@@ -1,14 +1,20 @@
 // Injected by the NOLT shell into the app's own top-level document before
 // any of its scripts run. It is the only thing that talks to the native
-// side; ui/bridge/shell.ts wraps it for the interface.
-(() => {
+// side; ui/bridge/shell.ts wraps it for the interface. The shell calls this
+// function with its options: {tracing}, true when it keeps a start-up
+// timeline (NOLT_TRACE=1, NOLT_BENCH=1) and wants the page's marks.
+//
+// Every call is a POST to the ipc: scheme, which the shell answers when the
+// result is ready. The page has no script message handler: one would start
+// a script engine in the shell's own process just to read its messages.
+((options) => {
   "use strict";
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers.nolt;
-  if (!channel || window.__NOLT__) return;
+  if (window.__NOLT__) return;
 
   const DRAG_REGION_ATTR = "data-nolt-drag-region";
   const EXTERNAL = /^(https?|mailto|tel):/i;
+  // The page's own fetch as it was before any of its scripts ran.
+  const fetchFromShell = window.fetch.bind(window);
   const listeners = new Map();
   // Calls each listener of `event` with `payload`, one's fault never
   // stopping the next; what each returned, null for one that threw.
@@ -31,65 +37,25 @@
   };
   const asMessage = (error) => (typeof error === "string" ? error : String(error && error.message ? error.message : error));
 
-  // Calls whose answer was not ready when the shell replied: the shell
-  // settles them later by id. Ids carry a per-page prefix, so an answer for
-  // a page that has since been reloaded never settles a call of this one.
-  const DEFERRED = '{"deferred":true}';
-  const pageId = Math.random().toString(36).slice(2);
-  let lastCall = 0;
-  const waiting = new Map();
-  const finish = (call, text) => {
-    try {
-      call.resolve(unwrap(text));
-    } catch (error) {
-      call.reject(error);
-    }
-  };
-
-  const transports = {
-    message(command, args) {
-      const id = pageId + "-" + ++lastCall;
-      return new Promise((resolve, reject) => {
-        const call = { resolve, reject };
-        waiting.set(id, call);
-        channel.postMessage({ command, args: JSON.stringify(args === undefined ? {} : args), id }).then(
-          (text) => {
-            if (text === DEFERRED) return;
-            waiting.delete(id);
-            finish(call, text);
-          },
-          (error) => {
-            waiting.delete(id);
-            reject(error);
-          },
-        );
-      });
-    },
-    async fetch(command, args) {
-      // text/plain keeps the request "simple", so no CORS preflight precedes it.
-      const response = await fetch("ipc://localhost/" + encodeURIComponent(command), {
-        method: "POST",
-        headers: { "Content-Type": "text/plain" },
-        body: JSON.stringify(args === undefined ? {} : args),
-      });
-      return unwrap(await response.text());
-    },
-  };
-
-  const via = (transport, command, args) => {
-    const send = transports[transport];
-    if (!send) return Promise.reject("unknown transport " + transport);
-    try {
-      return send(command, args).catch((error) => Promise.reject(asMessage(error)));
-    } catch (error) {
-      return Promise.reject(asMessage(error));
-    }
+  const send = async (command, args) => {
+    // text/plain keeps the request "simple", so no CORS preflight precedes it.
+    const response = await fetchFromShell("ipc://localhost/" + encodeURIComponent(command), {
+      method: "POST",
+      headers: { "Content-Type": "text/plain" },
+      body: JSON.stringify(args === undefined ? {} : args),
+    });
+    return unwrap(await response.text());
   };
 
   const host = {
-    transport: "message",
-    invoke: (command, args) => via("message", command, args),
-    via,
+    tracing: Boolean(options && options.tracing),
+    invoke(command, args) {
+      try {
+        return send(command, args).catch((error) => Promise.reject(asMessage(error)));
+      } catch (error) {
+        return Promise.reject(asMessage(error));
+      }
+    },
     on(event, handler) {
       if (!listeners.has(event)) listeners.set(event, new Set());
       const entry = (payload) => handler(payload);
@@ -98,13 +64,6 @@
         const set = listeners.get(event);
         if (set) set.delete(entry);
       };
-    },
-    // Called by the shell with a deferred call's id and its reply text.
-    settle(id, text) {
-      const call = waiting.get(id);
-      if (!call) return;
-      waiting.delete(id);
-      finish(call, text);
     },
     // Called by the shell as the window closes: settles once every
     // listener of "window.closing" has finished what it returned.
@@ -153,4 +112,4 @@
     event.preventDefault();
     host.invoke("shell:opener.open_url", { url: link.href }).catch(() => undefined);
   });
-})();
+})

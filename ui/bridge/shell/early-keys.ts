@@ -2,6 +2,7 @@
 // pressed from the moment it shows until the page asks for them here; the
 // first ask ends the keeping, and later keys reach the page as usual.
 // Outside the NOLT window there is nothing kept, and the answer is empty.
+import { hasShell, invoke } from '../invoke';
 
 /** A key press as the page's keyboard events name it. */
 export interface TypedKey {
@@ -12,17 +13,6 @@ export interface TypedKey {
   meta: boolean;
 }
 
-interface ReplyChannel {
-  postMessage(message: object): Promise<unknown>;
-}
-
-function channel(): ReplyChannel | undefined {
-  if (typeof window === 'undefined') return undefined;
-  const handlers = (window as unknown as { webkit?: { messageHandlers?: Record<string, ReplyChannel | undefined> } }).webkit
-    ?.messageHandlers;
-  return handlers?.noltEarlyKeys;
-}
-
 function isTypedKey(value: unknown): value is TypedKey {
   if (typeof value !== 'object' || value === null) return false;
   const k = value as Record<string, unknown>;
@@ -31,11 +21,9 @@ function isTypedKey(value: unknown): value is TypedKey {
 
 /** The keys the window kept, oldest first; empty outside the window or when the answer cannot be read. */
 export async function takeEarlyKeys(): Promise<TypedKey[]> {
-  const target = channel();
-  if (target === undefined) return [];
+  if (!hasShell()) return [];
   try {
-    const text = await target.postMessage({});
-    const list: unknown = typeof text === 'string' ? JSON.parse(text) : [];
+    const list = await invoke<unknown>('page:early_keys');
     return Array.isArray(list) ? list.filter(isTypedKey) : [];
   } catch {
     return [];
