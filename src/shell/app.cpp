@@ -4,7 +4,9 @@
 // hook and the command handler, builds the fixed configuration on a thread
 // with an 8 MiB stack, and hands the main thread to the GTK event loop.
 #include <pthread.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 
@@ -74,27 +76,62 @@ struct RunState {
     WindowDeepLinks& links;
 };
 
-void take_command_line(RunState& state, GApplicationCommandLine* command_line) {
+// The exit status that tells a second launch it reached a window on its way
+// out: rather than hand its addresses to a page that will never show them,
+// it waits for this instance to be gone and starts as the first instance.
+constexpr int kLaunchAfterClose = 75;  // EX_TEMPFAIL
+
+// How long such a launch waits for the closing instance to leave the bus:
+// the close's own grace (closing.cpp) and the teardown, with room to spare.
+constexpr gint64 kCloseWaitUs = 10 * G_USEC_PER_SEC;
+constexpr guint kCloseWaitStepMs = 50;
+
+int take_command_line(RunState& state, GApplicationCommandLine* command_line) {
     int argc = 0;
     gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
     const std::vector<std::string> args(argv, argv + argc);
     g_strfreev(argv);
     const std::vector<std::string> kept = second_launch_links(args);
     if (g_application_command_line_get_is_remote(command_line)) {
+        if (state.shell.closing) return kLaunchAfterClose;
         // A second launch: hand its vorn: arguments to the page; the working
         // directory plays no part.
         if (!kept.empty()) emit_deep_links(state.links, kept);
-        return;
+        return 0;
     }
-    if (state.shell.window != nullptr) return;
+    if (state.shell.window != nullptr) return 0;
     for (const std::string& link : kept) state.shell.launch_links.push_back(standard_form(link));
     shell::create_main_window(state.shell);
     startup_hook(state.shell, state.links);
+    return 0;
 }
 
 int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
-    contain_exceptions("command line", [&] { take_command_line(*static_cast<RunState*>(data), command_line); });
-    return 0;
+    int status = 0;
+    contain_exceptions("command line",
+                       [&] { status = take_command_line(*static_cast<RunState*>(data), command_line); });
+    return status;
+}
+
+// A launch that reached a closing window: once that instance has left the
+// bus, this process starts over as the first instance, with its own
+// arguments. Returns only when it cannot (the exit status to end with).
+int launch_after_close(std::string_view name, char** argv) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const gint64 deadline = g_get_monotonic_time() + kCloseWaitUs;
+    bool gone = bus == nullptr || !name_has_owner(bus, name);
+    while (!gone && g_get_monotonic_time() < deadline) {
+        g_usleep(kCloseWaitStepMs * 1000);
+        gone = !name_has_owner(bus, name);
+    }
+    if (bus != nullptr) g_object_unref(bus);
+    if (!gone) {
+        std::cerr << "error while running NOLT browser: the closing window did not go away\n";
+        return 1;
+    }
+    execv("/proc/self/exe", argv);
+    std::cerr << "error while running NOLT browser: cannot start again: " << std::strerror(errno) << '\n';
+    return 1;
 }
 
 GtkWidget* automation_view(WebKitAutomationSession*, gpointer data) {
@@ -255,7 +292,12 @@ int run(int argc, char** argv) {
         }
     }
     trace::mark(trace::Phase::ApplicationRegistered);
+    const bool remote = g_application_get_is_remote(G_APPLICATION(shell.app));
     const int status = g_application_run(G_APPLICATION(shell.app), argc, argv);
+    if (remote && status == kLaunchAfterClose) {
+        g_object_unref(shell.app);
+        return launch_after_close(shell.config.identity.identifier, argv);
+    }
     // A closed window ends the loop. Commands still waiting on the network
     // have nowhere to reply to: their transfers are cut off (and any they
     // would start refused), so they end at once and the pool drains in
