@@ -32,11 +32,12 @@ ReportResult interface_shown(Shell& shell, const Json& args) {
 
 // Keys typed while the interface could not take them yet are kept by the
 // window (EarlyKeys, input.cpp) and handed over here, once the interface
-// listens, as a list of {key, ctrl, shift, alt, meta}. The first answer
-// ends the keeping: later keys go to the page itself.
+// listens, as a list of {key, ctrl, shift, alt, meta}. The interface asks
+// until the list comes back empty, which ends the keeping: later keys go
+// to the page itself.
 ReportResult early_keys(Shell& shell, const Json&) {
     Json list = Json::array();
-    for (const TypedKey& k : shell.early_keys.hand_over()) {
+    for (const TypedKey& k : shell.early_keys.take()) {
         list.push_back({{"key", k.key}, {"ctrl", k.ctrl}, {"shift", k.shift}, {"alt", k.alt}, {"meta", k.meta}});
     }
     return list;

@@ -37,7 +37,7 @@ import { useLatest } from '../hooks/useLatest';
 import { noteNavigationStart } from '../pages/focusClaim';
 import { ResultView } from '../pages/ResultView';
 import { ContentFaultPage, isContentFault } from '../pages/ContentFaultPage';
-import { replayKeys } from './earlyKeys';
+import { playEarlyKeys, replayKeys } from './earlyKeys';
 import { footerFigures, UNKNOWN_FIGURES } from '../state/footerFigures';
 import type { FooterFigures } from '../state/footerFigures';
 import { NavBar } from './NavBar';
@@ -296,7 +296,7 @@ export function AppRoot() {
     // The keys typed before the interface listened are played back once the
     // launch links are open: they were typed after the launch, so an address
     // typed then is not replaced by a link's tab.
-    const replayEarlyKeys = () => void takeEarlyKeys().then((keys) => alive && replayKeys(keys));
+    const replayEarlyKeys = () => void playEarlyKeys(takeEarlyKeys, replayKeys, () => alive);
     // Launch links open beside the kept tabs, so they wait for them.
     const stopDeepLinks = listenDeepLinks(
       (link) => session.afterRestore(() => handlers.current.openLink(link)),

@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { TypedKey } from '../bridge/shell/early-keys';
 import { mayClaimFocus, noteNavigationStart } from '../pages/focusClaim';
-import { replayKeys } from './earlyKeys';
+import { playEarlyKeys, replayKeys } from './earlyKeys';
 
 const key = (k: string, mods: Partial<TypedKey> = {}): TypedKey => ({ key: k, ctrl: false, shift: false, alt: false, meta: false, ...mods });
 const typed = (text: string): TypedKey[] => [...text].map((c) => key(c));
@@ -84,5 +84,30 @@ describe('replayKeys', () => {
     expect(mayClaimFocus(own)).toBe(true);
     replayKeys(typed('ab'));
     expect(mayClaimFocus(own)).toBe(false);
+  });
+});
+
+describe('playEarlyKeys', () => {
+  it('asks again after each answer it plays back, and stops at the first empty one', async () => {
+    const answers = [typed('regi'), typed('s'), [], typed('never')];
+    const played: string[] = [];
+    let asked = 0;
+    await playEarlyKeys(
+      () => Promise.resolve(answers[asked++] ?? []),
+      (keys) => played.push(keys.map((k) => k.key).join('')),
+      () => true,
+    );
+    expect(played).toEqual(['regi', 's']);
+    expect(asked).toBe(3);
+  });
+
+  it('plays nothing back once the interface is gone', async () => {
+    const played: TypedKey[][] = [];
+    await playEarlyKeys(
+      () => Promise.resolve(typed('ab')),
+      (keys) => played.push(keys),
+      () => false,
+    );
+    expect(played).toEqual([]);
   });
 });

@@ -54,3 +54,21 @@ export function replayKey(typed: TypedKey, doc: Document = document): void {
 export function replayKeys(keys: readonly TypedKey[], doc: Document = document): void {
   for (const typed of keys) replayKey(typed, doc);
 }
+
+/**
+ * Asks the window for the keys it kept and plays each answer back, until an
+ * answer is empty (which ends the window's keeping) or `alive` turns false:
+ * a key typed while an answer is being played back comes with the next one,
+ * after it, rather than reaching the page before the field has the focus.
+ */
+export async function playEarlyKeys(
+  take: () => Promise<TypedKey[]>,
+  replay: (keys: TypedKey[]) => void,
+  alive: () => boolean,
+): Promise<void> {
+  for (;;) {
+    const keys = await take();
+    if (keys.length === 0 || !alive()) return;
+    replay(keys);
+  }
+}

@@ -71,6 +71,12 @@ bool EarlyKeys::keep(TypedKey key) {
     return true;
 }
 
+std::vector<TypedKey> EarlyKeys::take() {
+    std::vector<TypedKey> keys = std::exchange(keys_, {});
+    if (keys.empty()) holding_ = false;
+    return keys;
+}
+
 std::vector<TypedKey> EarlyKeys::hand_over() {
     holding_ = false;
     return std::exchange(keys_, {});

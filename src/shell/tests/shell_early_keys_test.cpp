@@ -56,6 +56,24 @@ TEST(EarlyKeys, AfterTheHandOverKeysGoOnToThePage) {
     EXPECT_TRUE(keys.hand_over().empty());
 }
 
+// The interface asks, plays back what it got and asks again: a key typed
+// in between waits for the next answer, and only an empty one lets keys
+// through to the page.
+TEST(EarlyKeys, TakingKeepsHoldingUntilAnAnswerIsEmpty) {
+    EarlyKeys keys;
+    EXPECT_TRUE(keys.keep({"r"}));
+    EXPECT_TRUE(keys.keep({"e"}));
+    const std::vector<TypedKey> first{{"r"}, {"e"}};
+    EXPECT_EQ(keys.take(), first);
+    EXPECT_TRUE(keys.holding());
+    EXPECT_TRUE(keys.keep({"s"}));
+    const std::vector<TypedKey> second{{"s"}};
+    EXPECT_EQ(keys.take(), second);
+    EXPECT_TRUE(keys.take().empty());
+    EXPECT_FALSE(keys.holding());
+    EXPECT_FALSE(keys.keep({"t"}));
+}
+
 TEST(EarlyKeys, AHandOverWithNothingTypedIsEmptyAndEndsTheKeeping) {
     EarlyKeys keys;
     EXPECT_TRUE(keys.hand_over().empty());

@@ -1,6 +1,7 @@
 // Keys typed before the interface listened. The window keeps every key
-// pressed from the moment it shows until the page asks for them here; the
-// first ask ends the keeping, and later keys reach the page as usual.
+// pressed from the moment it shows until the page asks for them here, and
+// goes on keeping while it has any to hand over: an ask answered with none
+// ends the keeping, and later keys reach the page as usual.
 // Outside the NOLT window there is nothing kept, and the answer is empty.
 import { hasShell, invoke } from '../invoke';
 
