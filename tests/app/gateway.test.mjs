@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { startApp, startRegistry, until, untilHome } from "./webdriver.mjs";
+import { startApp, startRegistry, submitAddress, until, untilHome } from "./webdriver.mjs";
 
 const home = mkdtempSync(join(tmpdir(), "nolt-gateway-"));
 const settingsFile = join(home, ".vorn", "browser", "settings.toml");
@@ -33,10 +33,12 @@ const typeInto = (selector, value) =>
     value,
   );
 
-async function go(address) {
-  await typeInto('input[aria-label="Address"]', address);
-  await session.execute(`document.querySelector('input[aria-label="Address"]').form.requestSubmit();`);
-}
+// Typed and submitted in one script: a realm page that is still loading
+// updates the tab's address as it goes, and an update that came between the
+// typing and the submit would put its own address back into the field (the
+// field keeps what was typed only while it has the window's focus, which a
+// script's focus() does not give it).
+const go = (address) => submitAddress(session, address);
 
 before(async () => {
   registry = await startRegistry();
