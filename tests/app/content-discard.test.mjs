@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { test } from "node:test";
 
 import { events, gateway, home, inContent, op, session, waitForEvent, waitInContent, webProcesses } from "./content-harness.mjs";
-import { until } from "./webdriver.mjs";
+import { submitAddress, until } from "./webdriver.mjs";
 
 const settingsFile = join(home, ".vorn", "browser", "settings.toml");
 const field = `document.querySelector("[data-live-tabs-field]")`;
@@ -25,10 +25,9 @@ const typeInto = (selector, value) =>
     value,
   );
 
-async function go(address) {
-  await typeInto('input[aria-label="Address"]', address);
-  await session.execute(`document.querySelector('input[aria-label="Address"]').form.requestSubmit()`);
-}
+// Typed and submitted in one script, so that a realm page still loading
+// cannot put its own address back into the field in between.
+const go = (address) => submitAddress(session, address);
 
 const pressCtrl = (key) => session.execute(`window.dispatchEvent(new KeyboardEvent("keydown", { key: arguments[0], ctrlKey: true, bubbles: true, cancelable: true }))`, key);
 
