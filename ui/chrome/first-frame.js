@@ -50,12 +50,10 @@
     // frame the window draws after hearing it is the one that brings this
     // drawing, and the window waits for that one without asking for an
     // earlier frame of its own, which would hold this one back.
+    // The host's calls never throw; a refused one leaves the window buttons
+    // to the window's fallback.
     var host = window.__NOLT__;
-    try {
-      if (host) host.invoke("page:interface_shown", { at: performance.timeOrigin + performance.now() }).catch(function () {});
-    } catch (e) {
-      // Without the report the window buttons come by the window's fallback.
-    }
+    if (host) host.invoke("page:interface_shown", { at: performance.timeOrigin + performance.now() }).catch(function () {});
     // A task queued from the animation frame runs once that frame is drawn.
     var channel = new MessageChannel();
     channel.port1.onmessage = function () {

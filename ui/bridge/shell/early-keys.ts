@@ -3,7 +3,7 @@
 // goes on keeping while it has any to hand over: an ask answered with none
 // ends the keeping, and later keys reach the page as usual.
 // Outside the NOLT window there is nothing kept, and the answer is empty.
-import { hasShell, invoke } from '../invoke';
+import { invoke } from '../invoke';
 
 /** A key press as the page's keyboard events name it. */
 export interface TypedKey {
@@ -22,7 +22,6 @@ function isTypedKey(value: unknown): value is TypedKey {
 
 /** The keys the window kept, oldest first; empty outside the window or when the answer cannot be read. */
 export async function takeEarlyKeys(): Promise<TypedKey[]> {
-  if (!hasShell()) return [];
   try {
     const list = await invoke<unknown>('page:early_keys');
     return Array.isArray(list) ? list.filter(isTypedKey) : [];
