@@ -7,7 +7,7 @@ BUILD="${NOLT_BUILD_DIR:-$ROOT/build}"
 
 NOLT_PACKAGES=(
   g++ cmake ninja-build pkg-config git ca-certificates
-  libcurl4-openssl-dev nlohmann-json3-dev libtomlplusplus-dev
+  libsoup-3.0-dev glib-networking libcurl4-openssl-dev nlohmann-json3-dev libtomlplusplus-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libgtk-4-dev libwebkitgtk-6.0-dev
   xvfb xauth dbus dbus-x11 webkit2gtk-driver chromium clang-format

@@ -113,11 +113,11 @@ void fetch_badges(std::string_view realm, const HttpFetch& fetch, Then<MarksOutc
     if (normalized.size() < 2) return done(std::unexpected(std::string("invalid realm")));
 
     // The entity document is read as JSON of any shape, so no Accept header
-    // goes out ("Accept:" removes the one libcurl would add on its own).
+    // goes out.
     HttpGet request{
         .url = registry_base() + "/api/registry/entity?realm=" + percent_encode(normalized, kUriComponentMarks),
         .timeout = kBadgesTimeout,
-        .headers = {"Accept:"},
+        .headers = {},
     };
     fetch(std::move(request), [normalized = std::move(normalized), done = std::move(done)](HttpOutcome response) {
         if (!response) return done(std::unexpected(std::move(response.error())));

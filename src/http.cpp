@@ -1,286 +1,411 @@
 #include "http.h"
 
-#include "curl_library.h"
+#include "text.h"
 
-#include <array>
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace nolt {
 namespace {
 
-// The library, once an engine has opened it: every handle below exists
-// only after that.
-const CurlLibrary& curl() { return **curl_library(); }
-
-struct SlistFree {
-    void operator()(curl_slist* list) const { curl().slist_free_all(list); }
-};
-struct EasyCleanup {
-    void operator()(CURL* handle) const { curl().easy_cleanup(handle); }
-};
-
-// One request from start to its HttpDone. Owned by the caller while it is
-// set up, then by the network thread.
-struct Transfer {
-    std::unique_ptr<CURL, EasyCleanup> easy;
-    std::unique_ptr<curl_slist, SlistFree> headers;
-    std::array<char, CURL_ERROR_SIZE> error{};
-    std::string body;
-    bool body_skipped = false;  // non-2xx: the body is deliberately not read
-    bool too_large = false;
-    HttpDone done;
-};
+// Read in pieces of this size; a body announced in advance is reserved whole.
+constexpr gsize kReadChunk = 64 * 1024;
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
-// Decides at the end of the final header block, before any body byte: a
-// non-2xx answer is complete with its status (its body is never read, so a
-// stalling error body cannot hold us), and an announced length over the
-// limit is refused at once.
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::size_t n = size * count;
-    const std::string_view line(data, n);
-    if (line != "\r\n" && line != "\n") return n;
-    long status = 0;
-    curl().easy_getinfo(transfer->easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200) return n;  // an interim 1xx block; the real answer follows
-    if (!is_success(status)) {
-        transfer->body_skipped = true;
-        return 0;
+// Owns one GObject reference.
+template <class T>
+struct GRef {
+    T* p = nullptr;
+    GRef() = default;
+    explicit GRef(T* adopted) : p(adopted) {}
+    GRef(GRef&& other) noexcept : p(std::exchange(other.p, nullptr)) {}
+    GRef& operator=(GRef&&) = delete;
+    GRef(const GRef&) = delete;
+    GRef& operator=(const GRef&) = delete;
+    ~GRef() { reset(); }
+    void reset(T* adopted = nullptr) {
+        if (p != nullptr) g_object_unref(p);
+        p = adopted;
     }
-    curl_off_t announced = -1;
-    curl().easy_getinfo(transfer->easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    if (announced > static_cast<curl_off_t>(kMaxResponseBody)) {
-        transfer->too_large = true;
-        return 0;
+    T* get() const { return p; }
+};
+
+struct Engine;
+
+// One request from its start to its HttpDone, on the network thread. Its
+// own session makes it a client of its own: a fresh connection, resolved
+// anew, with no TLS session carried over, closed when the transfer ends.
+struct Transfer {
+    Engine* engine = nullptr;
+    HttpGet request;
+    HttpDone done;
+    GRef<SoupSession> session;
+    GRef<SoupMessage> message;
+    GRef<GInputStream> stream;
+    GRef<GCancellable> cancellable{g_cancellable_new()};
+    GSource* timer = nullptr;
+    std::string body;
+    goffset announced = -1;  // the body's announced length, if it has one
+    std::unique_ptr<char[]> chunk;
+    // Whether libsoup holds a callback of ours that has yet to run: the
+    // transfer lives at least until then.
+    bool awaiting = false;
+    bool answered = false;
+    // Why the transfer was cut short, if it was: the answer it gets.
+    std::string cut_off;
+};
+
+struct Engine {
+    GMainContext* context = g_main_context_new();
+    GMainLoop* loop = g_main_loop_new(context, FALSE);
+    std::thread thread;
+
+    std::mutex mutex;
+    bool closed = false;    // guarded by mutex
+    bool stopping = false;  // network thread only, once the destructor asks
+    std::condition_variable cancelled;
+    std::uint64_t cancels_requested = 0;  // guarded by mutex
+    std::uint64_t cancels_done = 0;       // guarded by mutex
+
+    // Network thread only.
+    std::unordered_set<Transfer*> live;
+
+    ~Engine() {
+        g_main_loop_unref(loop);
+        g_main_context_unref(context);
     }
-    // Room for the whole announced body at once: grown by doubling, the
-    // body would be held twice over while each larger copy is made. Room
-    // that a short body leaves unused is never touched, so it costs no
-    // resident memory.
-    if (announced > 0) transfer->body.reserve(static_cast<std::size_t>(announced));
-    return n;
+
+    // Runs `run` on the network thread, after every job posted before it;
+    // never on the calling thread, even before the loop runs.
+    void post(std::move_only_function<void(Engine&)> run);
+
+    void begin(std::unique_ptr<Transfer> transfer);
+    void cancel_live();
+    void settle(Transfer* transfer);
+    void quit_when_idle() {
+        if (stopping && live.empty()) g_main_loop_quit(loop);
+    }
+};
+
+// What callers hand to the network thread: a start or a cancel.
+struct Job {
+    Engine* engine;
+    std::move_only_function<void(Engine&)> run;
+};
+
+void Engine::post(std::move_only_function<void(Engine&)> run) {
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
+        +[](gpointer data) -> gboolean {
+            auto* job = static_cast<Job*>(data);
+            job->run(*job->engine);
+            return G_SOURCE_REMOVE;
+        },
+        new Job{this, std::move(run)}, +[](gpointer data) { delete static_cast<Job*>(data); });
+    g_source_attach(source, context);
+    g_source_unref(source);
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::size_t n = size * count;
-    if (n > kMaxResponseBody - transfer->body.size()) {
-        transfer->too_large = true;
-        return 0;  // aborts the transfer before the body grows further
+// Hands the outcome over, once; the transfer's objects go when libsoup no
+// longer holds a callback of ours.
+void answer(Transfer* t, HttpOutcome outcome) {
+    if (t->answered) return;
+    t->answered = true;
+    if (t->timer != nullptr) {
+        g_source_destroy(t->timer);
+        g_source_unref(t->timer);
+        t->timer = nullptr;
     }
-    transfer->body.append(data, n);
-    return n;
-}
-
-std::string curl_text(CURLcode rc) { return curl().easy_strerror(rc); }
-
-// A ready-to-run easy handle for `request`, or libcurl's text for why not.
-std::expected<std::unique_ptr<Transfer>, std::string> prepare(const HttpGet& request) {
-    auto transfer = std::make_unique<Transfer>();
-    transfer->easy.reset(curl().easy_init());
-    if (!transfer->easy) return std::unexpected(curl_text(CURLE_FAILED_INIT));
-    for (const auto& line : request.headers) {
-        curl_slist* grown = curl().slist_append(transfer->headers.get(), line.c_str());
-        if (grown == nullptr) return std::unexpected(curl_text(CURLE_OUT_OF_MEMORY));
-        (void)transfer->headers.release();
-        transfer->headers.reset(grown);
-    }
-
-    CURL* h = transfer->easy.get();
-    curl().easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs must not raise signals in a threaded process
-    curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl().easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl().easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    // The multi handle would share connections, names and TLS sessions
-    // between transfers; each request keeps to its own instead.
-    curl().easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    curl().easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    curl().easy_setopt(h, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
-    curl().easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);
-    curl().easy_setopt(h, CURLOPT_ERRORBUFFER, transfer->error.data());
-    curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-    curl().easy_setopt(h, CURLOPT_WRITEDATA, transfer.get());
-    curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-    curl().easy_setopt(h, CURLOPT_HEADERDATA, transfer.get());
-    curl().easy_setopt(h, CURLOPT_PRIVATE, transfer.get());
-    if (transfer->headers) curl().easy_setopt(h, CURLOPT_HTTPHEADER, transfer->headers.get());
-    return transfer;
-}
-
-HttpOutcome outcome_of(Transfer& transfer, CURLcode rc) {
-    long status = 0;
-    curl().easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (transfer.too_large) return std::unexpected(std::string(kBodyTooLargeError));
-    if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && transfer.body_skipped)) {
-        if (!is_success(status)) return HttpResponse{status, {}};
-        return HttpResponse{status, std::move(transfer.body)};
-    }
-    return std::unexpected(transfer.error[0] != '\0' ? std::string(transfer.error.data()) : curl_text(rc));
-}
-
-// Hands the outcome over; the handle and its connection are gone by then.
-void complete(std::unique_ptr<Transfer> transfer, HttpOutcome outcome) {
-    HttpDone done = std::move(transfer->done);
-    transfer.reset();
+    // The connection goes now, whatever is left of the body unread: a
+    // stalling body must not hold the close.
+    if (t->session.get() != nullptr) soup_session_abort(t->session.get());
+    HttpDone done = std::move(t->done);
     try {
         done(std::move(outcome));
     } catch (...) {
         // A caller's callback must not take the network thread down with it.
+    }
+    t->engine->settle(t);
+}
+
+// Cuts the transfer short with `why`; a callback libsoup still holds runs
+// cancelled and ends the transfer's life.
+void cut_off(Transfer* t, std::string why) {
+    if (t->answered) return;
+    g_cancellable_cancel(t->cancellable.get());
+    answer(t, std::unexpected(std::move(why)));
+}
+
+std::string error_text(GError* error) {
+    std::string text = error != nullptr && error->message != nullptr ? error->message : "transfer failed";
+    g_clear_error(&error);
+    return text;
+}
+
+void read_more(Transfer* t);
+
+void on_read(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* t = static_cast<Transfer*>(data);
+    t->awaiting = false;
+    GError* error = nullptr;
+    const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+    if (t->answered) {
+        g_clear_error(&error);
+        return t->engine->settle(t);
+    }
+    if (n < 0) return answer(t, std::unexpected(error_text(error)));
+    if (n == 0) {
+        // The stream ends where the connection does, announced length or not.
+        if (t->announced >= 0 && static_cast<goffset>(t->body.size()) < t->announced) {
+            return answer(t, std::unexpected("connection closed with " +
+                                             std::to_string(t->announced - static_cast<goffset>(t->body.size())) +
+                                             " bytes of the body still to come"));
+        }
+        const long status = static_cast<long>(soup_message_get_status(t->message.get()));
+        return answer(t, HttpResponse{status, std::move(t->body)});
+    }
+    if (static_cast<std::size_t>(n) > kMaxResponseBody - t->body.size()) {
+        return cut_off(t, std::string(kBodyTooLargeError));  // before the body grows further
+    }
+    t->body.append(t->chunk.get(), static_cast<std::size_t>(n));
+    read_more(t);
+}
+
+void read_more(Transfer* t) {
+    t->awaiting = true;
+    g_input_stream_read_async(t->stream.get(), t->chunk.get(), kReadChunk, G_PRIORITY_DEFAULT, t->cancellable.get(),
+                              on_read, t);
+}
+
+// At the end of the final header block, before any body byte: a non-2xx
+// answer is complete with its status (its body is never read, so a
+// stalling error body cannot hold us), and an announced length over the
+// limit is refused at once.
+void on_sent(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* t = static_cast<Transfer*>(data);
+    t->awaiting = false;
+    GError* error = nullptr;
+    t->stream.reset(soup_session_send_finish(SOUP_SESSION(source), result, &error));
+    if (t->answered) {
+        g_clear_error(&error);
+        return t->engine->settle(t);
+    }
+    if (t->stream.get() == nullptr) return answer(t, std::unexpected(error_text(error)));
+    const long status = static_cast<long>(soup_message_get_status(t->message.get()));
+    if (!is_success(status)) return answer(t, HttpResponse{status, {}});
+    SoupMessageHeaders* headers = soup_message_get_response_headers(t->message.get());
+    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
+        const goffset announced = soup_message_headers_get_content_length(headers);
+        if (announced > static_cast<goffset>(kMaxResponseBody))
+            return answer(t, std::unexpected(std::string(kBodyTooLargeError)));
+        t->announced = announced;
+        // Room for the whole announced body at once: grown by doubling, the
+        // body would be held twice over while each larger copy is made.
+        // Room that a short body leaves unused is never touched, so it
+        // costs no resident memory.
+        if (announced > 0) t->body.reserve(static_cast<std::size_t>(announced));
+    }
+    t->chunk = std::make_unique<char[]>(kReadChunk);
+    read_more(t);
+}
+
+// The first of `names` that is set and not empty.
+std::optional<std::string> first_env(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (auto value = env_text(name); value && !value->empty()) return value;
+    }
+    return std::nullopt;
+}
+
+// The proxies the environment names, as libcurl read them: http_proxy (in
+// lower case only) for http, https_proxy for https, all_proxy for both, and
+// no_proxy's comma-separated hosts, each with its subdomains, going direct
+// ("*" for every host). Read once per transfer, it asks no thread of its own,
+// as a system-wide resolver would for every connection. Null when no proxy
+// is named.
+GProxyResolver* proxy_from_environment() {
+    const auto http = first_env({"http_proxy"});
+    const auto https = first_env({"https_proxy", "HTTPS_PROXY"});
+    const auto all = first_env({"all_proxy", "ALL_PROXY"});
+    if (!http && !https && !all) return nullptr;
+    const std::string no_proxy = first_env({"no_proxy", "NO_PROXY"}).value_or("");
+    std::vector<std::string> hosts;
+    std::size_t from = 0;
+    while (from <= no_proxy.size()) {
+        const std::size_t comma = std::min(no_proxy.find(',', from), no_proxy.size());
+        std::string host(trim(std::string_view(no_proxy).substr(from, comma - from)));
+        from = comma + 1;
+        if (host == "*") return nullptr;
+        while (!host.empty() && host.front() == '.') host.erase(0, 1);
+        if (host.empty()) continue;
+        hosts.push_back("*." + host);
+        hosts.push_back(std::move(host));
+    }
+    std::vector<const char*> ignore;
+    for (const std::string& host : hosts) ignore.push_back(host.c_str());
+    ignore.push_back(nullptr);
+    GProxyResolver* resolver =
+        g_simple_proxy_resolver_new(all ? all->c_str() : nullptr, const_cast<char**>(ignore.data()));
+    auto* simple = G_SIMPLE_PROXY_RESOLVER(resolver);
+    if (http) g_simple_proxy_resolver_set_uri_proxy(simple, "http", http->c_str());
+    if (https) g_simple_proxy_resolver_set_uri_proxy(simple, "https", https->c_str());
+    return resolver;
+}
+
+// The request as libsoup takes it, or why it cannot be made.
+std::expected<GRef<SoupMessage>, std::string> message_for(const HttpGet& request) {
+    GError* error = nullptr;
+    GUri* uri = g_uri_parse(request.url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error);
+    if (uri == nullptr) return std::unexpected(error_text(error));
+    const std::string scheme = g_uri_get_scheme(uri);
+    if (scheme != "http" && scheme != "https") {
+        g_uri_unref(uri);
+        return std::unexpected("unsupported URL scheme \"" + scheme + "\" (only http and https)");
+    }
+    if (g_uri_get_host(uri) == nullptr || *g_uri_get_host(uri) == '\0') {
+        g_uri_unref(uri);
+        return std::unexpected("URL has no host: " + request.url);
+    }
+    GRef<SoupMessage> message(soup_message_new_from_uri(SOUP_METHOD_GET, uri));
+    g_uri_unref(uri);
+    SoupMessageHeaders* headers = soup_message_get_request_headers(message.get());
+    for (const std::string& line : request.headers) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos || colon == 0) return std::unexpected("malformed request header: " + line);
+        const std::string name = line.substr(0, colon);
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    // The connection is the transfer's own and ends with it; the server
+    // hears so.
+    soup_message_headers_replace(headers, "Connection", "close");
+    // A redirect is an answer of its own, as any other non-2xx status.
+    soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
+    return message;
+}
+
+void arm_timer(Transfer* t, GMainContext* context);
+
+void Engine::begin(std::unique_ptr<Transfer> owned) {
+    Transfer* t = owned.release();
+    t->engine = this;
+    live.insert(t);
+    auto message = message_for(t->request);
+    if (!message) return answer(t, std::unexpected(std::move(message.error())));
+    t->message.reset(std::exchange(message->p, nullptr));
+    // No features beyond plain HTTP: no content decoding (and so no
+    // Accept-Encoding of its own), no cookies, no cache.
+    GRef<GProxyResolver> proxies(proxy_from_environment());
+    t->session.reset(SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "proxy-resolver", proxies.get(), nullptr)));
+    soup_session_remove_feature_by_type(t->session.get(), SOUP_TYPE_CONTENT_DECODER);
+
+    // A time-out of zero, as for libcurl before, is none.
+    if (t->request.timeout.count() > 0) arm_timer(t, context);
+
+    t->awaiting = true;
+    soup_session_send_async(t->session.get(), t->message.get(), G_PRIORITY_DEFAULT, t->cancellable.get(), on_sent, t);
+}
+
+// The total time-out: connecting, sending, and receiving headers and body.
+void arm_timer(Transfer* t, GMainContext* context) {
+    t->timer = g_timeout_source_new(static_cast<guint>(t->request.timeout.count()));
+    g_source_set_callback(
+        t->timer,
+        +[](gpointer data) -> gboolean {
+            auto* t = static_cast<Transfer*>(data);
+            g_source_unref(t->timer);
+            t->timer = nullptr;
+            cut_off(t, "Operation timed out after " + std::to_string(t->request.timeout.count()) + " milliseconds");
+            return G_SOURCE_REMOVE;
+        },
+        t, nullptr);
+    g_source_attach(t->timer, context);
+}
+
+// Frees an answered transfer once libsoup holds no callback of ours.
+void Engine::settle(Transfer* t) {
+    if (!t->answered || t->awaiting) return;
+    live.erase(t);
+    delete t;
+    quit_when_idle();
+}
+
+void Engine::cancel_live() {
+    // Copied: each cut-off may free its transfer.
+    const std::vector<Transfer*> now(live.begin(), live.end());
+    for (Transfer* t : now) {
+        if (live.contains(t)) cut_off(t, std::string(kCancelledError));
     }
 }
 
 }  // namespace
 
 struct HttpEngine::State {
-    CURLM* multi = nullptr;
-    std::string unavailable;  // why libcurl could not be opened, if it could not
-    std::thread thread;
-
-    std::mutex mutex;
-    // Guarded by `mutex`: what callers hand to the network thread.
-    std::vector<std::unique_ptr<Transfer>> incoming;
-    // Cancels asked for, and the last one the network thread has carried out.
-    std::uint64_t cancels_requested = 0;
-    std::uint64_t cancels_done = 0;
-    std::condition_variable cancelled;
-    bool closed = false;
-    bool stopping = false;
-
-    // Network thread only.
-    std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
-
-    void run();
-    void cancel_active();
+    Engine engine;
 };
 
-void HttpEngine::State::cancel_active() {
-    for (auto& [easy, transfer] : active) {
-        curl().multi_remove_handle(multi, easy);
-        complete(std::move(transfer), std::unexpected(std::string(kCancelledError)));
-    }
-    active.clear();
-}
-
-void HttpEngine::State::run() {
-    for (;;) {
-        std::vector<std::unique_ptr<Transfer>> taken;
-        std::uint64_t cancel_to = 0;
-        bool cancel = false;
-        bool stop = false;
-        {
-            std::lock_guard lock(mutex);
-            taken.swap(incoming);
-            cancel_to = cancels_requested;
-            cancel = cancel_to != cancels_done;
-            stop = stopping;
-        }
-        if (cancel) {
-            // Requests handed over before the cancel are in flight too.
-            for (auto& transfer : taken) complete(std::move(transfer), std::unexpected(std::string(kCancelledError)));
-            taken.clear();
-            cancel_active();
-            {
-                std::lock_guard lock(mutex);
-                cancels_done = cancel_to;
-            }
-            cancelled.notify_all();
-        }
-        if (stop) return;
-        for (auto& transfer : taken) {
-            CURL* easy = transfer->easy.get();
-            if (const CURLMcode rc = curl().multi_add_handle(multi, easy); rc != CURLM_OK) {
-                complete(std::move(transfer), std::unexpected(std::string(curl().multi_strerror(rc))));
-                continue;
-            }
-            active.emplace(easy, std::move(transfer));
-        }
-
-        int running = 0;
-        curl().multi_perform(multi, &running);
-        int left = 0;
-        while (CURLMsg* message = curl().multi_info_read(multi, &left)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            // The message dies with the handle's removal: read it first.
-            CURL* easy = message->easy_handle;
-            const CURLcode rc = message->data.result;
-            const auto it = active.find(easy);
-            if (it == active.end()) continue;
-            std::unique_ptr<Transfer> transfer = std::move(it->second);
-            active.erase(it);
-            curl().multi_remove_handle(multi, easy);
-            HttpOutcome outcome = outcome_of(*transfer, rc);
-            complete(std::move(transfer), std::move(outcome));
-        }
-        // Wakes early for libcurl's own timers and for curl_multi_wakeup.
-        curl().multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-}
-
 HttpEngine::HttpEngine() : state_(std::make_unique<State>()) {
-    if (const auto library = curl_library(); !library) {
-        state_->unavailable = library.error();
-        return;
-    }
-    state_->multi = curl().multi_init();
-    if (state_->multi == nullptr) return;
-    // One connection per transfer, as many as there are transfers.
-    curl().multi_setopt(state_->multi, CURLMOPT_PIPELINING, CURLPIPE_NOTHING);
+    Engine& engine = state_->engine;
     try {
-        state_->thread = std::thread([state = state_.get()] { state->run(); });
+        engine.thread = std::thread([&engine] {
+            g_main_context_push_thread_default(engine.context);
+            g_main_loop_run(engine.loop);
+            g_main_context_pop_thread_default(engine.context);
+        });
     } catch (const std::system_error&) {
-        curl().multi_cleanup(state_->multi);
-        state_->multi = nullptr;
+        std::lock_guard lock(engine.mutex);
+        engine.closed = true;
     }
 }
 
 HttpEngine::~HttpEngine() {
-    if (state_->multi == nullptr) return;
+    Engine& engine = state_->engine;
+    if (!engine.thread.joinable()) return;
     {
-        std::lock_guard lock(state_->mutex);
-        state_->closed = true;
-        ++state_->cancels_requested;
-        state_->stopping = true;
+        std::lock_guard lock(engine.mutex);
+        engine.closed = true;
+        engine.post([](Engine& e) {
+            e.stopping = true;
+            e.cancel_live();
+            e.quit_when_idle();
+        });
     }
-    curl().multi_wakeup(state_->multi);
-    state_->thread.join();
-    curl().multi_cleanup(state_->multi);
+    g_main_context_wakeup(engine.context);
+    engine.thread.join();
 }
 
 void HttpEngine::start(HttpGet request, HttpDone done) {
-    if (state_->multi == nullptr) {
-        done(std::unexpected(state_->unavailable.empty() ? std::string("cannot start the network thread")
-                                                         : state_->unavailable));
-        return;
-    }
-    auto transfer = prepare(request);
-    if (!transfer) {
-        done(std::unexpected(std::move(transfer.error())));
-        return;
-    }
-    (*transfer)->done = std::move(done);
+    Engine& engine = state_->engine;
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = std::move(request);
+    transfer->done = std::move(done);
     {
-        std::unique_lock lock(state_->mutex);
-        if (!state_->closed) {
-            state_->incoming.push_back(std::move(*transfer));
-            lock.unlock();
-            curl().multi_wakeup(state_->multi);
+        // Under the lock, so that a close either sees this start queued
+        // before its own cancel or turns it away here.
+        std::lock_guard lock(engine.mutex);
+        if (!engine.closed) {
+            engine.post([t = std::move(transfer)](Engine& e) mutable { e.begin(std::move(t)); });
             return;
         }
     }
-    complete(std::move(*transfer), std::unexpected(std::string(kCancelledError)));
+    HttpDone turned_away = std::move(transfer->done);
+    turned_away(
+        std::unexpected(std::string(engine.thread.joinable() ? kCancelledError : "cannot start the network thread")));
 }
 
 HttpOutcome HttpEngine::get(const HttpGet& request) {
@@ -291,23 +416,25 @@ HttpOutcome HttpEngine::get(const HttpGet& request) {
 }
 
 void HttpEngine::cancel_all() {
-    if (state_->multi == nullptr) return;
-    {
-        std::lock_guard lock(state_->mutex);
-        ++state_->cancels_requested;
-    }
-    curl().multi_wakeup(state_->multi);
+    Engine& engine = state_->engine;
+    std::lock_guard lock(engine.mutex);
+    if (engine.closed) return;
+    engine.post([](Engine& e) { e.cancel_live(); });
 }
 
 void HttpEngine::close() {
-    if (state_->multi == nullptr) return;
-    std::unique_lock lock(state_->mutex);
-    state_->closed = true;
-    const std::uint64_t mine = ++state_->cancels_requested;
-    lock.unlock();
-    curl().multi_wakeup(state_->multi);
-    lock.lock();
-    state_->cancelled.wait(lock, [&] { return state_->cancels_done >= mine; });
+    Engine& engine = state_->engine;
+    std::unique_lock lock(engine.mutex);
+    if (!engine.thread.joinable()) return;
+    engine.closed = true;
+    const std::uint64_t mine = ++engine.cancels_requested;
+    engine.post([mine](Engine& e) {
+        e.cancel_live();
+        std::lock_guard lock(e.mutex);
+        e.cancels_done = std::max(e.cancels_done, mine);
+        e.cancelled.notify_all();
+    });
+    engine.cancelled.wait(lock, [&] { return engine.cancels_done >= mine; });
 }
 
 HttpEngine& http_engine() {

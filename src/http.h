@@ -1,10 +1,13 @@
 #pragma once
 
 // HTTP GET for the registry client. Every transfer of the process runs on one
-// network thread that drives them all at once (libcurl's multi interface), so
-// no request ever waits for another, however many are in flight. Each
-// transfer still stands alone: a fresh connection closed at its end, its own
-// total time-out, certificates verified, and a bounded body.
+// network thread that drives them all at once (libsoup, on a main loop of
+// that thread's own), so no request ever waits for another, however many are
+// in flight. Each transfer still stands alone: a session of its own, so a
+// fresh connection closed at its end, names resolved anew and no TLS session
+// carried over; its own total time-out; certificates verified against the
+// system's trusted roots (glib-networking); redirects not followed; and a
+// bounded body.
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -39,11 +42,11 @@ struct HttpResponse {
     std::string body;
 };
 
-// Fails with libcurl's own one-line description of a transport failure
-// (bad URL, scheme other than http/https, resolution, connection, TLS,
-// time-out, body cut short), with kBodyTooLargeError, with
-// kCancelledError, or, for every request, with why libcurl could not be
-// opened (curl_library.h).
+// Fails with the HTTP library's own one-line description of a transport
+// failure (resolution, connection, TLS, body cut short), with a line of
+// ours for a URL that does not parse, a scheme other than http/https, a
+// malformed header line or the time-out ("Operation timed out after N
+// milliseconds"), with kBodyTooLargeError, or with kCancelledError.
 using HttpOutcome = std::expected<HttpResponse, std::string>;
 // Runs exactly once per request. It must be quick and must not throw: it
 // runs on the network thread, which meanwhile moves no other transfer.

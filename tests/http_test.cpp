@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "loopback_http.h"
+#include "test_support.h"
 
 namespace nolt {
 namespace {
@@ -24,6 +25,7 @@ using namespace std::chrono_literals;
 using testing::Connection;
 using testing::LoopbackServer;
 using testing::RecordedRequest;
+using testing::ScopedEnv;
 
 // Far beyond how long any case here waits: an answer that arrives at all
 // came from the engine, not from a time-out.
@@ -181,6 +183,64 @@ TEST(HttpEngine, TransfersEndingTogetherEachGetTheirOwnBody) {
     std::sort(firsts.begin(), firsts.end());
     EXPECT_EQ(firsts, letters);
 }
+
+// The proxies the environment names. "proxy" stands for the proxy under
+// test and "dead" for a port where nothing listens: a request that goes
+// there fails, so a success says which way it went.
+struct ProxyCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> env;
+    bool through_proxy;
+};
+
+class HttpProxy : public ::testing::TestWithParam<ProxyCase> {};
+
+TEST_P(HttpProxy, TheEnvironmentPicksTheWay) {
+    const ProxyCase& c = GetParam();
+    LoopbackServer proxy([](const RecordedRequest&, Connection& c) { c.respond(200, "by proxy"); });
+    LoopbackServer origin([](const RecordedRequest&, Connection& c) { c.respond(200, "direct"); });
+    const std::string dead = [] {
+        LoopbackServer gone([](const RecordedRequest&, Connection&) {});
+        return gone.base();
+    }();
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+        env.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+    }
+    for (const auto& [name, value] : c.env) {
+        const std::string v = value == std::string("proxy")  ? proxy.base()
+                              : value == std::string("dead") ? dead
+                                                             : value;
+        env.push_back(std::make_unique<ScopedEnv>(name, v));
+    }
+    HttpEngine engine;
+    const std::string url = origin.base() + "/doc";
+    const auto answer = engine.get(HttpGet{.url = url, .timeout = kLongTimeout, .headers = {}});
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    if (c.through_proxy) {
+        EXPECT_EQ(answer->body, "by proxy");
+        ASSERT_EQ(proxy.requests().size(), 1u);
+        EXPECT_EQ(proxy.requests()[0].target, url) << "a proxy is asked for the whole URL";
+    } else {
+        EXPECT_EQ(answer->body, "direct");
+        EXPECT_TRUE(proxy.requests().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpProxy,
+    ::testing::Values(
+        ProxyCase{"none_named", {}, false}, ProxyCase{"http_proxy", {{"http_proxy", "proxy"}}, true},
+        ProxyCase{"all_proxy", {{"ALL_PROXY", "proxy"}}, true},
+        ProxyCase{"http_proxy_before_all_proxy", {{"http_proxy", "proxy"}, {"all_proxy", "dead"}}, true},
+        // Upper case is what a CGI environment sets from a request's Proxy header.
+        ProxyCase{"upper_case_HTTP_PROXY_ignored", {{"HTTP_PROXY", "dead"}}, false},
+        ProxyCase{"https_proxy_not_for_http", {{"https_proxy", "dead"}}, false},
+        ProxyCase{"no_proxy_names_the_host", {{"http_proxy", "dead"}, {"no_proxy", "example.org, 127.0.0.1"}}, false},
+        ProxyCase{"no_proxy_star", {{"all_proxy", "dead"}, {"NO_PROXY", "*"}}, false},
+        ProxyCase{"no_proxy_other_host", {{"http_proxy", "proxy"}, {"no_proxy", "127.0.0.2,.example.org"}}, true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace nolt

@@ -130,8 +130,9 @@ std::size_t thread_count() {
 
 TEST(RegistryConcurrency, TenThousandPendingCallsHoldNoThreadAndANewCallStillAnswers) {
     constexpr std::size_t kPending = 10000;
-    // Besides the pool: the test's own thread and the network thread.
-    constexpr std::size_t kFixedThreads = 2;
+    // Besides the pool: the test's own thread, the network thread and
+    // GLib's worker ("gmain"), which its sockets start once.
+    constexpr std::size_t kFixedThreads = 3;
     testing::HoldingServer registry(
         kPending,
         R"({"computes":[{"id":"c1","name":"garage","nodeId":"n1","image":"i","visibility":"public","class":"cpu","status":"available"}]})");

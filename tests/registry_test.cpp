@@ -67,8 +67,11 @@ TEST(RegistryRequests, SnapshotAskedAtBasePathWithOnlyAcceptHeader) {
     EXPECT_EQ(request.target, "/sub/dir/api/registry");
     std::vector<std::string> names;
     for (const auto& [name, value] : request.headers) names.push_back(name);
-    EXPECT_THAT(names, ::testing::UnorderedElementsAre("host", "accept"));
+    // Accept is ours; Host and "Connection: close" (the connection is the
+    // request's own) are the transport's.
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("host", "accept", "connection"));
     EXPECT_EQ(request.headers.at("accept"), "application/json");
+    EXPECT_EQ(request.headers.at("connection"), "close");
 }
 
 TEST(RegistryRequests, ComputeListPathFollowsAvailableOnly) {

@@ -3,11 +3,9 @@
 // out the steps the watch answers. It also marks the start-up timeline: the
 // first frame once the load finished, and the first frame that shows the
 // interface, whose wall-clock time NOLT_BENCH=1 prints for bench/startup.sh.
-// Once the interface shows, it has libcurl opened for the transfers to come.
 #include <utility>
 
 #include "core/first_paint.h"
-#include "curl_library.h"
 #include "shell.h"
 #include "trace.h"
 
@@ -95,13 +93,6 @@ void on_interface_frame(GdkFrameClock*, gpointer data) {
     trace::mark(trace::Phase::InterfacePainted);
     if (paint.shell->bench) g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
     carry_out(paint, paint.watch.interface_frame_drawn());
-    // The interface's first transfers follow: libcurl is opened once this
-    // frame's work is done, rather than in the way of the first of them
-    // (which kept the interface waiting, and cost its web process 3 MB) or
-    // of the next frame. On the main thread, as when it was linked in, its
-    // libraries set themselves up in the main heap rather than in a worker's.
-    g_idle_add_once(
-        +[](gpointer) { (void)curl_library(); }, nullptr);
 }
 
 gboolean on_buttons_fallback(gpointer data) {
