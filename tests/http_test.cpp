@@ -6,7 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -182,6 +191,66 @@ TEST(HttpEngine, TransfersEndingTogetherEachGetTheirOwnBody) {
     }
     std::sort(firsts.begin(), firsts.end());
     EXPECT_EQ(firsts, letters);
+}
+
+// A port on loopback that was free a moment ago.
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool accepts_connections(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// An HTTPS server on loopback whose certificate, made for 127.0.0.1, no
+// trusted root signed: openssl's own test server, answering every GET.
+TEST(HttpEngine, ACertificateNoTrustedRootSignedIsRefused) {
+    testing::TempDir dir;
+    const std::string key = (dir.path() / "key.pem").string();
+    const std::string cert = (dir.path() / "cert.pem").string();
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+        key + " -out " + cert + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "openssl could not make a certificate";
+    const std::string port = std::to_string(free_port());
+    std::vector<std::string> args = {"openssl",           "s_server", "-quiet", "-www", "-accept",
+                                     "127.0.0.1:" + port, "-cert",    cert,     "-key", key};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t server = -1;
+    ASSERT_EQ(posix_spawnp(&server, "openssl", nullptr, nullptr, argv.data(), environ), 0);
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } stop{server};
+    ASSERT_TRUE(eventually([&] { return accepts_connections(std::stoi(port)); })) << "the TLS server did not start";
+
+    HttpEngine engine;
+    const auto answer =
+        engine.get(HttpGet{.url = "https://127.0.0.1:" + port + "/", .timeout = kLongTimeout, .headers = {}});
+    ASSERT_FALSE(answer.has_value()) << "answered " << answer->status << " over an untrusted certificate";
+    EXPECT_NE(answer.error(), kCancelledError);
+    EXPECT_NE(answer.error().find("certificate"), std::string::npos) << answer.error();
 }
 
 // The proxies the environment names. "proxy" stands for the proxy under
