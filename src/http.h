@@ -6,8 +6,9 @@
 // in flight. Each transfer still stands alone: a session of its own, so a
 // fresh connection closed at its end, names resolved anew and no TLS session
 // carried over; its own total time-out; certificates verified against the
-// system's trusted roots (glib-networking); redirects not followed; and a
-// bounded body.
+// system's trusted roots (glib-networking); redirects not followed; a
+// bounded body; and the proxy the environment names (http_proxy,
+// https_proxy, all_proxy, no_proxy, as libcurl reads them), if any.
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -30,7 +31,8 @@ inline constexpr std::string_view kCancelledError = "request cancelled";
 
 struct HttpGet {
     std::string url;
-    // Total time for connecting, sending, and receiving headers and body.
+    // Total time for connecting, sending, and receiving headers and body;
+    // zero for none.
     std::chrono::milliseconds timeout;
     // Complete header lines such as "Accept: application/json".
     std::vector<std::string> headers;
@@ -43,10 +45,11 @@ struct HttpResponse {
 };
 
 // Fails with the HTTP library's own one-line description of a transport
-// failure (resolution, connection, TLS, body cut short), with a line of
-// ours for a URL that does not parse, a scheme other than http/https, a
-// malformed header line or the time-out ("Operation timed out after N
-// milliseconds"), with kBodyTooLargeError, or with kCancelledError.
+// failure (resolution, connection, TLS, reading), with a line of ours for a
+// URL that does not parse, a scheme other than http/https, a malformed
+// header line, a body cut short of its announced length or the time-out
+// ("Operation timed out after N milliseconds"), with kBodyTooLargeError, or
+// with kCancelledError.
 using HttpOutcome = std::expected<HttpResponse, std::string>;
 // Runs exactly once per request. It must be quick and must not throw: it
 // runs on the network thread, which meanwhile moves no other transfer.
