@@ -63,8 +63,7 @@ struct Transfer {
     // transfer lives at least until then.
     bool awaiting = false;
     bool answered = false;
-    // Why the transfer was cut short, if it was: the answer it gets.
-    std::string cut_off;
+    bool answering = false;  // answer() is running
 };
 
 struct Engine {
@@ -120,34 +119,31 @@ void Engine::post(std::move_only_function<void(Engine&)> run) {
     g_source_unref(source);
 }
 
-// Hands the outcome over, once; the transfer's objects go when libsoup no
-// longer holds a callback of ours.
+// Hands the outcome over, once, and cuts off whatever the transfer still
+// waits for. Cancelling can run the callback libsoup holds right here, so
+// the transfer is marked answered first and lives on to the end of this
+// function; it goes once libsoup holds no callback of ours.
 void answer(Transfer* t, HttpOutcome outcome) {
     if (t->answered) return;
     t->answered = true;
+    t->answering = true;
+    HttpDone done = std::move(t->done);
     if (t->timer != nullptr) {
         g_source_destroy(t->timer);
         g_source_unref(t->timer);
         t->timer = nullptr;
     }
+    g_cancellable_cancel(t->cancellable.get());
     // The connection goes now, whatever is left of the body unread: a
     // stalling body must not hold the close.
     if (t->session.get() != nullptr) soup_session_abort(t->session.get());
-    HttpDone done = std::move(t->done);
     try {
         done(std::move(outcome));
     } catch (...) {
         // A caller's callback must not take the network thread down with it.
     }
+    t->answering = false;
     t->engine->settle(t);
-}
-
-// Cuts the transfer short with `why`; a callback libsoup still holds runs
-// cancelled and ends the transfer's life.
-void cut_off(Transfer* t, std::string why) {
-    if (t->answered) return;
-    g_cancellable_cancel(t->cancellable.get());
-    answer(t, std::unexpected(std::move(why)));
 }
 
 std::string error_text(GError* error) {
@@ -179,7 +175,7 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
         return answer(t, HttpResponse{status, std::move(t->body)});
     }
     if (static_cast<std::size_t>(n) > kMaxResponseBody - t->body.size()) {
-        return cut_off(t, std::string(kBodyTooLargeError));  // before the body grows further
+        return answer(t, std::unexpected(std::string(kBodyTooLargeError)));  // before the body grows further
     }
     t->body.append(t->chunk.get(), static_cast<std::size_t>(n));
     read_more(t);
@@ -330,7 +326,8 @@ void arm_timer(Transfer* t, GMainContext* context) {
             auto* t = static_cast<Transfer*>(data);
             g_source_unref(t->timer);
             t->timer = nullptr;
-            cut_off(t, "Operation timed out after " + std::to_string(t->request.timeout.count()) + " milliseconds");
+            answer(t, std::unexpected("Operation timed out after " + std::to_string(t->request.timeout.count()) +
+                                      " milliseconds"));
             return G_SOURCE_REMOVE;
         },
         t, nullptr);
@@ -339,7 +336,7 @@ void arm_timer(Transfer* t, GMainContext* context) {
 
 // Frees an answered transfer once libsoup holds no callback of ours.
 void Engine::settle(Transfer* t) {
-    if (!t->answered || t->awaiting) return;
+    if (!t->answered || t->awaiting || t->answering) return;
     live.erase(t);
     delete t;
     quit_when_idle();
@@ -349,7 +346,7 @@ void Engine::cancel_live() {
     // Copied: each cut-off may free its transfer.
     const std::vector<Transfer*> now(live.begin(), live.end());
     for (Transfer* t : now) {
-        if (live.contains(t)) cut_off(t, std::string(kCancelledError));
+        if (live.contains(t)) answer(t, std::unexpected(std::string(kCancelledError)));
     }
 }
 
