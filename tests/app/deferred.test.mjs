@@ -137,9 +137,11 @@ describe("answers settled later", () => {
         calls,
         COMPUTES,
       );
-    // One call first, so the allocators' pools and the page's code are
-    // warm before the baseline is read.
-    const warm = await deliver(1);
+    // A few calls first, so the allocators' pools and the page's code are
+    // warm before the baseline is read: after a single one the network
+    // thread's and the workers' arenas may not have reached the size they
+    // keep, and their growth to it would pass for a leak.
+    const warm = await deliver(4);
     assert.ok(warm.ok, warm.error);
     await pause(1500);
     const baseline = await memoryOf(nolt);
