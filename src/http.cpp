@@ -310,7 +310,7 @@ void Engine::begin(std::unique_ptr<Transfer> owned) {
     t->session.reset(SOUP_SESSION(g_object_new(SOUP_TYPE_SESSION, "proxy-resolver", proxies.get(), nullptr)));
     soup_session_remove_feature_by_type(t->session.get(), SOUP_TYPE_CONTENT_DECODER);
 
-    // A time-out of zero, as for libcurl before, is none.
+    // A time-out of zero is none.
     if (t->request.timeout.count() > 0) arm_timer(t, context);
 
     t->awaiting = true;
@@ -343,7 +343,7 @@ void Engine::settle(Transfer* t) {
 }
 
 void Engine::cancel_live() {
-    // Copied: each cut-off may free its transfer.
+    // Copied: each answer may free its transfer.
     const std::vector<Transfer*> now(live.begin(), live.end());
     for (Transfer* t : now) {
         if (live.contains(t)) answer(t, std::unexpected(std::string(kCancelledError)));
