@@ -5,7 +5,8 @@
 // whose interface has not mounted): a key sent to it then is lost, or lands
 // in whatever field appears first. The window keeps such keys instead, in
 // order, and hands them to the interface when it asks, until it asks and
-// there are none; from then on keys go to the page as usual. Pure: the window feeds it and applies its answers.
+// there are none; from then on keys go to the page as usual. Pure: the
+// window feeds it and applies its answers.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -49,13 +49,9 @@
 
   const host = {
     tracing: Boolean(options && options.tracing),
-    invoke(command, args) {
-      try {
-        return send(command, args).catch((error) => Promise.reject(asMessage(error)));
-      } catch (error) {
-        return Promise.reject(asMessage(error));
-      }
-    },
+    // send is async: whatever fails in it, encoding the call included,
+    // comes back as a rejection, never as a throw.
+    invoke: (command, args) => send(command, args).catch((error) => Promise.reject(asMessage(error))),
     on(event, handler) {
       if (!listeners.has(event)) listeners.set(event, new Set());
       const entry = (payload) => handler(payload);
