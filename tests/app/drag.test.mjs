@@ -22,14 +22,34 @@ let window;
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const xdo = (...args) => execFileSync("xdotool", args.map(String), { encoding: "utf8" });
 
-function position() {
+function geometry() {
   const shell = Object.fromEntries(
     xdo("getwindowgeometry", "--shell", window)
       .trim()
       .split("\n")
       .map((line) => line.split("=")),
   );
-  return { x: Number(shell.X), y: Number(shell.Y) };
+  return { x: Number(shell.X), y: Number(shell.Y), width: Number(shell.WIDTH), height: Number(shell.HEIGHT) };
+}
+
+function position() {
+  const { x, y } = geometry();
+  return { x, y };
+}
+
+/** Presses at (x, y) of the window, moves by (dx, dy) in steps, releases. */
+async function dragFrom(x, y, dx, dy) {
+  xdo("mousemove", "--window", window, x, y);
+  await pause(100);
+  xdo("mousedown", 1);
+  await pause(300);
+  for (let i = 1; i <= 10; i++) {
+    xdo("mousemove_relative", "--", dx / 10, dy / 10);
+    await pause(30);
+  }
+  await pause(300);
+  xdo("mouseup", 1);
+  await pause(300);
 }
 
 // Where the page's (0, 0) lies in the window: GTK may draw a frame around it.
@@ -157,17 +177,7 @@ test("a drag on the empty tab strip moves the window, and the release ends the m
     return Math.max(...tabs.map((t) => t.getBoundingClientRect().right));`);
   const x = Math.round(tabsEnd + offset.x + 40);
   const before = position();
-  xdo("mousemove", "--window", window, x, at.y);
-  await pause(100);
-  xdo("mousedown", 1);
-  await pause(300);
-  for (let i = 1; i <= 10; i++) {
-    xdo("mousemove_relative", "--", 10, 6);
-    await pause(30);
-  }
-  await pause(300);
-  xdo("mouseup", 1);
-  await pause(300);
+  await dragFrom(x, at.y, 100, 60);
   const moved = position();
   const dx = moved.x - before.x;
   const dy = moved.y - before.y;
@@ -176,4 +186,28 @@ test("a drag on the empty tab strip moves the window, and the release ends the m
   xdo("mousemove_relative", "--", 120, 80);
   await pause(400);
   assert.deepEqual(position(), moved, "the window followed the pointer after the release");
+});
+
+// The window's own frame (GTK's solid border without compositing, its
+// shadow with it) is where it resizes from; a press just inside, on the
+// page, is the page's.
+test("the window resizes from its frame's edges and corners, not from the page", async () => {
+  const cases = [
+    { name: "the right edge", at: (g) => [g.width - 1, Math.round(g.height / 2)], by: [60, 0], grows: [60, 0] },
+    { name: "the bottom edge", at: (g) => [Math.round(g.width / 2), g.height - 1], by: [0, 50], grows: [0, 50] },
+    { name: "the lower right corner", at: (g) => [g.width - 2, g.height - 2], by: [-60, -50], grows: [-60, -50] },
+    { name: "the page, 12 px in from the right", at: (g) => [g.width - 12, Math.round(g.height / 2)], by: [60, 0], grows: [0, 0] },
+  ];
+  for (const { name, at, by, grows } of cases) {
+    const before = geometry();
+    const [x, y] = at(before);
+    await dragFrom(x, y, ...by);
+    const after = geometry();
+    const grown = [after.width - before.width, after.height - before.height];
+    assert.ok(
+      Math.abs(grown[0] - grows[0]) <= 12 && Math.abs(grown[1] - grows[1]) <= 12,
+      `a drag from ${name} changed the size by ${grown} instead of about ${grows}`,
+    );
+    assert.deepEqual([after.x, after.y], [before.x, before.y], `a drag from ${name} moved the window`);
+  }
 });
