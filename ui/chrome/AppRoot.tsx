@@ -60,6 +60,7 @@ import {
 import type { TabsState } from '../state/tabs';
 import type { TabState } from '../state/tabState';
 import { ContentNotice } from './ContentNotice';
+import { pointedLinkStore } from './pointedLink';
 import { DownloadPanel } from './DownloadPanel';
 import { FindBar } from '../find/FindBar';
 import { useSessionKeeping } from './useSessionKeeping';
@@ -81,7 +82,7 @@ export function AppRoot() {
   // The icons of the tabs' realm pages, by tab.
   const [icons, setIcons] = useState<TabIcons>({});
   // The link under the pointer in a tab's content, which the footer names.
-  const [pointedLink, setPointedLink] = useState<{ tab: string; link: string } | null>(null);
+  const [pointedLinks] = useState(pointedLinkStore);
   // Counts the new tabs opened here: each takes the address field's focus, as in any browser.
   const [addressFocus, setAddressFocus] = useState(0);
   const pageArea = useRef<HTMLElement>(null);
@@ -205,7 +206,7 @@ export function AppRoot() {
   const onContentEvent = (event: ContentEvent) => {
     switch (event.kind) {
       case 'committed': {
-        setPointedLink((pointed) => (pointed?.tab === event.tab ? null : pointed));
+        pointedLinks.forget(event.tab);
         const before = current.current.tabs.find((t) => t.id === event.tab);
         commit((s) => updateTab(s, event.tab, (t) => applyReport(t, event)));
         // A load the user started from the address field: the keys go to the page it brought.
@@ -248,7 +249,7 @@ export function AppRoot() {
         setIcons((icons) => withIcon(icons, event.tab, event.icon));
         return;
       case 'link_hover':
-        setPointedLink(event.link === '' ? null : { tab: event.tab, link: event.link });
+        pointedLinks.point(event.tab, event.link);
         return;
       case 'shortcut': {
         window.dispatchEvent(new KeyboardEvent('keydown', shortcutKeyInit(event)));
@@ -392,7 +393,7 @@ export function AppRoot() {
         hit={tab.hit}
         figures={figures}
         status={status}
-        pointedLink={pointedLink?.tab === tab.id && showsContent(tab) ? pointedLink.link : null}
+        pointing={{ store: pointedLinks, tab: tab.id, shown: showsContent(tab) }}
       />
     </div>
   );
