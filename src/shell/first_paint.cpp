@@ -13,10 +13,6 @@ namespace nolt::shell {
 
 namespace {
 
-// How long after the first frame a page that has not reported its interface
-// waits for the buttons.
-constexpr guint kButtonsFallbackMs = 1000;
-
 // Long enough for the code the interface fetches after its first paint.
 constexpr guint kStartupTrimDelayMs = 1500;
 
@@ -38,11 +34,9 @@ struct AwaitedFrame {
 
 struct FirstPaint {
     Shell* shell;
-    GtkOverlay* overlay;  // where the buttons go
     FirstPaintWatch watch{};
     AwaitedFrame load_frame{};       // the first frame once the load finished
     AwaitedFrame interface_frame{};  // the first frame once the page said it draws its interface
-    guint buttons_fallback = 0;      // the timeout for a page that never reports
 };
 
 void carry_out(FirstPaint& paint, const PaintSteps& steps);
@@ -80,7 +74,7 @@ void on_load_frame(GdkFrameClock*, gpointer data) {
     auto& paint = *static_cast<FirstPaint*>(data);
     stop_awaiting(paint.load_frame, reinterpret_cast<gpointer>(on_load_frame), &paint);
     trace::mark(trace::Phase::FirstPaint);
-    carry_out(paint, paint.watch.load_frame_drawn());
+    paint.watch.load_frame_drawn();
     // Loading and drawing the interface leaves megabytes of freed buffers in
     // the heap, which glibc keeps unless asked to give them back.
     release_memory_after(kStartupTrimDelayMs);
@@ -92,30 +86,17 @@ void on_interface_frame(GdkFrameClock*, gpointer data) {
     stop_awaiting(paint.interface_frame, reinterpret_cast<gpointer>(on_interface_frame), &paint);
     trace::mark(trace::Phase::InterfacePainted);
     if (paint.shell->bench) g_print("first-paint %lld\n", static_cast<long long>(g_get_real_time() / 1000));
-    carry_out(paint, paint.watch.interface_frame_drawn());
-}
-
-gboolean on_buttons_fallback(gpointer data) {
-    auto& paint = *static_cast<FirstPaint*>(data);
-    paint.buttons_fallback = 0;
-    carry_out(paint, paint.watch.buttons_fallback_elapsed());
-    return G_SOURCE_REMOVE;
+    paint.watch.interface_frame_drawn();
 }
 
 void await_view_frame(FirstPaint& paint, AwaitedFrame& awaited, GCallback handler) {
     GtkWidget* view = GTK_WIDGET(paint.shell->view);
     GdkFrameClock* clock = gtk_widget_get_frame_clock(view);
     if (clock == nullptr) {
-        carry_out(paint, paint.watch.no_frame_clock());
+        paint.watch.no_frame_clock();
         return;
     }
     await_frame(view, clock, awaited, handler, &paint);
-}
-
-void show_buttons(FirstPaint& paint) {
-    if (paint.shell->window == nullptr) return;
-    gtk_overlay_add_overlay(paint.overlay, window_buttons(*paint.shell));
-    trace::mark(trace::Phase::ButtonsShown);
 }
 
 struct StepEffect {
@@ -127,13 +108,6 @@ const StepEffect kStepEffects[] = {
     {PaintStep::AwaitLoadFrame, [](FirstPaint& p) { await_view_frame(p, p.load_frame, G_CALLBACK(on_load_frame)); }},
     {PaintStep::AwaitInterfaceFrame,
      [](FirstPaint& p) { await_view_frame(p, p.interface_frame, G_CALLBACK(on_interface_frame)); }},
-    {PaintStep::StartButtonsFallback,
-     [](FirstPaint& p) { p.buttons_fallback = g_timeout_add(kButtonsFallbackMs, on_buttons_fallback, &p); }},
-    {PaintStep::StopButtonsFallback,
-     [](FirstPaint& p) {
-         if (p.buttons_fallback != 0) g_source_remove(std::exchange(p.buttons_fallback, 0));
-     }},
-    {PaintStep::ShowButtons, show_buttons},
 };
 
 void carry_out(FirstPaint& paint, const PaintSteps& steps) {
@@ -155,8 +129,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 }  // namespace
 
-void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
-    auto* paint = new FirstPaint{&shell, overlay};
+void watch_first_paint(Shell& shell) {
+    auto* paint = new FirstPaint{&shell};
     g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), paint);
     // The watch lives as long as the view, whose handlers go with it.
     g_object_set_data_full(
@@ -164,7 +138,6 @@ void watch_first_paint(Shell& shell, GtkOverlay* overlay) {
             auto* p = static_cast<FirstPaint*>(data);
             stop_awaiting(p->load_frame, reinterpret_cast<gpointer>(on_load_frame), p);
             stop_awaiting(p->interface_frame, reinterpret_cast<gpointer>(on_interface_frame), p);
-            if (p->buttons_fallback != 0) g_source_remove(p->buttons_fallback);
             delete p;
         });
 }

@@ -113,12 +113,12 @@ GtkWidget* window_buttons(Shell& shell);
 void apply_navigation_policy(WebKitWebView* view);
 
 // first_paint.cpp
-// Watches `shell.view` from its load to its first frames, and adds the
-// window buttons to `overlay` once the interface has been drawn, or a moment
-// after the first frame when the page never reports it. Call once, before
-// the event loop delivers the view's load events; the watch lives as long
-// as the view.
-void watch_first_paint(Shell& shell, GtkOverlay* overlay);
+// Watches `shell.view` from its load to its first frames, and marks them on
+// the start-up timeline: the first drawn once the load finished (which also
+// gives the heap back a moment later), and the first that shows the
+// interface. Call once, before the event loop delivers the view's load
+// events; the watch lives as long as the view.
+void watch_first_paint(Shell& shell);
 // The page reports that it has drawn its interface. Does nothing without a
 // watch on the view.
 void report_interface_shown(Shell& shell);

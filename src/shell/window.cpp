@@ -120,14 +120,19 @@ void create_main_window(Shell& shell) {
     gtk_widget_set_vexpand(GTK_WIDGET(shell.view), TRUE);
     // The interface, the content over its page area, the interface's open
     // overlays mirrored over that (see layers.cpp), and the window buttons
-    // (added once the interface shows) over all.
+    // over all. The buttons are there from the window's first frame, drawn
+    // before the page has anything to show. Added once the interface showed,
+    // they cost a frame that redrew the whole window right after the
+    // interface's first, which cairo copied through a second window-sized
+    // block of its X shared memory: 3.6 MB more for the rest of the run.
     gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(shell.view));
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), create_content_layer(shell));
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), create_overlay_mirror(shell));
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), window_buttons(shell));
     gtk_window_set_child(shell.window, overlay);
     size_for_inner(shell, overlay);
     gtk_widget_add_tick_callback(overlay, settle_inner_size, &shell, nullptr);
-    watch_first_paint(shell, GTK_OVERLAY(overlay));
+    watch_first_paint(shell);
     watch_input(shell);
     watch_content_keys(shell);
     watch_close(shell);

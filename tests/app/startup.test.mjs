@@ -36,14 +36,14 @@ function phases(trace) {
   return at;
 }
 
-test("the window buttons come after the frame that shows the interface", async () => {
-  const trace = await traceOfStart((text) => text.includes("window buttons shown"));
+test("the frame that shows the interface is the window's first once the page drew its chrome", async () => {
+  const trace = await traceOfStart((text) => text.includes("interface painted"));
   const at = phases(trace);
-  for (const phase of ["load finished", "chrome frame", "interface painted", "window buttons shown"]) {
+  for (const phase of ["load finished", "chrome frame", "first paint", "interface painted"]) {
     assert.ok(at.has(phase), `"${phase}" missing from:\n${trace}`);
   }
   assert.ok(at.get("chrome frame") <= at.get("interface painted"), trace);
-  assert.ok(at.get("interface painted") <= at.get("window buttons shown"), trace);
+  assert.ok(at.get("load finished") <= at.get("interface painted"), trace);
 });
 
 test("the frame that shows the interface comes before the interface's script runs", async () => {

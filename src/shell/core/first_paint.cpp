@@ -23,38 +23,16 @@ PaintSteps FirstPaintWatch::await_interface_frame() {
     return {PaintStep::AwaitInterfaceFrame};
 }
 
-PaintSteps FirstPaintWatch::load_frame_drawn() {
-    if (load_ != Load::FrameAwaited) return {};
-    load_ = Load::FrameDrawn;
-    if (buttons_ != Buttons::Hidden) return {};
-    buttons_ = Buttons::FallbackRunning;
-    return {PaintStep::StartButtonsFallback};
+void FirstPaintWatch::load_frame_drawn() {
+    if (load_ == Load::FrameAwaited) load_ = Load::FrameDrawn;
 }
 
-PaintSteps FirstPaintWatch::interface_frame_drawn() {
-    if (interface_ != Interface::FrameAwaited) return {};
-    interface_ = Interface::Painted;
-    return show_buttons();
+void FirstPaintWatch::interface_frame_drawn() {
+    if (interface_ == Interface::FrameAwaited) interface_ = Interface::Painted;
 }
 
-PaintSteps FirstPaintWatch::buttons_fallback_elapsed() {
-    if (buttons_ != Buttons::FallbackRunning) return {};
-    buttons_ = Buttons::Hidden;  // its delay is over: nothing left to stop
-    return show_buttons();
-}
-
-PaintSteps FirstPaintWatch::no_frame_clock() {
+void FirstPaintWatch::no_frame_clock() {
     if (interface_ == Interface::FrameAwaited) interface_ = Interface::Shown;
-    return show_buttons();
-}
-
-PaintSteps FirstPaintWatch::show_buttons() {
-    if (buttons_ == Buttons::Shown) return {};
-    PaintSteps steps;
-    if (buttons_ == Buttons::FallbackRunning) steps.push_back(PaintStep::StopButtonsFallback);
-    steps.push_back(PaintStep::ShowButtons);
-    buttons_ = Buttons::Shown;
-    return steps;
 }
 
 }  // namespace nolt::shell

@@ -37,7 +37,6 @@ constexpr std::array kPhases{
     PhaseRow{Phase::PageLoadEvent, "page load event", true},
     PhaseRow{Phase::LoadFinished, "load finished", false},
     PhaseRow{Phase::FirstPaint, "first paint", false},
-    PhaseRow{Phase::ButtonsShown, "window buttons shown", false},
     PhaseRow{Phase::InterfacePainted, "interface painted", false},
 };
 

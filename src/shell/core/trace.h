@@ -31,7 +31,6 @@ enum class Phase {
     PageLoadEvent,
     LoadFinished,
     FirstPaint,
-    ButtonsShown,
     InterfacePainted,
 };
 
