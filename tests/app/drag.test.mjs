@@ -204,10 +204,7 @@ test("the window resizes from its frame's edges and corners, not from the page",
     await dragFrom(x, y, ...by);
     const after = geometry();
     const grown = [after.width - before.width, after.height - before.height];
-    assert.ok(
-      Math.abs(grown[0] - grows[0]) <= 12 && Math.abs(grown[1] - grows[1]) <= 12,
-      `a drag from ${name} changed the size by ${grown} instead of about ${grows}`,
-    );
+    assert.ok(Math.abs(grown[0] - grows[0]) <= 12 && Math.abs(grown[1] - grows[1]) <= 12, `a drag from ${name} changed the size by ${grown} instead of about ${grows}`);
     assert.deepEqual([after.x, after.y], [before.x, before.y], `a drag from ${name} moved the window`);
   }
 });

@@ -68,10 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Table, FirstPaint,
                                                       {Report::LoadFrame, {}},
                                                       {Report::InterfaceFrame, {}}},
                                                      true},
-                                           PaintCase{"page_never_reports",
-                                                     {{Report::LoadFinished, {AwaitLoadFrame}},
-                                                      {Report::LoadFrame, {}}},
-                                                     false},
+                                           PaintCase{
+                                               "page_never_reports",
+                                               {{Report::LoadFinished, {AwaitLoadFrame}}, {Report::LoadFrame, {}}},
+                                               false},
                                            // A missing clock: the interface's frame is asked for again on the
                                            // next report.
                                            PaintCase{"no_frame_clock_for_the_interface",
