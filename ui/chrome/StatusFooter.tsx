@@ -42,7 +42,7 @@ function PointedOrStatusLine({ hit, pointing }: { hit: ResolveHit | null; pointi
   return <StatusLine hit={hit} pointedLink={usePointedLink(pointing.store, pointing.tab, pointing.shown)} />;
 }
 
-/** The pointed link, as written, in place of the status line. */
+/** The status line, or in its place the pointed link as written. */
 function StatusLine({ hit, pointedLink }: { hit: ResolveHit | null; pointedLink: string | null }) {
   return (
     <>
