@@ -31,7 +31,10 @@ struct GRef {
     GRef() = default;
     explicit GRef(T* adopted) : p(adopted) {}
     GRef(GRef&& other) noexcept : p(std::exchange(other.p, nullptr)) {}
-    GRef& operator=(GRef&&) = delete;
+    GRef& operator=(GRef&& other) noexcept {
+        if (this != &other) reset(std::exchange(other.p, nullptr));
+        return *this;
+    }
     GRef(const GRef&) = delete;
     GRef& operator=(const GRef&) = delete;
     ~GRef() { reset(); }
@@ -303,7 +306,7 @@ void Engine::begin(std::unique_ptr<Transfer> owned) {
     live.insert(t);
     auto message = message_for(t->request);
     if (!message) return answer(t, std::unexpected(std::move(message.error())));
-    t->message.reset(std::exchange(message->p, nullptr));
+    t->message = std::move(*message);
     // No features beyond plain HTTP: no content decoding (and so no
     // Accept-Encoding of its own), no cookies, no cache.
     GRef<GProxyResolver> proxies(proxy_from_environment());

@@ -268,10 +268,7 @@ TEST_P(HttpProxy, TheEnvironmentPicksTheWay) {
     const ProxyCase& c = GetParam();
     LoopbackServer proxy([](const RecordedRequest&, Connection& c) { c.respond(200, "by proxy"); });
     LoopbackServer origin([](const RecordedRequest&, Connection& c) { c.respond(200, "direct"); });
-    const std::string dead = [] {
-        LoopbackServer gone([](const RecordedRequest&, Connection&) {});
-        return gone.base();
-    }();
+    const std::string dead = "http://127.0.0.1:" + std::to_string(free_port());
     std::vector<std::unique_ptr<ScopedEnv>> env;
     for (const char* name :
          {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {

@@ -23,7 +23,8 @@ std::optional<double> time_in(const Json& args) {
 }
 
 // The frame showing the interface has been drawn, as {at} on the page's
-// clock. Offered in every mode: the window buttons wait for it.
+// clock. Offered in every mode: the first-paint watch marks the frame after
+// it as the one that shows the interface.
 ReportResult interface_shown(Shell& shell, const Json& args) {
     if (const auto at = time_in(args)) trace::mark_page(trace::phase_name(trace::Phase::ChromeFramed), *at);
     report_interface_shown(shell);

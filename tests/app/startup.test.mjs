@@ -1,7 +1,7 @@
 // The real app's start-up, read from its NOLT_TRACE=1 timeline: the page's
-// report that its interface is drawn reaches the shell, and the window's
-// own buttons come after the frame that shows the interface, which is the
-// first frame the build drew: it does not wait for the interface's script.
+// report that its interface is drawn reaches the shell, and the frame that
+// shows the interface is the first frame the build drew: it does not wait
+// for the interface's script.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { test } from "node:test";

@@ -2,10 +2,10 @@
 //
 // Marks for the shell's NOLT_TRACE=1 timeline are sent only when the shell
 // keeps one (NOLT_TRACE=1, NOLT_BENCH=1), which it says as `tracing` on its
-// host; otherwise they send nothing. The one report the shell acts on, that
-// the interface's first frame is on screen, is always sent inside the
-// window: the window adds its own buttons after that frame, and puts the
-// report on its timeline as "chrome frame".
+// host; otherwise they send nothing. The report that the interface's first
+// frame is on screen is always sent inside the window: the window puts it on
+// its timeline as "chrome frame" and marks the frame it draws next as the
+// one that shows the interface.
 import { shellHost } from './invoke';
 
 export type PagePhase = 'page script started' | 'chrome rendered' | 'page load event';
@@ -13,8 +13,7 @@ export type PagePhase = 'page script started' | 'chrome rendered' | 'page load e
 function report(name: 'trace' | 'interface_shown', message: { phase?: PagePhase }): void {
   const host = shellHost();
   if (host === undefined || (name === 'trace' && host.tracing !== true)) return;
-  // Nothing the user sees waits on a report: without this one the window
-  // buttons come by the shell's fallback.
+  // Nothing the user sees waits on a report.
   host.invoke(`page:${name}`, { ...message, at: performance.timeOrigin + performance.now() }).catch(() => undefined);
 }
 

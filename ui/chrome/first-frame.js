@@ -7,8 +7,7 @@
 // window holds them until the interface asks; in a plain browser they would
 // land in a field the interface is about to take over.
 // As this frame is drawn the page tells the window, as the interface's
-// script would, so its buttons and the start-up timeline need not wait for
-// the script; and only once it is drawn does the interface's script load,
+// script would, so the start-up timeline need not wait for the script; and only once it is drawn does the interface's script load,
 // so that frame does not wait for it either. A page that draws no frame
 // (one that is not shown) loads it after a moment all the same. The build
 // puts this file inline after the drawn interface, with the script's
@@ -50,8 +49,8 @@
     // frame the window draws after hearing it is the one that brings this
     // drawing, and the window waits for that one without asking for an
     // earlier frame of its own, which would hold this one back.
-    // The host's calls never throw; a refused one leaves the window buttons
-    // to the window's fallback.
+    // The host's calls never throw; a refused one only leaves the timeline
+    // without the interface's frame.
     var host = window.__NOLT__;
     if (host) host.invoke("page:interface_shown", { at: performance.timeOrigin + performance.now() }).catch(function () {});
     // A task queued from the animation frame runs once that frame is drawn.

@@ -37,8 +37,8 @@ protected:
         shell_->app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
         g_application_register(G_APPLICATION(shell_->app), nullptr, nullptr);
         create_main_window(*shell_);
-        // The buttons come after the frame that shows the interface (or a
-        // second after the page's first frame), and are laid out on the next.
+        // The window is shown with its buttons; they are laid out on its
+        // first frames.
         iterate_until([] {
             if (shell_->view == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(shell_->view)) ||
                 gtk_widget_get_width(GTK_WIDGET(shell_->view)) != shell_->config.window.width) {
